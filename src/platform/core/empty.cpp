@@ -1,0 +1,1 @@
+// Keeps the app object library non-empty before any controller exists.
