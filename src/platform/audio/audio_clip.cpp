@@ -71,6 +71,11 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
                                decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
   av_channel_layout_uninit(&inLayout);
   SwrPtr swr(rawSwr);
+  // A mono prompt plays at full level in both ears, not 3 dB down as a centre speaker would.
+  if (rc >= 0 && decoder->ch_layout.nb_channels == 1) {
+    const double both[2] = {1.0, 1.0};
+    rc = swr_set_matrix(swr.get(), both, 1);
+  }
   if (rc < 0 || (rc = swr_init(swr.get())) < 0) return Fail(path, "resampler: " + ErrorText(rc));
 
   std::vector<float> samples;
