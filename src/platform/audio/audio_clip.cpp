@@ -11,26 +11,6 @@ namespace {
 
 using namespace ffmpeg;
 
-// Appends everything `frame` (or, when null, the resampler's tail) yields, as float stereo.
-bool Resample(SwrContext* swr, const AVFrame* frame, std::vector<float>& out) {
-  int inFrames = frame != nullptr ? frame->nb_samples : 0;
-  int room = swr_get_out_samples(swr, inFrames);
-  if (room < 0) return false;
-  if (room == 0) return true;
-  std::size_t used = out.size();
-  out.resize(used + static_cast<std::size_t>(room) * audio::kChannels);
-  auto* dest = reinterpret_cast<std::uint8_t*>(out.data() + used);
-  int made = swr_convert(swr, &dest, room,
-                         frame != nullptr ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
-                         inFrames);
-  if (made < 0) {
-    out.resize(used);
-    return false;
-  }
-  out.resize(used + static_cast<std::size_t>(made) * audio::kChannels);
-  return true;
-}
-
 std::shared_ptr<const AudioClip> Fail(const std::filesystem::path& path, const std::string& why) {
   Log("Audio clip " + path.string() + " cannot be loaded: " + why);
   return nullptr;
@@ -55,28 +35,15 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (index < 0) return Fail(path, "no audio stream");
   AVStream* stream = format->streams[index];
+  // The picture track of an MP4 is skipped without reading it.
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
+  }
   CodecPtr decoder = OpenDecoder(stream, error);
   if (!decoder) return Fail(path, error);
 
-  // A WAV header may leave the channel order unset; stereo or mono is what it means.
-  AVChannelLayout inLayout{};
-  if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-    av_channel_layout_default(&inLayout, decoder->ch_layout.nb_channels);
-  } else {
-    av_channel_layout_copy(&inLayout, &decoder->ch_layout);
-  }
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  SwrContext* rawSwr = nullptr;
-  int rc = swr_alloc_set_opts2(&rawSwr, &stereo, AV_SAMPLE_FMT_FLT, audio::kSampleRate, &inLayout,
-                               decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&inLayout);
-  SwrPtr swr(rawSwr);
-  // A mono prompt plays at full level in both ears, not 3 dB down as a centre speaker would.
-  if (rc >= 0 && decoder->ch_layout.nb_channels == 1) {
-    const double both[2] = {1.0, 1.0};
-    rc = swr_set_matrix(swr.get(), both, 1);
-  }
-  if (rc < 0 || (rc = swr_init(swr.get())) < 0) return Fail(path, "resampler: " + ErrorText(rc));
+  SwrPtr swr = OpenStereoResampler(decoder.get(), error);
+  if (!swr) return Fail(path, error);
 
   std::vector<float> samples;
   // Reserve from the container's duration so long music does not reallocate over and over.
@@ -90,7 +57,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   bool broken = false;
   auto drain = [&] {
     while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
-      broken |= !Resample(swr.get(), frame.get(), samples);
+      broken |= !ResampleInto(swr.get(), frame.get(), samples);
       av_frame_unref(frame.get());
     }
   };
@@ -103,7 +70,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   }
   avcodec_send_packet(decoder.get(), nullptr);
   drain();
-  if (!broken) broken = !Resample(swr.get(), nullptr, samples);
+  if (!broken) broken = !ResampleInto(swr.get(), nullptr, samples);
   if (broken) return Fail(path, "resampling failed");
   if (samples.empty()) return Fail(path, "no sound decoded");
   samples.shrink_to_fit();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -54,5 +55,12 @@ FormatPtr OpenInput(const std::filesystem::path& path, const AVIOInterruptCB* in
 
 // Opens a decoder for one stream, single-threaded: the decode worker is the only thread we use.
 CodecPtr OpenDecoder(const AVStream* stream, std::string& error);
+
+// A resampler from the decoder's sound to the mixer's float stereo 48 kHz; mono plays at full
+// level in both channels.
+SwrPtr OpenStereoResampler(const AVCodecContext* decoder, std::string& error);
+
+// Appends what `frame` yields through `swr` (null `frame`: the resampler's tail) to `out`.
+bool ResampleInto(SwrContext* swr, const AVFrame* frame, std::vector<float>& out);
 
 }  // namespace tovik::ffmpeg
