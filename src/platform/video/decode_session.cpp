@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "platform/audio/audio_format.h"
@@ -138,8 +139,9 @@ bool DecodeSession::PushSound(const float* samples, int frames) {
 }
 
 void DecodeSession::Fail(const std::string& reason) {
-  // Logged before the status changes, so whoever sees Failed also finds the line.
-  Log("Video " + path.string() + " cannot be played: " + reason);
+  // Logged before the status changes, so whoever sees Failed also finds the line. A session
+  // torn down while opening has not failed.
+  if (!quit.load()) Log("Video " + path.string() + " cannot be played: " + reason);
   std::lock_guard lock(mutex);
   status = Status::Failed;
   picturesEnded = true;
@@ -199,7 +201,21 @@ bool DecodeSession::Decode() {
     }
   }
 
-  const double origin = format->start_time != AV_NOPTS_VALUE ? Seconds(format->start_time, AV_TIME_BASE_Q) : 0.0;
+  // Time 0 is the first picture; sound may start a little before or after it.
+  const double origin = videoStream->start_time != AV_NOPTS_VALUE ? Seconds(videoStream->start_time, videoStream->time_base)
+                        : format->start_time != AV_NOPTS_VALUE   ? Seconds(format->start_time, AV_TIME_BASE_Q)
+                                                                 : 0.0;
+  // Where the container says the sound ends: decoders pad their last frame, and the padding
+  // would hold the clip's end back by a few milliseconds.
+  double soundEnd = -1.0;
+  if (audioIndex >= 0) {
+    const AVStream* a = format->streams[audioIndex];
+    if (a->duration != AV_NOPTS_VALUE && a->duration > 0) {
+      std::int64_t start = a->start_time != AV_NOPTS_VALUE ? a->start_time : 0;
+      soundEnd = Seconds(start + a->duration, a->time_base) - origin;
+    }
+  }
+  std::int64_t soundPushed = 0;
   AVRational rate = videoStream->avg_frame_rate;
   const double nominal = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30.0;
   double nextTime = 0.0;
@@ -265,7 +281,13 @@ bool DecodeSession::Decode() {
       av_frame_unref(decoded.get());
     }
     if (tail) ResampleInto(swr.get(), nullptr, pcm);
-    return PushSound(pcm.data(), static_cast<int>(pcm.size() / audio::kChannels));
+    std::int64_t frames = static_cast<std::int64_t>(pcm.size() / audio::kChannels);
+    if (soundEnd >= 0.0) {
+      auto limit = static_cast<std::int64_t>(std::llround((soundEnd - SoundStart()) * audio::kSampleRate));
+      frames = std::clamp<std::int64_t>(limit - soundPushed, 0, frames);
+    }
+    soundPushed += frames;
+    return PushSound(pcm.data(), static_cast<int>(frames));
   };
 
   int readError = 0;
