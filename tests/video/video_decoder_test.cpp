@@ -154,6 +154,30 @@ TEST_F(VideoDecoderTest, EndIsReportedOnceAtTheClipsLength) {
   }
 }
 
+// Whatever the worker's pace, a fixed-clock run mixes the same sound and shows the same picture
+// at every step.
+TEST_F(VideoDecoderTest, FixedClockRunsAreIdentical) {
+  auto run = [&] {
+    mixed.clear();
+    std::vector<double> shown;
+    VideoDecoder decoder({.mixer = &mixer, .deterministic = true});
+    decoder.SetClip(Clip("clip.mp4"));
+    PlayNow(decoder);
+    for (int step = 0; step < 70; ++step) {
+      Step(decoder);
+      shown.push_back(decoder.Frame() ? decoder.Frame().Time() : -1.0);
+      // A slow main thread lets the worker run ahead; a fast one makes the session wait.
+      if (step % 7 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    return std::make_pair(mixed, shown);
+  };
+  auto first = run();
+  auto second = run();
+  EXPECT_EQ(first.first, second.first);
+  EXPECT_EQ(first.second, second.second);
+  EXPECT_GT(test::Rms(first.first.data(), first.first.size()), 0.05);
+}
+
 TEST_F(VideoDecoderTest, BrokenClipsLogOnceAndEndAsSoonAsTheyPlay) {
   for (const char* name : {"truncated.mp4", "missing.mp4", "text.mp4"}) {
     SCOPED_TRACE(name);
