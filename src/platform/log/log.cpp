@@ -1,0 +1,58 @@
+#include "platform/log/log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace tovik {
+namespace {
+
+// The log is the runtime's one process-wide sink: a free function must find the live captures.
+struct LogSink {
+  std::mutex mutex;
+  std::vector<LogCapture*> captures;
+};
+
+LogSink& Sink() {
+  static LogSink sink;
+  return sink;
+}
+
+}  // namespace
+
+void Log(std::string_view line) {
+  // One entry must stay one line on stderr and in a capture.
+  std::string text(line);
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  LogSink& sink = Sink();
+  std::lock_guard lock(sink.mutex);
+  for (LogCapture* capture : sink.captures) {
+    capture->lines.push_back(text);
+  }
+  text.push_back('\n');
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+LogCapture::LogCapture() {
+  LogSink& sink = Sink();
+  std::lock_guard lock(sink.mutex);
+  sink.captures.push_back(this);
+}
+
+LogCapture::~LogCapture() {
+  LogSink& sink = Sink();
+  std::lock_guard lock(sink.mutex);
+  std::erase(sink.captures, this);
+}
+
+const std::vector<std::string>& LogCapture::Lines() const {
+  return lines;
+}
+
+void LogCapture::Clear() {
+  std::lock_guard lock(Sink().mutex);
+  lines.clear();
+}
+
+}  // namespace tovik
