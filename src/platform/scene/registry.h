@@ -110,6 +110,22 @@ class TypeBuilder {
     return *this;
   }
 
+  // A read-only value worked out by a const member, readable by name like a field.
+  template <class F>
+  TypeBuilder& Property(const char* name, F (T::*getter)() const) {
+    FieldInfo f;
+    f.name = name;
+    f.fromJson = [name = std::string(name)](Component&, const Json&, FieldContext&, std::string& err) {
+      err = name + " is read-only";
+      return false;
+    };
+    f.get = [getter](const Component& c) {
+      return FieldTraits<std::remove_cvref_t<F>>::ToValue((static_cast<const T&>(c).*getter)());
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
   template <class... A>
   TypeBuilder& Op(const char* name, void (T::*fn)(A...)) {
     OperationInfo op;

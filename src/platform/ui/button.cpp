@@ -11,6 +11,7 @@ void Button::Describe(TypeBuilder<Button>& t) {
       .Field("onClick", &Button::onClick)
       .Field("onPointerDown", &Button::onPointerDown)
       .Field("onPointerUp", &Button::onPointerUp)
+      .Property("isPressed", &Button::IsPressed)
       .Op("Click", &Button::Click);
 }
 TOVIK_COMPONENT(Button);
