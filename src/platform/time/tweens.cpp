@@ -29,28 +29,45 @@ int Tweens::Add(Tween t) {
   return tweens_.back().id;
 }
 
+namespace {
+template <class T>
+T Make(typename T::Kind kind, SceneObject* object, float duration, TweenOptions options) {
+  T t{};
+  t.kind = kind;
+  t.object = object;
+  t.duration = duration;
+  t.options = std::move(options);
+  return t;
+}
+}  // namespace
+
 int Tweens::ScaleTo(SceneObject* object, Vec3 to, float duration, TweenOptions options) {
   if (!object) return 0;
-  return Add({.id = 0, .kind = Kind::Scale, .object = object, .key = object, .to = to,
-              .duration = duration, .options = std::move(options)});
+  Tween t = Make<Tween>(Kind::Scale, object, duration, std::move(options));
+  t.to = to;
+  return Add(std::move(t));
 }
 
 int Tweens::ScaleTo(SceneObject* object, Vec2 to, float duration, TweenOptions options) {
   if (!object) return 0;
-  return Add({.id = 0, .kind = Kind::ScaleXY, .object = object, .key = object, .to = {to.x, to.y, 0},
-              .duration = duration, .options = std::move(options)});
+  Tween t = Make<Tween>(Kind::ScaleXY, object, duration, std::move(options));
+  t.to = {to.x, to.y, 0};
+  return Add(std::move(t));
 }
 
 int Tweens::MoveTo(SceneObject* object, Vec3 localTo, float duration, TweenOptions options) {
   if (!object) return 0;
-  return Add({.id = 0, .kind = Kind::Move, .object = object, .key = object, .to = localTo,
-              .duration = duration, .options = std::move(options)});
+  Tween t = Make<Tween>(Kind::Move, object, duration, std::move(options));
+  t.to = localTo;
+  return Add(std::move(t));
 }
 
 int Tweens::ValueTo(SceneObject* owner, float from, float to, float duration, TweenOptions options) {
   if (!owner) return 0;
-  return Add({.id = 0, .kind = Kind::Value, .object = owner, .key = owner, .fromValue = from,
-              .toValue = to, .duration = duration, .options = std::move(options)});
+  Tween t = Make<Tween>(Kind::Value, owner, duration, std::move(options));
+  t.fromValue = from;
+  t.toValue = to;
+  return Add(std::move(t));
 }
 
 void Tweens::Stop(int id) {

@@ -46,10 +46,11 @@ class Tweens {
  private:
   enum class Kind { Scale, ScaleXY, Move, Value };
   struct Tween {
-    int id;
-    Kind kind;
+    using Kind = Tweens::Kind;
+    int id = 0;
+    Kind kind = Kind::Value;
     Ref<SceneObject> object;
-    const SceneObject* key;
+    const SceneObject* key = nullptr;
     Vec3 from, to;
     float fromValue = 0, toValue = 0;
     float duration = 0;
@@ -58,6 +59,8 @@ class Tweens {
     bool alive = true;
     TweenOptions options;
   };
+
+ private:
   int Add(Tween t);
 
   std::deque<Tween> tweens_;  // a step may start tweens: references must stay valid
