@@ -7,7 +7,7 @@
 namespace tovik {
 namespace {
 
-// The one process-wide sink: a free function has to find the live captures.
+// The log is the runtime's one process-wide sink: a free function must find the live captures.
 struct LogSink {
   std::mutex mutex;
   std::vector<LogCapture*> captures;
@@ -21,12 +21,14 @@ LogSink& Sink() {
 }  // namespace
 
 void Log(std::string_view line) {
-  // A line with a newline in it would read as two entries.
+  // One entry must stay one line on stderr and in a capture.
   std::string text(line);
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   LogSink& sink = Sink();
   std::lock_guard lock(sink.mutex);
-  for (LogCapture* capture : sink.captures) capture->lines.push_back(text);
+  for (LogCapture* capture : sink.captures) {
+    capture->lines.push_back(text);
+  }
   text.push_back('\n');
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -44,7 +46,9 @@ LogCapture::~LogCapture() {
   std::erase(sink.captures, this);
 }
 
-const std::vector<std::string>& LogCapture::Lines() const { return lines; }
+const std::vector<std::string>& LogCapture::Lines() const {
+  return lines;
+}
 
 void LogCapture::Clear() {
   std::lock_guard lock(Sink().mutex);

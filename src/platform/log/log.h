@@ -7,10 +7,11 @@
 namespace tovik {
 
 // Writes one plain debug line (no level, no prefix) to stderr and to every live LogCapture.
-// Thread-safe: the video worker logs too.
+// Safe to call from the video worker as well as the main loop.
 void Log(std::string_view line);
 
-// Keeps every line logged while it lives, so tests can read the log.
+// While one exists, every logged line is also kept in it, so tests can read what was logged.
+// Read Lines() only while no other thread is logging.
 class LogCapture {
  public:
   LogCapture();
@@ -18,7 +19,6 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  // Read while no other thread logs.
   const std::vector<std::string>& Lines() const;
   void Clear();
 

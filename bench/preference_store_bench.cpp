@@ -1,0 +1,108 @@
+// Durable preference writes and reads. The store goes in $TMPDIR (default /tmp), so the same binary
+// measures a RAM disk or a real one: TMPDIR=/dev/shm or TMPDIR=/work/...
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/log/log.h"
+#include "platform/store/preference_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchFolder {
+ public:
+  BenchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "tovik-store-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) {
+      folder = pattern;
+    }
+  }
+  ~BenchFolder() {
+    std::error_code error;
+    fs::remove_all(folder, error);
+  }
+  fs::path File() const { return folder / "preferences.db"; }
+  bool Ok() const { return !folder.empty(); }
+
+ private:
+  fs::path folder;
+};
+
+// A store shaped like the app's: two switches, 40 progress marks, two unit numbers.
+void FillLikeTheApp(tovik::PreferenceStore& store) {
+  store.SetString("Audio", "On");
+  store.SetString("SubTitles", "On");
+  for (int unit = 1; unit <= 8; ++unit) {
+    for (const char* character : {"Zebra", "Flamingo", "Lion", "Elephant"}) {
+      store.SetString("is" + std::string(character) + std::to_string(unit) + "Completed", "false");
+    }
+    store.SetString("isUnit" + std::to_string(unit) + "Completed", "false");
+  }
+  store.SetInt("LastPlayingUnit", 1);
+  store.SetInt("LastGameUnit", 1);
+}
+
+bool Prepare(benchmark::State& state, const BenchFolder& folder, tovik::PreferenceStore& store) {
+  if (!folder.Ok() || !store.IsPersistent()) {
+    state.SkipWithError("no writable temporary folder");
+    return false;
+  }
+  FillLikeTheApp(store);
+  return true;
+}
+
+void BM_SetStringDurable(benchmark::State& state) {
+  BenchFolder folder;
+  auto store = tovik::PreferenceStore::Open(folder.File());
+  if (!Prepare(state, folder, *store)) {
+    return;
+  }
+  tovik::LogCapture log;
+  bool flip = false;
+  for (auto _ : state) {
+    store->SetString("isLion3Completed", flip ? "true" : "false");
+    flip = !flip;
+  }
+  if (!log.Lines().empty()) {
+    state.SkipWithError(log.Lines().front().c_str());
+  }
+}
+BENCHMARK(BM_SetStringDurable)->Unit(benchmark::kMicrosecond);
+
+void BM_GetString(benchmark::State& state) {
+  BenchFolder folder;
+  auto store = tovik::PreferenceStore::Open(folder.File());
+  if (!Prepare(state, folder, *store)) {
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(store->GetString("isLion3Completed", "false"));
+  }
+}
+BENCHMARK(BM_GetString);
+
+// What the app pays at start: open, check and load the file, then read every key once.
+void BM_OpenAndReadAll(benchmark::State& state) {
+  BenchFolder folder;
+  {
+    auto store = tovik::PreferenceStore::Open(folder.File());
+    if (!Prepare(state, folder, *store)) {
+      return;
+    }
+  }
+  for (auto _ : state) {
+    auto store = tovik::PreferenceStore::Open(folder.File());
+    for (const auto& [key, value] : store->Entries()) {
+      benchmark::DoNotOptimize(store->GetString(key, value));
+    }
+  }
+}
+BENCHMARK(BM_OpenAndReadAll)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,83 @@
+#include "platform/app/app_runner.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/backend/sdl/window_backend.h"
+#include "platform/log/log.h"
+#include "platform/runtime/runtime.h"
+#include "platform/script/script_driver.h"
+
+namespace tovik {
+
+namespace {
+
+RuntimeOptions MakeRuntimeOptions(const AppOptions& o) {
+  RuntimeOptions r;
+  r.contentRoot = o.content;
+  r.prefsFile = o.prefs;
+  if (o.seed) {
+    r.seed = *o.seed;
+    r.seeded = true;
+  }
+  r.aboutHost = o.aboutHost;
+  r.audioDump = o.audioDump;
+  return r;
+}
+
+int RunHeadless(const AppOptions& o, const std::string& firstScene) {
+  std::unique_ptr<ScriptDriver> driver;
+  if (!o.script.empty()) {
+    std::string error;
+    driver = ScriptDriver::Load(o.script, error);
+    if (!driver) {
+      std::fprintf(stderr, "tovik: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  HeadlessBackend backend(o.width, o.height);
+  if (!backend.Renderer()) return 1;
+  Runtime rt(backend, MakeRuntimeOptions(o));
+  if (!rt.LoadSceneNow(firstScene)) return 1;
+  int code = 0;
+  if (driver) {
+    while (driver->BeforeFrame(rt, backend)) {
+      rt.RunFrame();
+      if (rt.QuitRequested()) break;
+    }
+    code = driver->Failed() ? 1 : 0;
+  } else {
+    const int frames = o.frames < 0 ? 2 : o.frames;
+    for (int i = 0; i < frames && !rt.QuitRequested(); ++i) rt.RunFrame();
+  }
+  if (!o.screenshot.empty() && !backend.SaveScreenshot(o.screenshot)) code = code ? code : 1;
+  return code;
+}
+
+int RunWindowed(const AppOptions& o, const std::string& firstScene) {
+  auto backend = MakeWindowBackend(o);
+  if (!backend) return 1;
+  Runtime rt(*backend, MakeRuntimeOptions(o));
+  if (!rt.LoadSceneNow(firstScene)) return 1;
+  while (!rt.QuitRequested()) rt.RunFrame();
+  return 0;
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& o) {
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
+  const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
+  const int code = o.headless ? RunHeadless(o, firstScene) : RunWindowed(o, firstScene);
+  TTF_Quit();
+  IMG_Quit();
+  SDL_Quit();
+  return code;
+}
+
+}  // namespace tovik

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+struct SDL_Renderer;
+
+namespace tovik {
+
+class Runtime;
+
+// Where frames come from and go to: a window with a real clock, or an offscreen surface with a
+// fixed-step clock. Both hand the same SDL renderer interface to the one drawing path.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual bool IsHeadless() const = 0;
+  // Starts a frame: advances the clock and delivers window and input events.
+  virtual void BeginFrame(Runtime& rt) = 0;
+  // Seconds on this backend's clock.
+  virtual double Now() const = 0;
+  virtual SDL_Renderer* Renderer() = 0;
+  // Output size in pixels.
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void Present() = 0;
+  virtual bool SaveScreenshot(const std::filesystem::path& file) = 0;
+  virtual bool OpenURL(const std::string& url) = 0;
+  virtual void SetScreenSaver(bool allowed) = 0;
+};
+
+}  // namespace tovik

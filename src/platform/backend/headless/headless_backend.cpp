@@ -1,0 +1,49 @@
+#include "platform/backend/headless/headless_backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/log/log.h"
+
+namespace tovik {
+
+HeadlessBackend::HeadlessBackend(int width, int height) : width_(width), height_(height) {
+  // Explicit, so that scaled pictures come out the same on every machine.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!renderer_) Log(std::string("Offscreen renderer could not be made: ") + SDL_GetError());
+}
+
+HeadlessBackend::~HeadlessBackend() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+void HeadlessBackend::BeginFrame(Runtime&) { ++frames_; }
+
+void HeadlessBackend::Present() {
+  if (renderer_) SDL_RenderPresent(renderer_);
+}
+
+bool HeadlessBackend::SaveScreenshot(const std::filesystem::path& file) {
+  if (!surface_) return false;
+  if (IMG_SavePNG(surface_, file.c_str()) != 0) {
+    Log("Screenshot could not be written: " + file.string() + ": " + IMG_GetError());
+    return false;
+  }
+  return true;
+}
+
+bool HeadlessBackend::OpenURL(const std::string& url) {
+  Log("Open address: " + url);
+  return true;
+}
+
+uint32_t HeadlessBackend::PixelAt(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  const auto* p = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch + x * 4;
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+}  // namespace tovik

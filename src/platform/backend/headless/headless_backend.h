@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backend/backend.h"
+
+struct SDL_Surface;
+
+namespace tovik {
+
+// No window, no devices: an SDL software renderer on a surface and a clock that advances exactly
+// one step per frame, so every run of a script is the same.
+class HeadlessBackend : public Backend {
+ public:
+  static constexpr double kStep = 1.0 / 60.0;
+  HeadlessBackend(int width, int height);
+  ~HeadlessBackend() override;
+
+  bool IsHeadless() const override { return true; }
+  void BeginFrame(Runtime& rt) override;
+  double Now() const override { return static_cast<double>(frames_) * kStep; }
+  SDL_Renderer* Renderer() override { return renderer_; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  void Present() override;
+  bool SaveScreenshot(const std::filesystem::path& file) override;
+  bool OpenURL(const std::string& url) override;
+  void SetScreenSaver(bool) override {}
+
+  // Reads one pixel of the last frame (x right, y down): RGBA bytes packed as 0xRRGGBBAA.
+  uint32_t PixelAt(int x, int y) const;
+
+ private:
+  int width_, height_;
+  uint64_t frames_ = 0;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+};
+
+}  // namespace tovik

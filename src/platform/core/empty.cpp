@@ -1,1 +1,0 @@
-// Keeps the app object library non-empty before any controller exists.

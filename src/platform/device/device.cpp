@@ -1,0 +1,61 @@
+#include "platform/device/device.h"
+
+#include <cctype>
+
+#include "platform/backend/backend.h"
+#include "platform/log/log.h"
+#include "platform/runtime/runtime.h"
+
+namespace tovik {
+
+int Device::ScreenWidth() const { return rt_.GetBackend().Width(); }
+int Device::ScreenHeight() const { return rt_.GetBackend().Height(); }
+
+void Device::SetNeverSleep(bool never) {
+  neverSleep_ = never;
+  rt_.GetBackend().SetScreenSaver(!never);
+}
+
+bool Device::IsPlainHostName(const std::string& host) {
+  if (host.empty() || host.size() > 253 || host.front() == '.' || host.back() == '.' || host.front() == '-') return false;
+  bool lastDot = false;
+  for (char ch : host) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '.') {
+      if (lastDot) return false;
+      lastDot = true;
+      continue;
+    }
+    lastDot = false;
+    if (!std::isalnum(c) && c != '-') return false;
+  }
+  return true;
+}
+
+bool Device::IsSafeHttpsURL(const std::string& url) {
+  const std::string scheme = "https://";
+  if (url.rfind(scheme, 0) != 0) return false;
+  const std::string rest = url.substr(scheme.size());
+  const size_t slash = rest.find('/');
+  const std::string host = rest.substr(0, slash);
+  if (!IsPlainHostName(host)) return false;
+  if (slash == std::string::npos) return true;
+  for (char ch : rest.substr(slash)) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (!std::isalnum(c) && std::string_view("/-._~").find(ch) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool Device::OpenURL(const std::string& url) {
+  if (!IsSafeHttpsURL(url)) {
+    Log("Refused to open address: " + url);
+    return false;
+  }
+  lastURL_ = url;
+  return rt_.GetBackend().OpenURL(url);
+}
+
+void Device::Quit() { rt_.RequestQuit(); }
+
+}  // namespace tovik

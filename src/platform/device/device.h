@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace tovik {
+
+class Runtime;
+
+// Device services: screen size, screen sleep, running in the background, the browser, quitting.
+class Device {
+ public:
+  explicit Device(Runtime& rt) : rt_(rt) {}
+
+  int ScreenWidth() const;
+  int ScreenHeight() const;
+  // true: the screen never sleeps while the app runs; false: back to the system setting.
+  void SetNeverSleep(bool never);
+  bool NeverSleep() const { return neverSleep_; }
+  void SetRunInBackground(bool run) { runInBackground_ = run; }
+  bool RunInBackground() const { return runInBackground_; }
+  // Opens an https address with a plain host name in the browser; anything else is refused with
+  // one log line. Returns whether it was handed on.
+  bool OpenURL(const std::string& url);
+  const std::string& LastOpenedURL() const { return lastURL_; }
+  void Quit();
+
+  // An https address whose host is a plain name (letters, digits, hyphens, dots), with an
+  // optional path of safe characters.
+  static bool IsSafeHttpsURL(const std::string& url);
+  static bool IsPlainHostName(const std::string& host);
+
+ private:
+  Runtime& rt_;
+  bool neverSleep_ = false;
+  bool runInBackground_ = false;
+  std::string lastURL_;
+};
+
+}  // namespace tovik

@@ -1,0 +1,179 @@
+#include "platform/resources/resources.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/log/log.h"
+#include "platform/resources/material.h"
+#include "platform/resources/sprite.h"
+
+namespace tovik {
+
+namespace fs = std::filesystem;
+
+Resources::Resources(fs::path root) : root_(std::move(root)) {}
+Resources::~Resources() = default;
+
+fs::path Resources::DefaultRoot() {
+  std::error_code ec;
+  if (const char* env = std::getenv("TOVIK_CONTENT"); env && *env) return env;
+  if (fs::is_directory(TOVIK_BUILD_CONTENT_DIR, ec)) return TOVIK_BUILD_CONTENT_DIR;
+  // An installed binary finds its content relative to itself, then at the configured place.
+  if (char* base = SDL_GetBasePath()) {
+    fs::path candidate = fs::path(base) / ".." / "share" / "tovik" / "content";
+    SDL_free(base);
+    if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec);
+  }
+  return TOVIK_INSTALLED_CONTENT_DIR;
+}
+
+bool Resources::SafeRelative(std::string_view path) const {
+  // Resource paths come from the content, but a path must never leave the content root.
+  const fs::path p(path);
+  if (p.is_absolute()) return false;
+  for (auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
+std::optional<fs::path> Resources::Resolve(std::string_view path, std::initializer_list<const char*> extensions) const {
+  if (!SafeRelative(path)) return std::nullopt;
+  std::error_code ec;
+  for (const char* ext : extensions) {
+    fs::path p = root_ / (std::string(path) + ext);
+    if (fs::is_regular_file(p, ec)) return p;
+  }
+  return std::nullopt;
+}
+
+std::vector<fs::path> Resources::ListFolder(std::string_view folder, std::initializer_list<const char*> extensions) const {
+  std::vector<fs::path> out;
+  if (!SafeRelative(folder)) return out;
+  std::error_code ec;
+  const fs::path dir = root_ / std::string(folder);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string ext = it->path().extension().string();
+    if (std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; }))
+      out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+  return out;
+}
+
+std::optional<std::string> Resources::ReadFile(std::string_view relative) const {
+  if (!SafeRelative(relative)) return std::nullopt;
+  std::ifstream in(root_ / std::string(relative), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Resources::ResourcePathOf(const fs::path& file) const {
+  fs::path rel = file.lexically_relative(root_);
+  rel.replace_extension();
+  return rel.generic_string();
+}
+
+namespace {
+std::shared_ptr<const Sprite> LoadSpriteFile(const fs::path& file, std::string name) {
+  SDL_Surface* raw = IMG_Load(file.c_str());
+  if (!raw) {
+    Log("Picture could not be read: " + file.string() + ": " + IMG_GetError());
+    return nullptr;
+  }
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  if (!rgba) {
+    Log("Picture could not be converted: " + file.string());
+    return nullptr;
+  }
+  return std::make_shared<const Sprite>(std::move(name), rgba);
+}
+}  // namespace
+
+std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
+  if (auto it = sprites_.find(path); it != sprites_.end()) return it->second;
+  auto file = Resolve(path, {".png", ".jpg"});
+  if (!file) {
+    Log("Missing sprite: " + std::string(path));
+    return nullptr;
+  }
+  auto sprite = LoadSpriteFile(*file, std::string(path));
+  if (sprite) sprites_.emplace(std::string(path), sprite);
+  return sprite;
+}
+
+std::vector<std::shared_ptr<const Sprite>> Resources::LoadSprites(std::string_view folder) {
+  std::vector<std::shared_ptr<const Sprite>> out;
+  auto files = ListFolder(folder, {".png", ".jpg"});
+  if (files.empty()) Log("No sprites in folder: " + std::string(folder));
+  for (auto& f : files)
+    if (auto s = LoadSprite(ResourcePathOf(f))) out.push_back(std::move(s));
+  return out;
+}
+
+std::shared_ptr<const TextAsset> Resources::LoadText(std::string_view path) {
+  auto file = Resolve(path, {".txt", ".json"});
+  std::optional<std::string> text;
+  if (file) text = ReadFile(file->lexically_relative(root_).generic_string());
+  if (!text) {
+    Log("Missing text asset: " + std::string(path));
+    return nullptr;
+  }
+  return std::make_shared<const TextAsset>(std::string(path), std::move(*text));
+}
+
+std::shared_ptr<Material> Resources::GetMaterial(std::string_view name) {
+  if (auto it = materials_.find(name); it != materials_.end()) return it->second;
+  auto m = std::make_shared<Material>(std::string(name));
+  materials_.emplace(std::string(name), m);
+  return m;
+}
+
+Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), surface_(rgba) {
+  width_ = rgba ? rgba->w : 0;
+  height_ = rgba ? rgba->h : 0;
+}
+
+Sprite::~Sprite() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+int Sprite::AlphaAt(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+  return row[x * 4 + 3];  // RGBA32 keeps bytes in R, G, B, A order
+}
+
+SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {
+  if (texture_ && textureOwner_ == renderer) return texture_;
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = surface_ ? SDL_CreateTextureFromSurface(renderer, surface_) : nullptr;
+  if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+  textureOwner_ = renderer;
+  return texture_;
+}
+
+std::shared_ptr<const Sprite> ResourceLoader<Sprite>::Load(Resources& r, const std::string& path) { return r.LoadSprite(path); }
+std::shared_ptr<const TextAsset> ResourceLoader<TextAsset>::Load(Resources& r, const std::string& path) { return r.LoadText(path); }
+std::shared_ptr<Material> ResourceLoader<Material>::Load(Resources& r, const std::string& name) { return r.GetMaterial(name); }
+
+Color Material::GetColor(const std::string& property) const {
+  auto it = colors_.find(property);
+  return it == colors_.end() ? Color{} : it->second;
+}
+
+Color Material::Multiplier() const {
+  Color c;
+  for (auto& [_, v] : colors_) c = c * v;
+  return c;
+}
+
+}  // namespace tovik

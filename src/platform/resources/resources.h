@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovik {
+
+class Sprite;
+class TextAsset;
+class Material;
+
+// Assets packed with the app, addressed by resource paths relative to the content root and
+// without extension. A missing resource writes one log line naming its path and gives nothing.
+class Resources {
+ public:
+  explicit Resources(std::filesystem::path root);
+  ~Resources();
+
+  const std::filesystem::path& Root() const { return root_; }
+  // The content tree of this build, or of the installed app.
+  static std::filesystem::path DefaultRoot();
+
+  // The file for a resource path with one of these extensions (tried in order).
+  std::optional<std::filesystem::path> Resolve(std::string_view path, std::initializer_list<const char*> extensions) const;
+  // Files of a folder with one of these extensions, sorted by file name.
+  std::vector<std::filesystem::path> ListFolder(std::string_view folder, std::initializer_list<const char*> extensions) const;
+  // A file by its path under the root, extension included; nothing (and no log) when absent.
+  std::optional<std::string> ReadFile(std::string_view relative) const;
+
+  std::shared_ptr<const Sprite> LoadSprite(std::string_view path);
+  std::vector<std::shared_ptr<const Sprite>> LoadSprites(std::string_view folder);
+  std::shared_ptr<const TextAsset> LoadText(std::string_view path);
+  std::shared_ptr<Material> GetMaterial(std::string_view name);
+
+  // The resource path of a file under the root (no extension).
+  std::string ResourcePathOf(const std::filesystem::path& file) const;
+
+ private:
+  bool SafeRelative(std::string_view path) const;
+
+  std::filesystem::path root_;
+  std::map<std::string, std::shared_ptr<const Sprite>, std::less<>> sprites_;
+  std::map<std::string, std::shared_ptr<Material>, std::less<>> materials_;
+};
+
+}  // namespace tovik

@@ -1,0 +1,79 @@
+#include "platform/runtime/app_options.h"
+
+#include <charconv>
+
+namespace tovik {
+
+namespace {
+bool ParseInt(const std::string& s, long long& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+}  // namespace
+
+std::string AppUsage() {
+  return "Usage: tovik [options]\n"
+         "A touch-screen app that teaches English words to young children.\n"
+         "\n"
+         "  --headless           run without a window on a fixed 1/60 s clock\n"
+         "  --script FILE        drive a headless run with a script (see docs/scripts.md)\n"
+         "  --scene NAME         start in this scene instead of the intro\n"
+         "  --content DIR        the content tree (default: the build's, or the installed one)\n"
+         "  --prefs FILE         the preference store (default: in the user's data folder)\n"
+         "  --seed N             seed the random source, for repeatable runs\n"
+         "  --size WxH           window or offscreen size in pixels (default 1920x1080)\n"
+         "  --fullscreen         start full screen (F11 toggles)\n"
+         "  --screenshot FILE    headless: write a PNG of the last frame at the end of the run\n"
+         "  --frames N           headless without a script: run N frames\n"
+         "  --audio-dump FILE    write everything the run played to a WAV file\n"
+         "  --about-host HOST    host name of the about page (default: the content's app settings)\n"
+         "  --help               show this text\n";
+}
+
+bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return error = a + " needs a value", false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") o.headless = true;
+    else if (a == "--fullscreen") o.fullscreen = true;
+    else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--script") { if (!value(v)) return false; o.script = v; }
+    else if (a == "--content") { if (!value(v)) return false; o.content = v; }
+    else if (a == "--prefs") { if (!value(v)) return false; o.prefs = v; }
+    else if (a == "--screenshot") { if (!value(v)) return false; o.screenshot = v; }
+    else if (a == "--audio-dump") { if (!value(v)) return false; o.audioDump = v; }
+    else if (a == "--scene") { if (!value(v)) return false; o.scene = v; }
+    else if (a == "--about-host") { if (!value(v)) return false; o.aboutHost = v; }
+    else if (a == "--seed") {
+      if (!value(v)) return false;
+      long long n;
+      if (!ParseInt(v, n) || n < 0) return error = "--seed needs a whole number, got " + v, false;
+      o.seed = static_cast<uint64_t>(n);
+    } else if (a == "--frames") {
+      if (!value(v)) return false;
+      long long n;
+      if (!ParseInt(v, n) || n < 0 || n > 100000000) return error = "--frames needs a whole number, got " + v, false;
+      o.frames = static_cast<int>(n);
+    } else if (a == "--size") {
+      if (!value(v)) return false;
+      const size_t x = v.find('x');
+      long long w, h;
+      if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 64 || h < 64 ||
+          w > 16384 || h > 16384)
+        return error = "--size needs WxH in pixels (64 to 16384), got " + v, false;
+      o.width = static_cast<int>(w);
+      o.height = static_cast<int>(h);
+      o.sizeGiven = true;
+    } else {
+      return error = "unknown option " + a, false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tovik

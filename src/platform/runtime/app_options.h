@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovik {
+
+// The command line of `tovik`.
+struct AppOptions {
+  bool headless = false;
+  bool fullscreen = false;
+  bool help = false;
+  std::filesystem::path script;
+  std::filesystem::path content;
+  std::filesystem::path prefs;
+  std::filesystem::path screenshot;
+  std::filesystem::path audioDump;
+  std::optional<uint64_t> seed;
+  std::string scene;
+  std::string aboutHost;
+  int width = 1920;
+  int height = 1080;
+  bool sizeGiven = false;
+  int frames = -1;  // headless without a script: frames to run (-1: until the first scene has drawn)
+};
+
+// Parses argv; false with `error` set on a bad flag or value.
+bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error);
+std::string AppUsage();
+
+}  // namespace tovik

@@ -1,0 +1,67 @@
+#include "platform/runtime/runtime.h"
+
+#include <chrono>
+
+#include "platform/backend/backend.h"
+#include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/random/random.h"
+#include "platform/render/renderer.h"
+#include "platform/resources/resources.h"
+#include "platform/scene/world.h"
+#include "platform/store/preference_store.h"
+#include "platform/time/delayed_calls.h"
+#include "platform/time/routine_scheduler.h"
+#include "platform/time/tweens.h"
+
+namespace tovik {
+
+Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), options_(std::move(options)) {
+  if (options_.contentRoot.empty()) options_.contentRoot = Resources::DefaultRoot();
+  resources_ = std::make_unique<Resources>(options_.contentRoot);
+  prefs_ = PreferenceStore::Open(options_.prefsFile.empty() ? PreferenceStore::DefaultPath() : options_.prefsFile);
+  const uint64_t seed = options_.seeded ? options_.seed
+                                        : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  random_ = std::make_unique<Random>(seed);
+  tweens_ = std::make_unique<Tweens>();
+  routines_ = std::make_unique<RoutineScheduler>();
+  delayed_ = std::make_unique<DelayedCalls>();
+  input_ = std::make_unique<Input>();
+  device_ = std::make_unique<Device>(*this);
+  renderer_ = std::make_unique<Renderer>(*this);
+  world_ = std::make_unique<World>(*this);
+  startTime_ = backend_.Now();
+}
+
+Runtime::~Runtime() {
+  // Scene objects go first: their OnDestroy may still use the other services.
+  world_.reset();
+}
+
+void Runtime::LoadScene(std::string_view name) { world_->RequestLoad(name); }
+
+bool Runtime::LoadSceneNow(std::string_view name) { return world_->LoadNow(name); }
+
+const std::string& Runtime::ActiveSceneName() const { return world_->ActiveSceneName(); }
+
+void Runtime::RunFrame() {
+  backend_.BeginFrame(*this);
+  const double now = backend_.Now() - startTime_;
+  // A long stall (a window being dragged) must not make tweens and timers jump.
+  deltaTime_ = static_cast<float>(std::min(now - time_, 0.1));
+  time_ = now;
+  ++frame_;
+
+  input_->Process(*this);           // 1
+  world_->TickControllers();        // 2
+  routines_->RunDue(time_, frame_); // 3
+  tweens_->Update(deltaTime_);      // 4
+  delayed_->RunDue(time_);          // 5
+  world_->EndOfFrame();             // 6
+  for (auto& hook : hooks_) hook(*this);  // 7
+  renderer_->Draw(*world_);
+  backend_.Present();
+}
+
+}  // namespace tovik

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovik {
+
+class Backend;
+class World;
+class Resources;
+class PreferenceStore;
+class Random;
+class Tweens;
+class RoutineScheduler;
+class DelayedCalls;
+class Input;
+class Device;
+class Renderer;
+
+struct RuntimeOptions {
+  std::filesystem::path contentRoot;
+  std::filesystem::path prefsFile;  // empty: the user's data folder
+  uint64_t seed = 0;
+  bool seeded = false;
+  std::string aboutHost;                // empty: the content's app settings
+  std::filesystem::path audioDump;      // empty: none
+};
+
+// The runtime's own context: everything a scene needs, reachable from every scene object.
+class Runtime {
+ public:
+  Runtime(Backend& backend, RuntimeOptions options);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  World& GetWorld() { return *world_; }
+  Resources& GetResources() { return *resources_; }
+  PreferenceStore& Prefs() { return *prefs_; }
+  Random& GetRandom() { return *random_; }
+  Tweens& GetTweens() { return *tweens_; }
+  RoutineScheduler& Routines() { return *routines_; }
+  DelayedCalls& Delayed() { return *delayed_; }
+  Input& GetInput() { return *input_; }
+  Device& GetDevice() { return *device_; }
+  Backend& GetBackend() { return backend_; }
+  Renderer& GetRenderer() { return *renderer_; }
+  const RuntimeOptions& Options() const { return options_; }
+
+  // Seconds since start and since the previous frame, from the backend's clock.
+  double Time() const { return time_; }
+  float DeltaTime() const { return deltaTime_; }
+  uint64_t FrameCount() const { return frame_; }
+
+  // Loads a scene by name at the end of the current frame.
+  void LoadScene(std::string_view name);
+  // Loads a scene right away (start-up, tests). False, with one log line, when it cannot.
+  bool LoadSceneNow(std::string_view name);
+  const std::string& ActiveSceneName() const;
+
+  // One frame, in this fixed order (tests rely on it):
+  //   1. input events: pointer handlers, back-key state
+  //   2. frame ticks: Start of new components, then Update of active controllers, in scene order
+  //   3. timed routines whose wait is over
+  //   4. tweens: every step, then the completions
+  //   5. delayed calls that are due
+  //   6. destruction of objects destroyed this frame, then a requested scene load
+  //   7. per-frame hooks (audio pull in headless runs), then render and present
+  void RunFrame();
+
+  // Called once per frame after the logic, before rendering (audio, video clocks).
+  void AddFrameHook(std::function<void(Runtime&)> hook) { hooks_.push_back(std::move(hook)); }
+
+  void RequestQuit() { quit_ = true; }
+  bool QuitRequested() const { return quit_; }
+
+ private:
+  Backend& backend_;
+  RuntimeOptions options_;
+  std::unique_ptr<Resources> resources_;
+  std::unique_ptr<PreferenceStore> prefs_;
+  std::unique_ptr<Random> random_;
+  std::unique_ptr<Tweens> tweens_;
+  std::unique_ptr<RoutineScheduler> routines_;
+  std::unique_ptr<DelayedCalls> delayed_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Device> device_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<World> world_;
+  std::vector<std::function<void(Runtime&)>> hooks_;
+  double time_ = 0;
+  double startTime_ = 0;
+  float deltaTime_ = 0;
+  uint64_t frame_ = 0;
+  bool quit_ = false;
+};
+
+}  // namespace tovik

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/types.h"
+#include "platform/scene/lifetime.h"
+#include "platform/scene/value.h"
+#include "platform/time/routine.h"
+
+namespace tovik {
+
+class Runtime;
+class SceneObject;
+struct TypeInfo;
+
+// A pointer event as a scene object's components receive it. Positions are screen pixels with
+// y growing upwards; `delta` is the movement since the previous event of this pointer.
+struct PointerEvent {
+  int pointerId = 0;
+  Vec2 position;
+  Vec2 delta;
+  Vec2 pressPosition;
+  // The object that would take a press here now (for a release: is it still over the button?).
+  SceneObject* over = nullptr;
+};
+
+// Base of every part attached to a scene object: built-in parts and the app's controllers.
+// Lifecycle: created (Awake, after its fields are set; single-instance services check here),
+// Start (once, before its first tick), Update (every frame while shown and enabled), pointer
+// handlers on its object, OnDestroy.
+class Component {
+ public:
+  virtual ~Component() = default;
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  SceneObject* Object() const { return object_; }
+  Runtime& rt() const;
+  const TypeInfo* Type() const { return type_; }
+  const std::string& TypeName() const;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled and on a shown object.
+  bool IsActiveAndEnabled() const;
+
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnDestroy() {}
+  // Called when the component starts or stops being active and enabled.
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+
+  // Components that react to presses on their object say so; a press on a child with no such
+  // component goes to the nearest ancestor that has one.
+  virtual bool HandlesPointer() const { return false; }
+  virtual void OnPointerDown(const PointerEvent&) {}
+  virtual void OnPointerDrag(const PointerEvent&) {}
+  virtual void OnPointerUp(const PointerEvent&) {}
+
+  // Timed routines run on the runtime's main loop and stop with this component.
+  void StartRoutine(Routine routine);
+  void StopAllRoutines();
+
+  // Calls the operation of this component named `op` after `delay` seconds (a delayed call).
+  void Invoke(std::string_view op, float delay);
+  void CancelInvoke(std::string_view op);
+  bool IsInvoking(std::string_view op) const;
+
+  Lifetime& LifetimeToken() { return lifetime_; }
+  const Lifetime& LifetimeToken() const { return lifetime_; }
+
+ private:
+  friend class SceneObject;
+  friend class World;
+  friend class FrameLoop;
+  SceneObject* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  bool enabled_ = true;
+  bool started_ = false;
+  bool awoken_ = false;
+  bool wasActive_ = false;
+  Lifetime lifetime_;
+};
+
+}  // namespace tovik

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tovik {
+
+class Runtime;
+class HeadlessBackend;
+
+// Drives a headless run from a plain-text script, one step a line (see docs/scripts.md).
+class ScriptDriver {
+ public:
+  virtual ~ScriptDriver() = default;
+  // Null, with `error` naming the file and line, when the script cannot be read or parsed.
+  static std::unique_ptr<ScriptDriver> Load(const std::filesystem::path& file, std::string& error);
+
+  // Runs steps until one needs frames to pass. False once the script has ended, passed or failed.
+  virtual bool BeforeFrame(Runtime& rt, HeadlessBackend& backend) = 0;
+  virtual bool Failed() const = 0;
+};
+
+}  // namespace tovik

@@ -1,0 +1,229 @@
+#include "platform/store/preference_store.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <system_error>
+
+#include "platform/log/log.h"
+
+namespace tovik {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm"};
+
+// Any status but "not found", errors included, counts as taken: a moved file is never overwritten.
+bool IsTaken(const fs::path& candidate) {
+  std::error_code error;
+  return fs::symlink_status(candidate, error).type() != fs::file_type::not_found;
+}
+
+bool IsTakenWithCompanions(const fs::path& candidate) {
+  if (IsTaken(candidate)) {
+    return true;
+  }
+  for (const char* suffix : kCompanionSuffixes) {
+    if (IsTaken(candidate.string() + suffix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string TimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+// Moves the file and its WAL and shared-memory files together: a WAL left behind would be
+// replayed into the fresh store.
+std::optional<fs::path> MoveAside(const fs::path& file, std::string& problem) {
+  const std::string base = file.string() + ".damaged-" + TimeStamp();
+  fs::path target;
+  for (int attempt = 1; attempt <= 1000 && target.empty(); ++attempt) {
+    fs::path candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    if (!IsTakenWithCompanions(candidate)) {
+      target = std::move(candidate);
+    }
+  }
+  if (target.empty()) {
+    problem = "no free name next to it";
+    return std::nullopt;
+  }
+  std::error_code error;
+  fs::rename(file, target, error);
+  if (error) {
+    problem = error.message();
+    return std::nullopt;
+  }
+  for (const char* suffix : kCompanionSuffixes) {
+    const fs::path companion = file.string() + suffix;
+    if (!IsTaken(companion)) {
+      continue;
+    }
+    fs::rename(companion, target.string() + suffix, error);
+    if (error) {
+      problem = "moved to " + target.string() + " but " + companion.string() + " stayed: " + error.message();
+      return std::nullopt;
+    }
+  }
+  return target;
+}
+
+fs::path HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return home;
+  }
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir) {
+    return found->pw_dir;
+  }
+  Log("No home folder is known; the preference store goes in the current folder");
+  return ".";
+}
+
+std::string ToText(const PreferenceValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    return *text;
+  }
+  return std::to_string(std::get<std::int64_t>(value));
+}
+
+}  // namespace
+
+std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file) {
+  auto inMemory = [&file](const std::string& why) {
+    Log("Preference store " + file.string() + " " + why + "; preferences are kept in memory for this run");
+    return std::unique_ptr<PreferenceStore>(new PreferenceStore(file, nullptr, {}));
+  };
+  if (file.empty()) {
+    return inMemory("has no file name");
+  }
+  if (const fs::path folder = file.parent_path(); !folder.empty()) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+      return inMemory("cannot create its folder " + folder.string() + " (" + error.message() + ")");
+    }
+  }
+
+  StoreDatabase::Opened opened = StoreDatabase::Open(file);
+  if (opened.status == StoreDatabase::OpenStatus::Damaged) {
+    std::string problem;
+    const std::optional<fs::path> moved = MoveAside(file, problem);
+    if (!moved) {
+      return inMemory("is damaged (" + opened.problem + ") and cannot be moved aside (" + problem + ")");
+    }
+    Log("Preference store " + file.string() + " is damaged (" + opened.problem + "); moved it to " +
+        moved->string() + " and started a fresh store");
+    opened = StoreDatabase::Open(file);
+  }
+  if (opened.status != StoreDatabase::OpenStatus::Ready) {
+    return inMemory("cannot be opened (" + opened.problem + ")");
+  }
+  return std::unique_ptr<PreferenceStore>(
+      new PreferenceStore(file, std::move(opened.database), std::move(opened.values)));
+}
+
+fs::path PreferenceStore::DefaultPath() {
+  fs::path dataHome;
+  // Relative values are invalid for XDG variables and are ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+    dataHome = xdg;
+  } else {
+    dataHome = HomeFolder() / ".local" / "share";
+  }
+  return dataHome / "tovik" / "preferences.db";
+}
+
+PreferenceStore::PreferenceStore(fs::path file, std::unique_ptr<StoreDatabase> database, PreferenceValues values)
+    : path(std::move(file)), database(std::move(database)), values(std::move(values)) {}
+
+PreferenceStore::~PreferenceStore() = default;
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+  const auto found = values.find(key);
+  if (found != values.end()) {
+    if (const auto* text = std::get_if<std::string>(&found->second)) {
+      return *text;
+    }
+  }
+  return std::string(defaultValue);
+}
+
+int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
+  const auto found = values.find(key);
+  if (found == values.end()) {
+    return defaultValue;
+  }
+  const auto* number = std::get_if<std::int64_t>(&found->second);
+  if (!number) {
+    return defaultValue;
+  }
+  // Only a file written by something else can hold a wider integer than SetInt stores.
+  if (*number < INT_MIN || *number > INT_MAX) {
+    Log("Preference " + std::string(key) + " holds " + std::to_string(*number) +
+        ", which does not fit an int; using the default");
+    return defaultValue;
+  }
+  return static_cast<int>(*number);
+}
+
+void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+  Set(key, std::string(value));
+}
+
+void PreferenceStore::SetInt(std::string_view key, int value) {
+  Set(key, static_cast<std::int64_t>(value));
+}
+
+void PreferenceStore::Set(std::string_view key, PreferenceValue value) {
+  if (database) {
+    if (const std::optional<std::string> error = database->Write(key, value)) {
+      Log("Preference " + std::string(key) + " could not be saved (" + *error + "); it is kept for this run only");
+    }
+  }
+  // The run keeps the value even when the disk refused it, so the app stays consistent.
+  if (const auto found = values.find(key); found != values.end()) {
+    found->second = std::move(value);
+  } else {
+    values.emplace(std::string(key), std::move(value));
+  }
+}
+
+bool PreferenceStore::HasKey(std::string_view key) const {
+  return values.find(key) != values.end();
+}
+
+std::vector<std::pair<std::string, std::string>> PreferenceStore::Entries() const {
+  std::vector<std::pair<std::string, std::string>> entries;
+  entries.reserve(values.size());
+  for (const auto& [key, value] : values) {
+    entries.emplace_back(key, ToText(value));
+  }
+  return entries;
+}
+
+const fs::path& PreferenceStore::Path() const {
+  return path;
+}
+
+bool PreferenceStore::IsPersistent() const {
+  return database != nullptr;
+}
+
+}  // namespace tovik

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <deque>
+
+#include "platform/core/types.h"
+#include "platform/scene/field_traits.h"
+#include "platform/scene/lifetime.h"
+
+namespace tovik {
+
+class SceneObject;
+
+struct TweenOptions {
+  float delay = 0;
+  // Called on every step with the current value (value tweens only), by name on its target.
+  CallBinding onUpdate{};
+  // Called once, after the last step, by name on its target.
+  CallBinding onComplete{};
+};
+
+// Scale, local-position and plain-value tweens.
+//
+// Default easing, used by every tween: ease-in-out quadratic (slow start, slow end):
+//   e(t) = 2t^2 for t < 1/2, 1 - (-2t + 2)^2 / 2 otherwise.
+// A scale or move tween starts from the object's value when its delay has passed; starting a new
+// scale (or move) tween on an object replaces the running one of that kind, whose completion then
+// never comes. Tweens end with their object.
+class Tweens {
+ public:
+  int ScaleTo(SceneObject* object, Vec3 to, float duration, TweenOptions options = {});
+  // x and y only; z keeps its value.
+  int ScaleTo(SceneObject* object, Vec2 to, float duration, TweenOptions options = {});
+  int MoveTo(SceneObject* object, Vec3 localTo, float duration, TweenOptions options = {});
+  int ValueTo(SceneObject* owner, float from, float to, float duration, TweenOptions options = {});
+
+  void Stop(int id);
+  void StopAll(const SceneObject* object);
+  size_t Count() const;
+  size_t CountOn(const SceneObject* object) const;
+
+  // The tween step of a frame: every step call first, then the completions.
+  void Update(float dt);
+
+  static float Ease(float t);
+
+ private:
+  enum class Kind { Scale, ScaleXY, Move, Value };
+  struct Tween {
+    using Kind = Tweens::Kind;
+    int id = 0;
+    Kind kind = Kind::Value;
+    Ref<SceneObject> object;
+    const SceneObject* key = nullptr;
+    Vec3 from, to;
+    float fromValue = 0, toValue = 0;
+    float duration = 0;
+    float elapsed = 0;
+    bool begun = false;
+    bool alive = true;
+    TweenOptions options;
+  };
+
+ private:
+  int Add(Tween t);
+
+  std::deque<Tween> tweens_;  // a step may start tweens: references must stay valid
+  int nextId_ = 1;
+};
+
+}  // namespace tovik

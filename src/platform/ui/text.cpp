@@ -1,0 +1,64 @@
+#include "platform/ui/text.h"
+
+#include <cmath>
+
+#include "platform/render/draw_context.h"
+#include "platform/render/fonts.h"
+#include "platform/render/renderer.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+
+namespace tovik {
+
+void Text::Describe(TypeBuilder<Text>& t) {
+  t.Base<Graphic>()
+      .Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .Field("align", &Text::align)
+      .Field("bold", &Text::bold);
+}
+TOVIK_COMPONENT(Text);
+
+Text::~Text() {
+  if (texture_) SDL_DestroyTexture(texture_);
+}
+
+void Text::Draw(DrawContext& ctx) {
+  const RectTransform* rect = Object()->Rect();
+  if (!rect || text.empty()) return;
+  const Color c = EffectiveColor(ctx);
+  if (c.a <= 0) return;
+  const Rect r = rect->ScreenRect();
+  const float unit = rect->ToScreen().sy;  // pixels per reference unit here, scale included
+  const int px = std::max(1, static_cast<int>(std::lround(fontSize * std::fabs(unit))));
+  const int wrap = std::max(1, static_cast<int>(r.w));
+  if (!texture_ || text != renderedText_ || px != renderedPx_ || wrap != renderedWrap_ || bold != renderedBold_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    TTF_Font* font = ctx.rt.GetRenderer().GetFonts().Get(px, bold);
+    if (!font) return;
+    TTF_SetFontWrappedAlign(font, align == "right" ? TTF_WRAPPED_ALIGN_RIGHT
+                                  : align == "left" ? TTF_WRAPPED_ALIGN_LEFT
+                                                    : TTF_WRAPPED_ALIGN_CENTER);
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
+    if (!s) return;
+    texture_ = SDL_CreateTextureFromSurface(ctx.renderer, s);
+    texW_ = s->w;
+    texH_ = s->h;
+    SDL_FreeSurface(s);
+    renderedText_ = text;
+    renderedPx_ = px;
+    renderedWrap_ = wrap;
+    renderedBold_ = bold;
+    if (!texture_) return;
+  }
+  Rect dst{r.x, r.y + (r.h - texH_) / 2, static_cast<float>(texW_), static_cast<float>(texH_)};
+  if (align == "center") dst.x = r.x + (r.w - texW_) / 2;
+  else if (align == "right") dst.x = r.x + r.w - texW_;
+  DrawTexture(ctx, texture_, dst, c);
+}
+
+}  // namespace tovik

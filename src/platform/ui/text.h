@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/graphic.h"
+
+struct SDL_Texture;
+
+namespace tovik {
+
+// A line or block of text in Andika, the font made for early readers, wrapped to its rectangle.
+// The picture is rendered again only when the text, the pixel size or the wrap width changes;
+// colour is applied when drawing.
+class Text : public Graphic {
+ public:
+  static void Describe(TypeBuilder<Text>& t);
+  ~Text() override;
+
+  std::string text;
+  float fontSize = 48;  // reference units
+  std::string align = "center";  // "left", "center", "right"
+  bool bold = false;
+
+  void Draw(DrawContext& ctx) override;
+
+ private:
+  SDL_Texture* texture_ = nullptr;
+  std::string renderedText_;
+  int renderedPx_ = 0;
+  int renderedWrap_ = 0;
+  bool renderedBold_ = false;
+  int texW_ = 0, texH_ = 0;
+};
+
+}  // namespace tovik
