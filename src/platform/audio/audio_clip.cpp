@@ -4,6 +4,7 @@
 
 #include "platform/audio/audio_format.h"
 #include "platform/log/log.h"
+#include "platform/resources/resources.h"
 #include "platform/video/ffmpeg_util.h"
 
 namespace tovik {
@@ -18,8 +19,9 @@ std::shared_ptr<const AudioClip> Fail(const std::filesystem::path& path, const s
 
 }  // namespace
 
-AudioClip::AudioClip(std::filesystem::path path, std::vector<float> interleavedStereo)
-    : path(std::move(path)), samples(std::move(interleavedStereo)) {
+AudioClip::AudioClip(std::filesystem::path path, std::vector<float> interleavedStereo, std::string name)
+    : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)),
+      samples(std::move(interleavedStereo)) {
   if (samples.size() % 2 != 0) samples.pop_back();
 }
 
@@ -27,7 +29,11 @@ double AudioClip::Duration() const {
   return static_cast<double>(Frames()) / audio::kSampleRate;
 }
 
-std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& path) {
+std::shared_ptr<const AudioClip> ResourceLoader<AudioClip>::Load(Resources& resources, const std::string& path) {
+  return resources.LoadAudioClip(path);
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& path, std::string name) {
   std::string error;
   FormatPtr format = OpenInput(path, nullptr, error);
   if (!format) return Fail(path, error);
@@ -74,7 +80,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   if (broken) return Fail(path, "resampling failed");
   if (samples.empty()) return Fail(path, "no sound decoded");
   samples.shrink_to_fit();
-  return std::make_shared<const AudioClip>(path, std::move(samples));
+  return std::make_shared<const AudioClip>(path, std::move(samples), std::move(name));
 }
 
 }  // namespace tovik

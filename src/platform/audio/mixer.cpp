@@ -104,8 +104,7 @@ void Mixer::Stop(VoiceId id) {
   std::lock_guard lock(mutex);
   Voice* voice = Find(id);
   if (voice == nullptr || voice->state != State::Playing) return;
-  bool audible = !voice->paused && voice->startFrame <= Clock();
-  voice->state = audible ? State::Stopping : State::Finished;
+  voice->state = voice->sounding && !voice->paused ? State::Stopping : State::Finished;
 }
 
 void Mixer::SetPaused(VoiceId id, bool paused) {
@@ -173,6 +172,7 @@ void Mixer::MixClip(Voice& voice, float* out, int frames, std::int64_t now) {
   }
   const float* samples = voice.clip->Samples();
   const std::int64_t length = voice.clip->Frames();
+  voice.sounding = true;
   for (int i = begin; i < frames; ++i) {
     if (voice.position >= length) {
       if (!voice.loop || length == 0) break;
@@ -196,6 +196,7 @@ void Mixer::MixStream(Voice& voice, float* out, int frames) {
   while (done < frames) {
     int want = std::min(frames - done, kScratchFrames);
     int got = voice.stream->Read(scratch.data(), want);
+    voice.sounding |= got > 0;
     for (int i = 0; i < got; ++i) {
       float gain = NextGain(voice);
       out[2 * (done + i)] += scratch[2 * i] * gain;

@@ -73,6 +73,8 @@ class Mixer {
     float gain = 1.0f;
     bool loop = false;
     bool paused = false;
+    // Has been heard: only then does a stop fade it out.
+    bool sounding = false;
   };
   static constexpr int kScratchFrames = 512;
 

@@ -6,12 +6,18 @@
 #include <string_view>
 
 #include "platform/log/log.h"
+#include "platform/resources/resources.h"
 #include "platform/video/ffmpeg_util.h"
 
 namespace tovik {
 
-VideoClip::VideoClip(std::filesystem::path path, int width, int height, double duration, bool readable)
-    : path(std::move(path)), width(width), height(height), duration(duration), readable(readable) {}
+VideoClip::VideoClip(std::filesystem::path path, int width, int height, double duration, bool readable, std::string name)
+    : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)), width(width), height(height),
+      duration(duration), readable(readable) {}
+
+std::shared_ptr<const VideoClip> ResourceLoader<VideoClip>::Load(Resources& resources, const std::string& path) {
+  return resources.LoadVideoClip(path);
+}
 
 bool VideoClip::IsVideoFile(const std::filesystem::path& path) {
   static constexpr std::array<std::string_view, 7> kExtensions = {".mp4", ".m4v", ".mov", ".webm", ".mkv", ".ogv", ".avi"};
@@ -20,8 +26,8 @@ bool VideoClip::IsVideoFile(const std::filesystem::path& path) {
   return std::find(kExtensions.begin(), kExtensions.end(), ext) != kExtensions.end();
 }
 
-std::shared_ptr<const VideoClip> VideoClip::Load(const std::filesystem::path& path) {
-  auto unreadable = [&] { return std::make_shared<const VideoClip>(path, 0, 0, 0.0, false); };
+std::shared_ptr<const VideoClip> VideoClip::Load(const std::filesystem::path& path, std::string name) {
+  auto unreadable = [&] { return std::make_shared<const VideoClip>(path, 0, 0, 0.0, false, name); };
   std::string error;
   ffmpeg::FormatPtr format = ffmpeg::OpenInput(path, nullptr, error);
   if (!format) return unreadable();
@@ -43,7 +49,7 @@ std::shared_ptr<const VideoClip> VideoClip::Load(const std::filesystem::path& pa
     duration = static_cast<double>(format->duration) / AV_TIME_BASE;
   }
   return std::make_shared<const VideoClip>(path, stream->codecpar->width, stream->codecpar->height, duration,
-                                           stream->codecpar->width > 0);
+                                           stream->codecpar->width > 0, std::move(name));
 }
 
 std::vector<std::shared_ptr<const VideoClip>> VideoClip::LoadFolder(const std::filesystem::path& dir) {
