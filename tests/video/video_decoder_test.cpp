@@ -23,11 +23,10 @@ class VideoDecoderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new test::TempDir;
-    ready = test::MakeVideo(*dir / "clip.mp4", 160, 90, 1.0) &&
-            test::MakeVideo(*dir / "silent.mp4", 160, 90, 1.0, false) &&
-            test::MakeVideo(*dir / "clip.webm", 96, 64, 1.0, true, 25, "-c:v libvpx -deadline realtime -c:a libopus") &&
-            test::MakeVideo(*dir / "yuv444.mp4", 64, 36, 0.5, false, 30,
-                            "-c:v libx264 -preset ultrafast -pix_fmt yuv444p");
+    ready =
+        test::MakeVideo(*dir / "clip.mp4", 160, 90, 1.0) && test::MakeVideo(*dir / "silent.mp4", 160, 90, 1.0, false) &&
+        test::MakeVideo(*dir / "clip.webm", 96, 64, 1.0, true, 25, "-c:v libvpx -deadline realtime -c:a libopus") &&
+        test::MakeVideo(*dir / "yuv444.mp4", 64, 36, 0.5, false, 30, "-c:v libx264 -preset ultrafast -pix_fmt yuv444p");
     std::ofstream(*dir / "text.mp4") << "not a video\n";
     auto size = std::filesystem::file_size(*dir / "clip.mp4");
     std::filesystem::copy_file(*dir / "clip.mp4", *dir / "truncated.mp4");
@@ -47,12 +46,13 @@ class VideoDecoderTest : public ::testing::Test {
     std::vector<float> block(kStep * 2);
     mixer.Mix(block.data(), kStep);
     mixed.insert(mixed.end(), block.begin(), block.end());
-    decoder.Update(kDt);
+    decoder.Update(kDt, kStep);
   }
-  // As the runtime does it: Play during a frame's logic, the picture update before its render.
-  static void PlayNow(VideoDecoder& decoder) {
+  // As the runtime does it: Play during a frame's logic; that frame mixes the first step of
+  // sound and shows the first picture.
+  void PlayNow(VideoDecoder& decoder) {
     decoder.Play();
-    decoder.Update(kDt);
+    Step(decoder);
   }
   double LastStepRms() const { return test::Rms(mixed.data() + mixed.size() - kStep * 2, kStep * 2); }
 
@@ -62,65 +62,75 @@ class VideoDecoderTest : public ::testing::Test {
   std::vector<float> mixed;
 };
 
+// The same times whether the clock is the sound's or the given one.
 TEST_F(VideoDecoderTest, PreparePlayPauseResumeStopOnAFixedClock) {
-  VideoDecoder decoder({.mixer = &mixer, .deterministic = true});
-  decoder.SetClip(Clip("clip.mp4"));
-  EXPECT_FALSE(decoder.IsPrepared());
-  decoder.Prepare();
-  ASSERT_TRUE(decoder.IsPrepared());
-  ASSERT_TRUE(decoder.Frame());
-  EXPECT_EQ(decoder.Frame().Time(), 0.0);
-  EXPECT_EQ(decoder.Frame().Width(), 160);
-  EXPECT_EQ(decoder.Frame().Height(), 90);
-  for (int plane = 0; plane < 3; ++plane) {
-    EXPECT_NE(decoder.Frame().Plane(plane), nullptr);
-    EXPECT_GE(decoder.Frame().Pitch(plane), plane == 0 ? 160 : 80);
-  }
-  EXPECT_FALSE(decoder.IsPlaying());
+  for (bool withSound : {true, false}) {
+    SCOPED_TRACE(withSound ? "with sound" : "without sound");
+    VideoDecoder decoder({.mixer = withSound ? &mixer : nullptr, .deterministic = true});
+    decoder.SetClip(Clip("clip.mp4"));
+    EXPECT_FALSE(decoder.IsPrepared());
+    decoder.Prepare();
+    ASSERT_TRUE(decoder.IsPrepared());
+    ASSERT_TRUE(decoder.Frame());
+    EXPECT_EQ(decoder.Frame().Time(), 0.0);
+    EXPECT_EQ(decoder.Frame().Width(), 160);
+    EXPECT_EQ(decoder.Frame().Height(), 90);
+    for (int plane = 0; plane < 3; ++plane) {
+      EXPECT_NE(decoder.Frame().Plane(plane), nullptr);
+      EXPECT_GE(decoder.Frame().Pitch(plane), plane == 0 ? 160 : 80);
+    }
+    EXPECT_FALSE(decoder.IsPlaying());
 
-  PlayNow(decoder);
-  EXPECT_TRUE(decoder.IsPlaying());
-  EXPECT_EQ(decoder.Time(), 0.0);
-  std::uint64_t serial = decoder.FrameSerial();
-  int changes = 0;
-  for (int step = 1; step <= 15; ++step) {
+    PlayNow(decoder);
+    EXPECT_TRUE(decoder.IsPlaying());
+    EXPECT_EQ(decoder.Time(), 0.0);
+    std::uint64_t serial = decoder.FrameSerial();
+    int changes = 0;
+    for (int step = 1; step <= 15; ++step) {
+      Step(decoder);
+      EXPECT_DOUBLE_EQ(decoder.Time(), step * kDt);
+      // 30 pictures a second on a 60 Hz clock: the newest due one shows.
+      EXPECT_NEAR(decoder.Frame().Time(), (step / 2) / 30.0, 1e-6) << "step " << step;
+      changes += decoder.FrameSerial() != serial;
+      serial = decoder.FrameSerial();
+    }
+    EXPECT_EQ(changes, 7);
+    if (withSound) {
+      EXPECT_GT(LastStepRms(), 0.05);  // the clip's tone is playing
+    }
+
+    // Paused during a frame's logic: that frame shows where it was paused, then nothing moves.
+    decoder.Pause();
+    EXPECT_FALSE(decoder.IsPlaying());
+    EXPECT_TRUE(decoder.IsPaused());
     Step(decoder);
-    EXPECT_DOUBLE_EQ(decoder.Time(), step * kDt);
-    // 30 pictures a second on a 60 Hz clock: the newest due one shows.
-    EXPECT_NEAR(decoder.Frame().Time(), (step / 2) / 30.0, 1e-6) << "step " << step;
-    changes += decoder.FrameSerial() != serial;
+    EXPECT_DOUBLE_EQ(decoder.Time(), 16 * kDt);
     serial = decoder.FrameSerial();
-  }
-  EXPECT_EQ(changes, 7);
-  EXPECT_GT(LastStepRms(), 0.05);  // the clip's tone is playing
+    for (int step = 0; step < 10; ++step) {
+      Step(decoder);
+      EXPECT_DOUBLE_EQ(decoder.Time(), 16 * kDt);
+      EXPECT_EQ(decoder.FrameSerial(), serial);
+    }
+    EXPECT_LT(LastStepRms(), 1e-6);  // and nothing is heard while paused
 
-  decoder.Pause();
-  EXPECT_FALSE(decoder.IsPlaying());
-  EXPECT_TRUE(decoder.IsPaused());
-  for (int step = 0; step < 10; ++step) {
+    PlayNow(decoder);
+    EXPECT_DOUBLE_EQ(decoder.Time(), 16 * kDt);
     Step(decoder);
-    EXPECT_DOUBLE_EQ(decoder.Time(), 15 * kDt);
-    EXPECT_EQ(decoder.FrameSerial(), serial);
+    EXPECT_DOUBLE_EQ(decoder.Time(), 17 * kDt);
+    EXPECT_NEAR(decoder.Frame().Time(), 8 / 30.0, 1e-6);
+
+    decoder.Stop();
+    EXPECT_FALSE(decoder.IsPlaying());
+    EXPECT_FALSE(decoder.IsPrepared());
+    EXPECT_FALSE(decoder.Frame());
+    EXPECT_EQ(decoder.Time(), 0.0);
+    PlayNow(decoder);  // from the start again
+    EXPECT_TRUE(decoder.IsPlaying());
+    EXPECT_EQ(decoder.Frame().Time(), 0.0);
+    EXPECT_EQ(decoder.Time(), 0.0);
+    Step(decoder);
+    EXPECT_DOUBLE_EQ(decoder.Time(), kDt);
   }
-  EXPECT_LT(LastStepRms(), 1e-6);  // and is silent while paused
-
-  PlayNow(decoder);
-  EXPECT_DOUBLE_EQ(decoder.Time(), 15 * kDt);
-  Step(decoder);
-  EXPECT_DOUBLE_EQ(decoder.Time(), 16 * kDt);
-  EXPECT_NEAR(decoder.Frame().Time(), 8 / 30.0, 1e-6);
-
-  decoder.Stop();
-  EXPECT_FALSE(decoder.IsPlaying());
-  EXPECT_FALSE(decoder.IsPrepared());
-  EXPECT_FALSE(decoder.Frame());
-  EXPECT_EQ(decoder.Time(), 0.0);
-  PlayNow(decoder);  // from the start again
-  EXPECT_TRUE(decoder.IsPlaying());
-  EXPECT_EQ(decoder.Frame().Time(), 0.0);
-  EXPECT_EQ(decoder.Time(), 0.0);
-  Step(decoder);
-  EXPECT_DOUBLE_EQ(decoder.Time(), kDt);
 }
 
 // With sound the clock is the mixer's; without, the given one. Either way the end comes once,
@@ -130,8 +140,8 @@ TEST_F(VideoDecoderTest, EndIsReportedOnceAtTheClipsLength) {
     const char* name;
     bool withMixer;
   };
-  for (const Case& c : {Case{"clip.mp4", true}, Case{"clip.mp4", false}, Case{"silent.mp4", true},
-                        Case{"clip.webm", true}}) {
+  for (const Case& c :
+       {Case{"clip.mp4", true}, Case{"clip.mp4", false}, Case{"silent.mp4", true}, Case{"clip.webm", true}}) {
     SCOPED_TRACE(std::string(c.name) + (c.withMixer ? " with sound" : " without sound"));
     VideoDecoder decoder({.mixer = c.withMixer ? &mixer : nullptr, .deterministic = true});
     auto clip = Clip(c.name);
@@ -200,8 +210,8 @@ TEST_F(VideoDecoderTest, BrokenClipsLogOnceAndEndAsSoonAsTheyPlay) {
 // A 4:4:4 clip comes out as 4:2:0 matching what ffmpeg itself makes of it.
 TEST_F(VideoDecoderTest, OtherPixelFormatsArriveAsYuv420) {
   const auto reference = *dir / "yuv444-first.yuv";
-  ASSERT_TRUE(test::Ffmpeg("-i " + test::Quoted(*dir / "yuv444.mp4") +
-                           " -frames:v 1 -pix_fmt yuv420p -f rawvideo " + test::Quoted(reference)));
+  ASSERT_TRUE(test::Ffmpeg("-i " + test::Quoted(*dir / "yuv444.mp4") + " -frames:v 1 -pix_fmt yuv420p -f rawvideo " +
+                           test::Quoted(reference)));
   std::ifstream in(reference, std::ios::binary);
   std::vector<char> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(expected.size(), 64u * 36 * 3 / 2);

@@ -32,6 +32,8 @@ int AudioSystem::FramesDue(double seconds) const {
   return static_cast<int>(std::clamp<std::int64_t>(SecondsToFrames(seconds) - mixer.Clock(), 0, audio::kSampleRate * 10));
 }
 
+int AudioSystem::LeadFrames(int due) const { return device ? device->BufferFrames() : due; }
+
 void AudioSystem::AdvanceTo(double seconds) {
   if (device) {
     device->Flush();

@@ -32,6 +32,9 @@ class AudioSystem {
   // and hands what was played to the dump.
   void AdvanceTo(double seconds);
 
+  // How far what has been mixed runs ahead of what is being heard, after a frame mixed `due`.
+  int LeadFrames(int due) const;
+
   static std::int64_t SecondsToFrames(double seconds);
 
  private:

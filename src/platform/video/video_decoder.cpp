@@ -42,6 +42,8 @@ void VideoDecoder::Open() {
   failed = false;
   ended = false;
   time = 0.0;
+  playedLastInterval = false;
+  readAtLastUpdate = 0;
   state = State::Preparing;
   if (!clip) {
     Log("Video player has no clip to play");
@@ -108,7 +110,6 @@ void VideoDecoder::Play() {
       return;
     case State::Ready:
       state = State::Playing;
-      freshStart = true;
       // A clip that cannot play ends at once, so whoever waits for its end is never stuck.
       if (failed) {
         state = State::Ended;
@@ -119,7 +120,6 @@ void VideoDecoder::Play() {
       return;
     case State::Paused:
       state = State::Playing;
-      freshStart = true;
       if (options.mixer != nullptr && voice != kNoVoice) options.mixer->SetPaused(voice, false);
       return;
     case State::Playing:
@@ -166,25 +166,33 @@ void VideoDecoder::DiscardSound() {
   }
 }
 
-void VideoDecoder::Update(double seconds) {
+void VideoDecoder::Update(double seconds, int soundLead) {
   Poll();
-  if (state != State::Playing || !session) return;
+  // The interval since the last update counts if the clip was playing through it: the frame of
+  // a Play shows the start, the frame of a Pause shows where it was paused.
+  const bool playedThrough = playedLastInterval;
+  playedLastInterval = state == State::Playing;
+  if (!session || !(state == State::Playing || (state == State::Paused && playedThrough))) return;
   DiscardSound();
   if (SoundFlowing()) {
-    time = session->SoundStart() + static_cast<double>(sound->FramesRead()) / audio::kSampleRate;
-  } else if (!freshStart) {
-    // The step in which play starts shows the start; time runs from the next one.
+    // What this step mixed is still to be heard; the picture shows what is heard now.
+    std::int64_t read = sound->FramesRead();
+    std::int64_t lead = std::clamp<std::int64_t>(read - readAtLastUpdate, 0, std::max(soundLead, 0));
+    readAtLastUpdate = read;
+    time = std::max(time, session->SoundStart() + static_cast<double>(read - lead) / audio::kSampleRate);
+  } else if (playedThrough) {
     time += std::max(seconds, 0.0);
   }
-  freshStart = false;
   if (VideoFrame due = session->TakeDue(time + kTimeSlack, options.deterministic)) {
     frame = std::move(due);
     ++frameSerial;
   }
+  if (state != State::Playing) return;
   bool picturesOver = session->PicturesDone() && time + kTimeSlack >= session->PicturesEnd();
   if (picturesOver && !SoundFlowing()) {
     state = State::Ended;
     ended = true;
+    playedLastInterval = false;
     if (options.mixer != nullptr && voice != kNoVoice) options.mixer->Stop(voice);
     voice = kNoVoice;
   }

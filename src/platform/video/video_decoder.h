@@ -55,7 +55,9 @@ class VideoDecoder {
   void BeforeMix(int frames);
   // Once a frame on the main thread, after the mixer pulled this step: advances the clock by
   // `seconds` (unless it follows the sound), takes the picture now due and detects the end.
-  void Update(double seconds);
+  // `soundLead` is how far the mixer runs ahead of what is heard: the block just mixed
+  // (headless) or the device's buffer, so the picture matches the sound being heard.
+  void Update(double seconds, int soundLead = 0);
   // True once per play, in the Update where the clip reached its end.
   bool TakeEnded();
 
@@ -86,7 +88,8 @@ class VideoDecoder {
   State state = State::Stopped;
   bool playWhenReady = false;
   bool failed = false;
-  bool freshStart = false;
+  bool playedLastInterval = false;
+  std::int64_t readAtLastUpdate = 0;
   bool ended = false;
   double time = 0.0;
   VideoFrame frame;

@@ -126,14 +126,14 @@ void VideoPlayer::BeforeMix(int frames) {
   if (decoder) decoder->BeforeMix(frames);
 }
 
-void VideoPlayer::Advance(double seconds, SDL_Renderer* renderer) {
+void VideoPlayer::Advance(double seconds, int soundLead, SDL_Renderer* renderer) {
   VideoSurface* surface = targetSurface ? targetSurface.Get() : Object()->Get<VideoSurface>();
   if (surface != nullptr) surface->Attach(this);
   if (!decoder) return;
   // A clip changed while playing stops the old one, as a new clip always does.
   if (decoder->Clip() != clip) decoder->SetClip(clip);
   decoder->SetSound(true, audioSource ? audioSource->volume : 1.0f);
-  decoder->Update(seconds);
+  decoder->Update(seconds, soundLead);
   if (decoder->FrameSerial() != shownSerial) {
     shownSerial = decoder->FrameSerial();
     if (decoder->Frame()) image.Show(renderer, decoder->Frame());

@@ -77,7 +77,7 @@ class VideoPlayer : public Component {
   // The frame's video step, driven by VideoSystem: the sound this step mixes, then the picture
   // it shows, then the end-of-clip handlers.
   void BeforeMix(int frames);
-  void Advance(double seconds, SDL_Renderer* renderer);
+  void Advance(double seconds, int soundLead, SDL_Renderer* renderer);
   void RunEndHandlersIfEnded();
 
  private:

@@ -30,7 +30,7 @@ void VideoSystem::Frame(Runtime& rt) {
   audio.AdvanceTo(rt.Time());
   SDL_Renderer* renderer = rt.GetBackend().Renderer();
   for (auto& p : now)
-    if (p) p->Advance(rt.DeltaTime(), renderer);
+    if (p) p->Advance(rt.DeltaTime(), audio.LeadFrames(due), renderer);
   for (auto& p : now)
     if (p) p->RunEndHandlersIfEnded();
 }
