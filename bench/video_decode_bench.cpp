@@ -2,7 +2,9 @@
 // decode worker, as a multiple of real time, and the CPU a 720p clip costs while it plays at its
 // own pace. The clips are made with the ffmpeg command line into a temporary folder.
 //
-//   build/video_decode_bench                 (taskset -c 0 pins everything to one core)
+//   build/bench/video_decode_bench             (taskset -c 0 pins everything to one core)
+//   TOVIK_BENCH_VIDEO=clip.mp4 build/bench/video_decode_bench --benchmark_filter=File
+//                                              (a content clip instead of the generated ones)
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -22,7 +24,8 @@
 
 namespace {
 
-constexpr int kFps = 30;
+// The content's clips: 25 fps, x264 veryfast at CRF 27 tuned for animation, AAC 96k.
+constexpr int kFps = 25;
 constexpr int kSeconds = 4;
 
 class ClipFolder {
@@ -35,7 +38,7 @@ class ClipFolder {
     std::error_code ec;
     if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   }
-  // A talking-head-like mix of motion and detail at the content's settings.
+  // Moving test bars and a tone, encoded as the content build encodes its videos.
   const std::filesystem::path& Clip(int width, int height) {
     auto key = std::to_string(width) + "x" + std::to_string(height);
     auto found = clips.find(key);
@@ -44,7 +47,8 @@ class ClipFolder {
     std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=" + key +
                           ":rate=" + std::to_string(kFps) + ":duration=" + std::to_string(kSeconds) +
                           " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(kSeconds) +
-                          " -c:v libx264 -pix_fmt yuv420p -crf 23 -c:a aac -b:a 128k '" + path.string() + "'";
+                          " -c:v libx264 -preset veryfast -crf 27 -tune animation -g 50 -pix_fmt yuv420p"
+                          " -c:a aac -b:a 96k -ar 44100 -ac 2 '" + path.string() + "'";
     if (std::system(command.c_str()) != 0) path.clear();
     return clips.emplace(key, path).first->second;
   }
@@ -67,12 +71,7 @@ double CpuSeconds() {
 }
 
 // Every picture (and the sound, drained as the mixer would) as fast as the worker goes.
-void BM_Decode(benchmark::State& state) {
-  const auto& path = Folder().Clip(int(state.range(0)), int(state.range(1)));
-  if (path.empty()) {
-    state.SkipWithError("ffmpeg could not make the clip");
-    return;
-  }
+void DecodeAll(benchmark::State& state, const std::filesystem::path& path, double fps) {
   std::vector<float> drain(4096 * tovik::audio::kChannels);
   std::int64_t pictures = 0;
   for (auto _ : state) {
@@ -80,7 +79,7 @@ void BM_Decode(benchmark::State& state) {
     tovik::DecodeSession session(path, sound);
     session.WaitUntilOpened();
     // One picture at a time, as playback takes them.
-    for (double time = 0.0; !session.PicturesDone(); time += 1.0 / kFps) {
+    for (double time = 0.0; !session.PicturesDone(); time += 1.0 / fps) {
       if (session.TakeDue(time + 1e-4, true)) ++pictures;
       while (sound->Read(drain.data(), 4096) > 0) {
       }
@@ -88,9 +87,34 @@ void BM_Decode(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
   // Seconds of video decoded per second of wall time.
-  state.counters["x_realtime"] = benchmark::Counter(double(pictures) / kFps, benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(double(pictures) / fps, benchmark::Counter::kIsRate);
+}
+
+void BM_Decode(benchmark::State& state) {
+  const auto& path = Folder().Clip(int(state.range(0)), int(state.range(1)));
+  if (path.empty()) {
+    state.SkipWithError("ffmpeg could not make the clip");
+    return;
+  }
+  DecodeAll(state, path, kFps);
 }
 BENCHMARK(BM_Decode)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_DecodeFile(benchmark::State& state) {
+  const char* file = std::getenv("TOVIK_BENCH_VIDEO");
+  if (file == nullptr || *file == 0) {
+    state.SkipWithError("set TOVIK_BENCH_VIDEO to a clip");
+    return;
+  }
+  auto clip = tovik::VideoClip::Load(file);
+  if (!clip->Readable()) {
+    state.SkipWithError("TOVIK_BENCH_VIDEO is not a readable clip");
+    return;
+  }
+  // The frame rate from the container's length would do; content clips are 25 fps.
+  DecodeAll(state, file, kFps);
+}
+BENCHMARK(BM_DecodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // A 720p clip played at its own pace with its sound, the mixer pulled by the real clock: the
 // share of one core the decoding costs while a song video plays (rendering not included).
