@@ -338,7 +338,7 @@ TEST_F(ScriptDriverTest, LoadRejectsBadScriptsNamingTheLine) {
       {"wait 1\n\n# note\nwiat 2\n", ":4: wiat 2: unknown step \"wiat\""},
       {"tap\n", ":1: tap: wrong number of arguments (use: tap T)"},
       {"drag Ball over 3\n", "wrong number of arguments (use: drag T to T2 [S] or drag T by DX DY [S])"},
-      {"wait soon\n", "expected seconds (0 or more), found soon"},
+      {"wait soon\n", "expected seconds (0 to 1000000), found soon"},
       {"frames 1.5\n", "expected a whole number"},
       {"fingers Ball 1 2 0\n", "expected a whole number from 1 to 10, found 0"},
       {"expect Nothing.field 1\n", "unknown component type \"Nothing\""},

@@ -1,8 +1,9 @@
 #include "platform/script/script_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <deque>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -29,22 +30,16 @@ constexpr double kTimeSlack = 1e-9;
 constexpr float kFingerSpread = 30;  // canvas units from the target's centre
 constexpr double kFingerSeconds = 0.5;
 
-struct InputEvent {
-  bool back = false;  // a back-key change instead of a pointer event
-  bool down = false;
-  int id = 0;
-  PointerPhase phase = PointerPhase::Down;
-  Vec2 pos;  // window pixels, y down
-};
-
 // What a step that spans frames still has to do; checked before every frame.
 struct Job {
   enum class Kind { Until, Frames, Scene, Input };
   Kind kind = Kind::Frames;
   double until = 0;  // Until: runtime clock; Scene: the deadline
-  int frames = 0;
+  int frames = 0;    // Frames: still to run; Input: in all
   std::string scene;
-  std::deque<std::vector<InputEvent>> batches;  // one per frame
+  // Input: pushes the events of frame `frame` (from 0); made on demand, so long holds cost nothing.
+  std::function<void(Input&, int frame)> feed;
+  int next = 0;
 };
 
 int FramesFor(double seconds) {
@@ -70,7 +65,9 @@ class Interpreter : public ScriptDriver {
   Outcome Execute(const Step& step, Runtime& rt, HeadlessBackend& backend);
   Outcome Check(bool held, const std::string& expected, const std::string& found);
   Outcome Fail(const Mismatch& m) { return Check(false, m.expected, m.found); }
-  // Plans a drag: a press, `moves` steps to the end, a release, one frame each.
+  // Input over `frames` frames, `feed` giving each frame's events.
+  void PlanInput(int frames, std::function<void(Input&, int)> feed);
+  // A drag of one or more pointers: a press, `moves` steps to the end, a release, a frame each.
   void PlanDrag(const std::vector<Vec2>& from, Vec2 by, int moves);
   int NewPointer() { return nextPointer_++; }
 
@@ -90,7 +87,6 @@ class Interpreter : public ScriptDriver {
   size_t logSeen_ = 0;
   bool done_ = false;
   bool failed_ = false;
-  std::string failure_;
 };
 
 bool Interpreter::BeforeFrame(Runtime& rt, HeadlessBackend& backend) {
@@ -116,13 +112,8 @@ bool Interpreter::BeforeFrame(Runtime& rt, HeadlessBackend& backend) {
           }
           return true;
         case Job::Kind::Input:
-          if (!j.batches.empty()) {
-            Input& input = rt.GetInput();
-            for (const InputEvent& e : j.batches.front()) {
-              if (e.back) input.PushBack(e.down);
-              else input.PushPointer(e.id, e.phase, e.pos);
-            }
-            j.batches.pop_front();
+          if (j.next < j.frames) {
+            j.feed(rt.GetInput(), j.next++);
             return true;
           }
           break;
@@ -164,26 +155,23 @@ Interpreter::Outcome Interpreter::Check(bool held, const std::string& expected, 
   return Outcome::Fail;
 }
 
-void Interpreter::PlanDrag(const std::vector<Vec2>& from, Vec2 by, int moves) {
+void Interpreter::PlanInput(int frames, std::function<void(Input&, int)> feed) {
   Job j;
   j.kind = Job::Kind::Input;
-  std::vector<int> ids;
-  std::vector<InputEvent> press, release;
-  for (Vec2 p : from) {
-    ids.push_back(NewPointer());
-    press.push_back({false, false, ids.back(), PointerPhase::Down, p});
-    release.push_back({false, false, ids.back(), PointerPhase::Up, p + by});
-  }
-  j.batches.push_back(std::move(press));
-  moves = std::max(moves, 1);
-  for (int i = 1; i <= moves; ++i) {
-    std::vector<InputEvent> step;
-    const float t = static_cast<float>(i) / static_cast<float>(moves);
-    for (size_t k = 0; k < from.size(); ++k) step.push_back({false, false, ids[k], PointerPhase::Move, from[k] + by * t});
-    j.batches.push_back(std::move(step));
-  }
-  j.batches.push_back(std::move(release));
+  j.frames = frames;
+  j.feed = std::move(feed);
   job_ = std::move(j);
+}
+
+void Interpreter::PlanDrag(const std::vector<Vec2>& from, Vec2 by, int moves) {
+  moves = std::max(moves, 1);
+  std::vector<int> ids;
+  for (size_t i = 0; i < from.size(); ++i) ids.push_back(NewPointer());
+  PlanInput(moves + 2, [ids, from, by, moves](Input& input, int frame) {
+    const PointerPhase phase = frame == 0 ? PointerPhase::Down : frame <= moves ? PointerPhase::Move : PointerPhase::Up;
+    const float t = static_cast<float>(std::min(frame, moves)) / static_cast<float>(moves);
+    for (size_t k = 0; k < ids.size(); ++k) input.PushPointer(ids[k], phase, from[k] + by * t);
+  });
 }
 
 Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, HeadlessBackend& backend) {
@@ -192,13 +180,13 @@ Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, Headles
   const float canvasScale = static_cast<float>(backend.Height()) / Canvas::kReferenceHeight;
   switch (step.kind) {
     case StepKind::Wait:
-      job_ = Job{Job::Kind::Until, rt.Time() + step.seconds, 0, {}, {}};
+      job_ = Job{Job::Kind::Until, rt.Time() + step.seconds, 0, {}, {}, 0};
       return Outcome::Hold;
     case StepKind::Frames:
-      job_ = Job{Job::Kind::Frames, 0, step.count, {}, {}};
+      job_ = Job{Job::Kind::Frames, 0, step.count, {}, {}, 0};
       return Outcome::Hold;
     case StepKind::WaitScene:
-      job_ = Job{Job::Kind::Scene, rt.Time() + step.seconds, 0, step.text, {}};
+      job_ = Job{Job::Kind::Scene, rt.Time() + step.seconds, 0, step.text, {}, 0};
       return Outcome::Hold;
     case StepKind::Repeat:
       if (step.count == 0) {
@@ -221,22 +209,18 @@ Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, Headles
       Vec2 p;
       if (!TargetPoint(rt, step.target, p, why)) return Fail(why);
       const int id = NewPointer();
-      Job j;
-      j.kind = Job::Kind::Input;
-      j.batches.push_back({{false, false, id, PointerPhase::Down, p}});
-      if (step.kind == StepKind::Tap) j.batches.push_back({{false, false, id, PointerPhase::Up, p}});
-      else held_[id] = p;
-      job_ = std::move(j);
+      if (step.kind == StepKind::Press) held_[id] = p;
+      PlanInput(step.kind == StepKind::Tap ? 2 : 1, [id, p](Input& input, int frame) {
+        input.PushPointer(id, frame == 0 ? PointerPhase::Down : PointerPhase::Up, p);
+      });
       return Outcome::Hold;
     }
     case StepKind::Release: {
-      Job j;
-      j.kind = Job::Kind::Input;
-      std::vector<InputEvent> ups;
-      for (auto& [id, p] : held_) ups.push_back({false, false, id, PointerPhase::Up, p});
-      held_.clear();
-      j.batches.push_back(std::move(ups));
-      job_ = std::move(j);
+      std::map<int, Vec2> held;
+      held.swap(held_);
+      PlanInput(1, [held](Input& input, int) {
+        for (auto& [id, p] : held) input.PushPointer(id, PointerPhase::Up, p);
+      });
       return Outcome::Hold;
     }
     case StepKind::DragTo:
@@ -265,13 +249,11 @@ Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, Headles
     }
     case StepKind::Back:
     case StepKind::HoldBack: {
-      Job j;
-      j.kind = Job::Kind::Input;
-      j.batches.push_back({{true, true, 0, PointerPhase::Down, {}}});
       const int held = step.kind == StepKind::Back ? 1 : std::max(1, FramesFor(step.seconds));
-      for (int i = 1; i < held; ++i) j.batches.push_back({});
-      j.batches.push_back({{true, false, 0, PointerPhase::Down, {}}});
-      job_ = std::move(j);
+      PlanInput(held + 1, [held](Input& input, int frame) {
+        if (frame == 0) input.PushBack(true);
+        else if (frame == held) input.PushBack(false);
+      });
       return Outcome::Hold;
     }
     case StepKind::Call: {
@@ -342,7 +324,7 @@ Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, Headles
     case StepKind::Screenshot: {
       if (rt.FrameCount() == 0) {
         // Nothing has been drawn yet: draw the first frame, then take it.
-        job_ = Job{Job::Kind::Frames, 0, 1, {}, {}};
+        job_ = Job{Job::Kind::Frames, 0, 1, {}, {}, 0};
         return Outcome::Retry;
       }
       const std::filesystem::path file(step.text);

@@ -174,10 +174,13 @@ const std::map<std::string, StepForm, std::less<>>& Forms() {
   return forms;
 }
 
+// Long enough for any real run, short enough that frame counts stay small whole numbers.
+constexpr double kMaxSeconds = 1e6;
+
 bool ParseSeconds(const Token& tok, double& out, bool allowZero, std::string& error) {
-  if (!ParseDouble(tok.text, out) || out < 0 || (!allowZero && out == 0))
-    return error = std::string("expected ") + (allowZero ? "seconds (0 or more)" : "seconds (more than 0)") +
-                   ", found " + tok.text,
+  if (!ParseDouble(tok.text, out) || out < 0 || (!allowZero && out == 0) || out > kMaxSeconds)
+    return error = std::string("expected seconds (") + (allowZero ? "0" : "more than 0") + " to 1000000), found " +
+                   tok.text,
            false;
   return true;
 }
