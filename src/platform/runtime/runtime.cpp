@@ -41,7 +41,10 @@ Runtime::~Runtime() {
 
 void Runtime::LoadScene(std::string_view name) { world_->RequestLoad(name); }
 
-bool Runtime::LoadSceneNow(std::string_view name) { return world_->LoadNow(name); }
+bool Runtime::LoadSceneNow(std::string_view name) {
+  renderer_->MarkDirty();
+  return world_->LoadNow(name);
+}
 
 const std::string& Runtime::ActiveSceneName() const { return world_->ActiveSceneName(); }
 
@@ -58,10 +61,11 @@ void Runtime::RunFrame() {
   routines_->RunDue(time_, frame_); // 3
   tweens_->Update(deltaTime_);      // 4
   delayed_->RunDue(time_);          // 5
+  // A new scene may reuse freed texture addresses: never take its first frame for the old one.
+  if (world_->HasPendingLoad()) renderer_->MarkDirty();
   world_->EndOfFrame();             // 6
   for (auto& hook : hooks_) hook(*this);  // 7
-  renderer_->Draw(*world_);
-  backend_.Present();
+  if (renderer_->Draw(*world_)) backend_.Present();
 }
 
 }  // namespace tovik
