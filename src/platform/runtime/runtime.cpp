@@ -27,7 +27,7 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   tweens_ = std::make_unique<Tweens>();
   routines_ = std::make_unique<RoutineScheduler>();
   delayed_ = std::make_unique<DelayedCalls>();
-  input_ = std::make_unique<Input>();
+  input_ = std::make_unique<Input>(*this);
   device_ = std::make_unique<Device>(*this);
   renderer_ = std::make_unique<Renderer>(*this);
   world_ = std::make_unique<World>(*this);
@@ -56,7 +56,7 @@ void Runtime::RunFrame() {
   time_ = now;
   ++frame_;
 
-  input_->Process(*this);           // 1
+  input_->Process();                 // 1
   world_->TickControllers();        // 2
   routines_->RunDue(time_, frame_); // 3
   tweens_->Update(deltaTime_);      // 4

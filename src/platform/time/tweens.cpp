@@ -31,25 +31,25 @@ int Tweens::Add(Tween t) {
 
 int Tweens::ScaleTo(SceneObject* object, Vec3 to, float duration, TweenOptions options) {
   if (!object) return 0;
-  return Add({.id = 0, .kind = Kind::Scale, .object = object, .key = object, .to = to,
+  return Add({.id = 0, .kind = Kind::Scale, .object = object, .key = object, .from = {}, .to = to,
               .duration = duration, .options = std::move(options)});
 }
 
 int Tweens::ScaleTo(SceneObject* object, Vec2 to, float duration, TweenOptions options) {
   if (!object) return 0;
-  return Add({.id = 0, .kind = Kind::ScaleXY, .object = object, .key = object, .to = {to.x, to.y, 0},
+  return Add({.id = 0, .kind = Kind::ScaleXY, .object = object, .key = object, .from = {}, .to = {to.x, to.y, 0},
               .duration = duration, .options = std::move(options)});
 }
 
 int Tweens::MoveTo(SceneObject* object, Vec3 localTo, float duration, TweenOptions options) {
   if (!object) return 0;
-  return Add({.id = 0, .kind = Kind::Move, .object = object, .key = object, .to = localTo,
+  return Add({.id = 0, .kind = Kind::Move, .object = object, .key = object, .from = {}, .to = localTo,
               .duration = duration, .options = std::move(options)});
 }
 
 int Tweens::ValueTo(SceneObject* owner, float from, float to, float duration, TweenOptions options) {
   if (!owner) return 0;
-  return Add({.id = 0, .kind = Kind::Value, .object = owner, .key = owner, .fromValue = from,
+  return Add({.id = 0, .kind = Kind::Value, .object = owner, .key = owner, .from = {}, .to = {}, .fromValue = from,
               .toValue = to, .duration = duration, .options = std::move(options)});
 }
 
