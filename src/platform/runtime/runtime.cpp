@@ -14,6 +14,7 @@
 #include "platform/time/delayed_calls.h"
 #include "platform/time/routine_scheduler.h"
 #include "platform/time/tweens.h"
+#include "platform/ui/scroll_view.h"
 
 namespace tovik {
 
@@ -65,6 +66,7 @@ void Runtime::RunFrame() {
   if (world_->HasPendingLoad()) renderer_->MarkDirty();
   world_->EndOfFrame();             // 6
   for (auto& hook : hooks_) hook(*this);  // 7
+  UpdateLayout(*world_);
   if (renderer_->Draw(*world_)) backend_.Present();
 }
 
