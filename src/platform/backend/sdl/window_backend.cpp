@@ -128,7 +128,7 @@ class WindowBackend : public Backend {
     while (now < nextFrame_) {
       const int ms = static_cast<int>((nextFrame_ - now) * 1000 / freq);
       if (ms <= 0) break;
-      // Waiting on events rather than sleeping: a touch is answered as soon as it comes.
+      // Wait on the event queue rather than sleep: events are taken as they come, not in a burst.
       if (SDL_WaitEventTimeout(&e, ms)) Handle(rt, in, e);
       now = SDL_GetPerformanceCounter();
     }
