@@ -8,6 +8,9 @@
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/backend/sdl/window_backend.h"
 #include "platform/render/renderer.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/resources/material.h"
+#include "platform/resources/resources.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/pulse.h"
@@ -81,6 +84,20 @@ TEST(ScreenshotTest, FixtureSceneShowsWhatItDescribes) {
   ASSERT_NE(ref, nullptr);
   EXPECT_LT(MismatchShare(app, ref, 8), 0.005);
   SDL_FreeSurface(ref);
+}
+
+TEST(ScreenshotTest, MaterialColourMultipliesWhatItDraws) {
+  HeadlessRuntime app(480, 270, "Fixture");
+  auto material = app.rt.GetResources().GetMaterial("Lion");
+  app.Find("Ball")->Get<SpriteRenderer>()->material = material;
+  app.Find("Canvas/Panel/Square")->Get<Image>()->material = material;
+  material->SetColor("_CustomColorMultiplier", {0.4f, 0.4f, 0.4f, 1});
+  app.rt.RunFrame();
+  ExpectNear(At(app, 140, 135), {102, 80, 0}, 2, "dimmed ball");
+  ExpectNear(At(app, 340, 155), {16, 64, 24}, 2, "dimmed square");
+  material->SetColor("_CustomColorMultiplier", {1, 1, 1, 0});
+  app.rt.RunFrame();
+  ExpectNear(At(app, 140, 135), {153, 217, 255}, 2, "invisible ball shows the sky");
 }
 
 TEST(ScreenshotTest, MasksClipWhatLiesOutsideThem) {

@@ -184,6 +184,10 @@ TEST(ButtonTest, SelectedElementAcrossPressAndReleaseOnDifferentButtons) {
   app.Release(b, 1);
   EXPECT_EQ(probe->calls, (std::vector<std::string>{"Down selected=A", "Down selected=B", "Up selected=B", "Int 3",
                                                     "String Lion", "Up selected=B", "Object A", "Float 0.5"}));
+
+  // A press on nothing selectable clears the selection.
+  app.Tap({960, 100});
+  EXPECT_EQ(app.input().Selected(), nullptr);
 }
 
 TEST(ScrollViewTest, DragScrollsTheContentWithinItsRange) {

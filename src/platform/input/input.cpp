@@ -118,9 +118,10 @@ void Input::Down(const Event& ev, Vec2 pos) {
   f.dragHandler = DragHandlerOf(hit.element);
   f.beganOverUi = hit.ui;
   pointers_[ev.id] = f;
-  // The pressed control becomes the selected element before its handlers run.
-  if (hit.target && hit.target->Get<Button>()) selected_ = hit.target;
-  else if (hit.ui) selected_ = nullptr;
+  // The pressed control becomes the selected element before its handlers run; a press on
+  // anything else (a switched-off button, the world, nothing) clears the selection.
+  const Button* button = hit.target ? hit.target->Get<Button>() : nullptr;
+  selected_ = button && button->IsInteractable() ? hit.target : nullptr;
   Deliver(hit.target, Call::Down, {ev.id, pos, {}, pos, hit.target});
 }
 
