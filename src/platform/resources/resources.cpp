@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
 #include "platform/resources/material.h"
 #include "platform/resources/sprite.h"
+#include "platform/video/video_clip.h"
 
 namespace tovik {
 
@@ -136,6 +138,36 @@ std::shared_ptr<Material> Resources::GetMaterial(std::string_view name) {
   auto m = std::make_shared<Material>(std::string(name));
   materials_.emplace(std::string(name), m);
   return m;
+}
+
+std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path) {
+  if (auto it = audioClips_.find(path); it != audioClips_.end()) return it->second;
+  auto file = Resolve(path, {".ogg", ".opus", ".wav"});
+  if (!file) {
+    Log("Missing audio clip: " + std::string(path));
+    return nullptr;
+  }
+  auto clip = AudioClip::Load(*file, std::string(path));
+  // A file that failed is not retried on every load of the scene.
+  audioClips_.emplace(std::string(path), clip);
+  return clip;
+}
+
+std::shared_ptr<const VideoClip> Resources::LoadVideoClip(std::string_view path) {
+  if (auto file = Resolve(path, {".mp4", ".webm"})) return VideoClip::Load(*file, std::string(path));
+  if (!SafeRelative(path)) {
+    Log("Video clip path leaves the content: " + std::string(path));
+    return nullptr;
+  }
+  return VideoClip::Load(root_ / (std::string(path) + ".mp4"), std::string(path));
+}
+
+std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::string_view folder) {
+  std::vector<std::shared_ptr<const VideoClip>> out;
+  auto files = ListFolder(folder, {".mp4", ".webm"});
+  if (files.empty()) Log("No video clips in folder: " + std::string(folder));
+  for (auto& f : files) out.push_back(VideoClip::Load(f, ResourcePathOf(f)));
+  return out;
 }
 
 Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), surface_(rgba) {

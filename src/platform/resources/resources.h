@@ -14,6 +14,8 @@ namespace tovik {
 class Sprite;
 class TextAsset;
 class Material;
+class AudioClip;
+class VideoClip;
 
 // Assets packed with the app, addressed by resource paths relative to the content root and
 // without extension. A missing resource writes one log line naming its path and gives nothing.
@@ -37,6 +39,11 @@ class Resources {
   std::vector<std::shared_ptr<const Sprite>> LoadSprites(std::string_view folder);
   std::shared_ptr<const TextAsset> LoadText(std::string_view path);
   std::shared_ptr<Material> GetMaterial(std::string_view name);
+  // Decoded once and kept: prompts and music are played again and again.
+  std::shared_ptr<const AudioClip> LoadAudioClip(std::string_view path);
+  // Headers only; a missing file still gives a clip that reports itself when played.
+  std::shared_ptr<const VideoClip> LoadVideoClip(std::string_view path);
+  std::vector<std::shared_ptr<const VideoClip>> LoadVideoClips(std::string_view folder);
 
   // The resource path of a file under the root (no extension).
   std::string ResourcePathOf(const std::filesystem::path& file) const;
@@ -47,6 +54,7 @@ class Resources {
   std::filesystem::path root_;
   std::map<std::string, std::shared_ptr<const Sprite>, std::less<>> sprites_;
   std::map<std::string, std::shared_ptr<Material>, std::less<>> materials_;
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> audioClips_;
 };
 
 }  // namespace tovik

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/audio/audio_system.h"
 #include "platform/backend/backend.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -15,6 +16,7 @@
 #include "platform/time/routine_scheduler.h"
 #include "platform/time/tweens.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/video/video_system.h"
 
 namespace tovik {
 
@@ -31,6 +33,10 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   input_ = std::make_unique<Input>(*this);
   device_ = std::make_unique<Device>(*this);
   renderer_ = std::make_unique<Renderer>(*this);
+  audio_ = std::make_unique<AudioSystem>(backend_.IsHeadless(), options_.audioDump);
+  video_ = std::make_unique<VideoSystem>(backend_.IsHeadless());
+  // Sound and pictures advance after the logic, so what a frame starts is heard and seen in it.
+  hooks_.push_back([](Runtime& rt) { rt.GetVideo().Frame(rt); });
   world_ = std::make_unique<World>(*this);
   startTime_ = backend_.Now();
 }

@@ -21,6 +21,8 @@ class DelayedCalls;
 class Input;
 class Device;
 class Renderer;
+class AudioSystem;
+class VideoSystem;
 
 struct RuntimeOptions {
   std::filesystem::path contentRoot;
@@ -50,6 +52,8 @@ class Runtime {
   Device& GetDevice() { return *device_; }
   Backend& GetBackend() { return backend_; }
   Renderer& GetRenderer() { return *renderer_; }
+  AudioSystem& GetAudio() { return *audio_; }
+  VideoSystem& GetVideo() { return *video_; }
   const RuntimeOptions& Options() const { return options_; }
 
   // Seconds since start and since the previous frame, from the backend's clock.
@@ -93,6 +97,8 @@ class Runtime {
   std::unique_ptr<Input> input_;
   std::unique_ptr<Device> device_;
   std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<VideoSystem> video_;
   std::unique_ptr<World> world_;
   std::vector<std::function<void(Runtime&)>> hooks_;
   double time_ = 0;

@@ -231,6 +231,12 @@ class Builder : public FieldContext {
       const TypeInfo* type = p.component->Type();
       for (auto& [key, value] : p.fields.items()) {
         const std::string where = p.file + ": " + p.component->Object()->Path() + ": " + type->name + "." + key + ": ";
+        // Every component may be authored switched off (a player enabled later, say).
+        if (key == "enabled") {
+          if (!value.is_boolean()) return Fail(where + "expected true or false");
+          p.component->SetEnabled(value.get<bool>());
+          continue;
+        }
         const FieldInfo* f = type->FindField(key);
         if (!f) return Fail(where + "no such field");
         std::string err;

@@ -1,0 +1,74 @@
+#include "platform/audio/audio_device.h"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/audio/audio_format.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/wav_dump.h"
+#include "platform/log/log.h"
+
+namespace tovik {
+namespace {
+// About 10 ms: short enough that a tap is heard at once, long enough not to underrun.
+constexpr int kDeviceFrames = 512;
+constexpr int kTapSeconds = 2;
+}  // namespace
+
+AudioDevice::AudioDevice(Mixer& mixer, WavDump* dump) : mixer(mixer), dump(dump) {}
+
+std::unique_ptr<AudioDevice> AudioDevice::Open(Mixer& mixer, WavDump* dump) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Log(std::string("Audio device unavailable: ") + SDL_GetError() + ", running silent");
+    return nullptr;
+  }
+  std::unique_ptr<AudioDevice> self(new AudioDevice(mixer, dump));
+  if (dump != nullptr) {
+    self->tap = std::make_unique<AudioStream>(audio::kSampleRate * kTapSeconds);
+    self->drain.resize(static_cast<std::size_t>(audio::kSampleRate) * audio::kChannels / 10);
+  }
+  SDL_AudioSpec want{};
+  want.freq = audio::kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = audio::kChannels;
+  want.samples = kDeviceFrames;
+  want.callback = &AudioDevice::Callback;
+  want.userdata = self.get();
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the hardware wants, the mixer stays in one format.
+  self->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (self->device == 0) {
+    Log(std::string("Audio device unavailable: ") + SDL_GetError() + ", running silent");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  self->bufferFrames = have.samples;
+  SDL_PauseAudioDevice(self->device, 0);
+  return self;
+}
+
+AudioDevice::~AudioDevice() {
+  if (device != 0) {
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  Flush();
+}
+
+void AudioDevice::Callback(void* opaque, std::uint8_t* stream, int bytes) {
+  auto* self = static_cast<AudioDevice*>(opaque);
+  auto* out = reinterpret_cast<float*>(stream);
+  int frames = bytes / static_cast<int>(sizeof(float) * audio::kChannels);
+  self->mixer.Mix(out, frames);
+  // A full tap drops the newest audio rather than block the device.
+  if (self->tap) self->tap->Write(out, frames);
+}
+
+void AudioDevice::Flush() {
+  if (!tap || dump == nullptr) return;
+  int chunk = static_cast<int>(drain.size() / audio::kChannels);
+  while (int got = tap->Read(drain.data(), chunk)) dump->Append(drain.data(), got);
+}
+
+}  // namespace tovik

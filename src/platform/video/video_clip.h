@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovik {
+
+class Resources;
+template <class R>
+struct ResourceLoader;
+
+// A video file and what its container says about it. Loading reads only headers, so a folder of
+// clips loads quickly; decoding happens when a player prepares it.
+class VideoClip {
+ public:
+  // Always gives a clip: one that cannot be read has size 0x0 and duration 0, and its player
+  // logs the reason and ends it as soon as it plays.
+  // `name` is what it prints as (its resource path); the file's path when empty.
+  static std::shared_ptr<const VideoClip> Load(const std::filesystem::path& path, std::string name = {});
+  // Every video file of the folder (by extension), sorted by file name. Empty, with one log line,
+  // when the folder cannot be read.
+  static std::vector<std::shared_ptr<const VideoClip>> LoadFolder(const std::filesystem::path& dir);
+  static bool IsVideoFile(const std::filesystem::path& path);
+
+  const std::filesystem::path& Path() const { return path; }
+  const std::string& Name() const { return name; }
+  int Width() const { return width; }
+  int Height() const { return height; }
+  double Duration() const { return duration; }
+  // Whether the headers named a video stream; false for missing, truncated or non-video files.
+  bool Readable() const { return readable; }
+
+  VideoClip(std::filesystem::path path, int width, int height, double duration, bool readable, std::string name = {});
+
+ private:
+  std::filesystem::path path;
+  std::string name;
+  int width = 0;
+  int height = 0;
+  double duration = 0.0;
+  bool readable = false;
+};
+
+// Scene fields load clips by resource path. A path with no file still gives a clip, which
+// reports the missing file when it is played.
+template <>
+struct ResourceLoader<VideoClip> {
+  static std::shared_ptr<const VideoClip> Load(Resources& resources, const std::string& path);
+};
+
+}  // namespace tovik

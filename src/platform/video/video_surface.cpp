@@ -1,0 +1,29 @@
+#include "platform/video/video_surface.h"
+
+#include "platform/render/draw_context.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/video/video_player.h"
+
+namespace tovik {
+
+void VideoSurface::Describe(TypeBuilder<VideoSurface>& t) { t.Base<Graphic>(); }
+TOVIK_COMPONENT(VideoSurface);
+
+void VideoSurface::Draw(DrawContext& ctx) {
+  const RectTransform* rect = Object()->Rect();
+  if (rect == nullptr) return;
+  const Color tint = EffectiveColor(ctx);
+  if (tint.a <= 0) return;
+  const Rect screen = rect->ScreenRect();
+  VideoPlayer* player = source.Get();
+  SDL_Texture* texture = player != nullptr ? player->OutputImage().Texture() : nullptr;
+  if (texture == nullptr) {
+    FillRect(ctx, screen, Color{0, 0, 0, tint.a});
+    return;
+  }
+  DrawTexture(ctx, texture, screen, tint);
+}
+
+}  // namespace tovik

@@ -1,0 +1,71 @@
+#include "platform/audio/audio_clip.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "audio/audio_test_util.h"
+#include "platform/audio/audio_format.h"
+#include "platform/log/log.h"
+#include "support/media_files.h"
+
+namespace tovik {
+namespace {
+
+// 0.5 s of a 440 Hz tone at amplitude 1/8 (lavfi's sine), in each format the content uses.
+class AudioClipTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new test::TempDir;
+    const std::string mono = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.5 ";
+    // Both channels at the tone's full level, as a mono file should play.
+    const std::string tone = mono + "-af 'pan=stereo|c0=c0|c1=c0' ";
+    ready = test::Ffmpeg(mono + test::Quoted(*dir / "mono.wav")) &&
+            test::Ffmpeg(tone + "-ar 48000 " + test::Quoted(*dir / "stereo.wav")) &&
+            test::Ffmpeg(tone + "-c:a libvorbis " + test::Quoted(*dir / "tone.ogg")) &&
+            test::Ffmpeg(tone + "-c:a libopus " + test::Quoted(*dir / "tone.opus")) &&
+            test::Ffmpeg(tone + "-c:a aac " + test::Quoted(*dir / "tone.mp4"));
+    std::ofstream(*dir / "text.wav") << "not a sound at all\n";
+  }
+  static void TearDownTestSuite() {
+    delete dir;
+    dir = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(ready) << "ffmpeg could not make the test sounds"; }
+
+  static inline test::TempDir* dir = nullptr;
+  static inline bool ready = false;
+};
+
+TEST_F(AudioClipTest, DecodesEveryContentFormatToStereoAtTheMixerRate) {
+  const double kToneRms = 0.125 / std::sqrt(2.0);
+  for (const char* name : {"mono.wav", "stereo.wav", "tone.ogg", "tone.opus", "tone.mp4"}) {
+    SCOPED_TRACE(name);
+    auto clip = AudioClip::Load(*dir / name);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->Path(), *dir / name);
+    // Lossy codecs may pad a frame's worth at the end.
+    EXPECT_NEAR(clip->Frames(), 24000, 1100);
+    EXPECT_NEAR(clip->Duration(), double(clip->Frames()) / audio::kSampleRate, 1e-12);
+    std::vector<float> left, right;
+    for (std::int64_t i = 2000; i < 22000; ++i) {
+      left.push_back(clip->Samples()[2 * i]);
+      right.push_back(clip->Samples()[2 * i + 1]);
+    }
+    EXPECT_NEAR(test::Rms(left.data(), left.size()), kToneRms, kToneRms * 0.08);
+    EXPECT_NEAR(test::Rms(right.data(), right.size()), kToneRms, kToneRms * 0.08);
+  }
+}
+
+TEST_F(AudioClipTest, UnreadableFilesGiveNullAndOneLineNamingThem) {
+  for (const char* name : {"missing.ogg", "text.wav"}) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    EXPECT_FALSE(AudioClip::Load(*dir / name));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find((*dir / name).string()), std::string::npos) << log.Lines()[0];
+  }
+}
+
+}  // namespace
+}  // namespace tovik

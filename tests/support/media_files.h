@@ -1,0 +1,53 @@
+#pragma once
+
+// Small media files made by the ffmpeg command line into a temporary folder, for the audio and
+// video suites.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace tovik::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovik-media-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) path = made;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path; }
+  std::filesystem::path operator/(const std::string& name) const { return path / name; }
+
+ private:
+  std::filesystem::path path;
+};
+
+// Runs `ffmpeg -y <args>` quietly; `args` holds only paths this suite made and fixed options.
+inline bool Ffmpeg(const std::string& args) {
+  std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y " + args;
+  return std::system(command.c_str()) == 0;
+}
+
+inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// A test clip: moving colour bars with a sine tone, H.264 + AAC in MP4 unless `codecs` says otherwise.
+inline bool MakeVideo(const std::filesystem::path& out, int width, int height, double seconds,
+                      bool withSound = true, int fps = 30,
+                      const std::string& codecs = "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac") {
+  std::string size = std::to_string(width) + "x" + std::to_string(height);
+  std::string length = std::to_string(seconds);
+  std::string args = "-f lavfi -i testsrc2=size=" + size + ":rate=" + std::to_string(fps) + ":duration=" + length;
+  if (withSound) args += " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + length;
+  args += " " + codecs + " -t " + length + " " + Quoted(out);
+  return Ffmpeg(args);
+}
+
+}  // namespace tovik::test

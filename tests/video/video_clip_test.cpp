@@ -1,0 +1,87 @@
+#include "platform/video/video_clip.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/log/log.h"
+#include "support/media_files.h"
+
+namespace tovik {
+namespace {
+
+class VideoClipTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new test::TempDir;
+    std::filesystem::create_directory(*dir / "folder");
+    ready = test::MakeVideo(*dir / "clip.mp4", 160, 90, 1.0) &&
+            test::MakeVideo(*dir / "clip.webm", 96, 64, 1.5, true, 25, "-c:v libvpx -deadline realtime -c:a libopus") &&
+            test::MakeVideo(*dir / "folder/b.mp4", 64, 36, 0.2, false) &&
+            test::MakeVideo(*dir / "folder/a.webm", 64, 36, 0.2, false, 30, "-c:v libvpx -deadline realtime");
+    std::ofstream(*dir / "folder/c.txt") << "notes\n";
+    std::ofstream(*dir / "text.mp4") << "not a video\n";
+    // Cut in half: the index an MP4 keeps at its end is gone.
+    auto size = std::filesystem::file_size(*dir / "clip.mp4");
+    std::filesystem::copy_file(*dir / "clip.mp4", *dir / "truncated.mp4");
+    std::filesystem::resize_file(*dir / "truncated.mp4", size / 2);
+  }
+  static void TearDownTestSuite() {
+    delete dir;
+    dir = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(ready) << "ffmpeg could not make the test clips"; }
+
+  static inline test::TempDir* dir = nullptr;
+  static inline bool ready = false;
+};
+
+TEST_F(VideoClipTest, ReadsSizeAndDurationFromTheContainer) {
+  struct Case {
+    const char* name;
+    int width, height;
+    double duration;
+  };
+  for (const Case& c : {Case{"clip.mp4", 160, 90, 1.0}, Case{"clip.webm", 96, 64, 1.5}}) {
+    SCOPED_TRACE(c.name);
+    auto clip = VideoClip::Load(*dir / c.name);
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(clip->Readable());
+    EXPECT_EQ(clip->Path(), *dir / c.name);
+    EXPECT_EQ(clip->Width(), c.width);
+    EXPECT_EQ(clip->Height(), c.height);
+    // A WebM's length is the file's, which its sound track may stretch by a codec frame.
+    EXPECT_NEAR(clip->Duration(), c.duration, 0.03);
+  }
+}
+
+TEST_F(VideoClipTest, UnreadableFilesStillGiveAClipOfNoSizeWithoutLogging) {
+  LogCapture log;
+  for (const char* name : {"missing.mp4", "truncated.mp4", "text.mp4"}) {
+    SCOPED_TRACE(name);
+    auto clip = VideoClip::Load(*dir / name);
+    ASSERT_TRUE(clip);
+    EXPECT_FALSE(clip->Readable());
+    EXPECT_EQ(clip->Width(), 0);
+    EXPECT_EQ(clip->Height(), 0);
+    EXPECT_EQ(clip->Duration(), 0.0);
+  }
+  // The player reports it once, when it is asked to play one.
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(VideoClipTest, FolderLoadsItsVideosSortedByFileName) {
+  auto clips = VideoClip::LoadFolder(*dir / "folder");
+  ASSERT_EQ(clips.size(), 2u);
+  EXPECT_EQ(clips[0]->Path().filename(), "a.webm");
+  EXPECT_EQ(clips[1]->Path().filename(), "b.mp4");
+  EXPECT_EQ(clips[1]->Width(), 64);
+
+  LogCapture log;
+  EXPECT_TRUE(VideoClip::LoadFolder(*dir / "no-such-folder").empty());
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("no-such-folder"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovik
