@@ -1,7 +1,5 @@
 #include "platform/video/video_player.h"
 
-#include "platform/render/renderer.h"
-
 #include <algorithm>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/backend/backend.h"
 #include "platform/log/log.h"
+#include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
