@@ -31,10 +31,10 @@ struct ResourceLoader;
 // A stored call: an operation by name on every component of a target that has it, with an
 // optional argument. Buttons, tween callbacks and scene-authored events use it.
 struct CallBinding {
-  Ref<SceneObject> target;
-  std::string op;
-  Value arg;  // scalar argument, if any
-  Ref<SceneObject> objectArg;
+  Ref<SceneObject> target{};
+  std::string op{};
+  Value arg{};  // scalar argument, if any
+  Ref<SceneObject> objectArg{};
   bool hasObjectArg = false;
 
   ValueList Args() const {

@@ -148,7 +148,7 @@ bool SendToObject(SceneObject* target, std::string_view op, const ValueList& arg
 void CallBinding::Run() const {
   if (op.empty()) return;
   SceneObject* t = target.Get();
-  if (!t) {
+  if (!t || t->IsDestroyed()) {
     Log("The target of " + op + " is gone");
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
 
 namespace tovik {
 
@@ -23,9 +24,10 @@ bool DelayedCalls::IsPending(const Component* target, std::string_view op) const
 void DelayedCalls::RunDue(double now) {
   std::vector<Call> due;
   for (auto it = calls_.begin(); it != calls_.end();) {
-    if (!it->target) {
+    Component* t = it->target.Get();
+    if (!t || !t->Object() || t->Object()->IsDestroyed()) {
       it = calls_.erase(it);
-    } else if (it->due <= now) {
+    } else if (it->due <= now + 1e-9) {  // steps of 1/60 s add up to whole delays
       due.push_back(std::move(*it));
       it = calls_.erase(it);
     } else {
@@ -36,7 +38,7 @@ void DelayedCalls::RunDue(double now) {
     return a.due != b.due ? a.due < b.due : a.order < b.order;
   });
   for (auto& c : due)
-    if (Component* t = c.target.Get()) CallOperation(*t, c.op);
+    if (Component* t = c.target.Get(); t && !t->Object()->IsDestroyed()) CallOperation(*t, c.op);
 }
 
 }  // namespace tovik

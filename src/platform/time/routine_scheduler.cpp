@@ -42,11 +42,12 @@ void RoutineScheduler::RunDue(double now, uint64_t frame) {
     Entry& e = *entries_[i];
     if (!e.alive) continue;
     Component* owner = e.owner.Get();
-    if (!owner || !owner->Object() || !owner->Object()->ActiveInHierarchy()) {
+    if (!owner || !owner->Object() || owner->Object()->IsDestroyed() || !owner->Object()->ActiveInHierarchy()) {
       e.alive = false;
       continue;
     }
-    if (frame < e.resumeFrame || now < e.resumeAt) continue;
+    // A hair of slack: 30 steps of 1/60 s must count as the half second they are.
+    if (frame < e.resumeFrame || now + 1e-9 < e.resumeAt) continue;
     if (!e.routine.Resume() || !Schedule(e, now, frame)) e.alive = false;
   }
   running_ = false;

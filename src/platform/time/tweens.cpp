@@ -95,7 +95,7 @@ void Tweens::Update(float dt) {
   for (size_t i = 0; i < count; ++i) {
     Tween& t = tweens_[i];
     SceneObject* o = t.object.Get();
-    if (!t.alive || !o) {
+    if (!t.alive || !o || o->IsDestroyed()) {
       t.alive = false;
       continue;
     }
@@ -123,7 +123,7 @@ void Tweens::Update(float dt) {
       case Kind::Value: {
         const float v = raw >= 1 ? t.toValue : Lerp(t.fromValue, t.toValue, e);
         if (!t.options.onUpdate.Empty()) {
-          if (SceneObject* target = t.options.onUpdate.target.Get())
+          if (SceneObject* target = t.options.onUpdate.target.Get(); target && !target->IsDestroyed())
             SendToObject(target, t.options.onUpdate.op, {Value(v)});
         }
         break;

@@ -13,9 +13,9 @@ class SceneObject;
 struct TweenOptions {
   float delay = 0;
   // Called on every step with the current value (value tweens only), by name on its target.
-  CallBinding onUpdate;
+  CallBinding onUpdate{};
   // Called once, after the last step, by name on its target.
-  CallBinding onComplete;
+  CallBinding onComplete{};
 };
 
 // Scale, local-position and plain-value tweens.

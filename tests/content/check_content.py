@@ -1,0 +1,240 @@
+#!/usr/bin/python3
+"""Checks the built content tree (TOVIK_CONTENT) against the manifest it was built from."""
+import copy
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+import numpy as np
+from PIL import Image
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools", "content"))
+import manifest as M  # noqa: E402
+
+CONTENT = os.environ.get("TOVIK_CONTENT", "")
+MAN = M.load(os.path.join(ROOT, "content", "manifest.json"))
+
+
+def path(rel, ext=""):
+    return os.path.join(CONTENT, rel + ext)
+
+
+def read_subtitle(text):
+    """The app's reader, step by step: cut at LF, drop 4 head and 3 tail pieces, unescape, trim,
+    strip the 8- and 9-character markers, then alternate text and time entries."""
+    pieces = text.split("\n")
+    body = pieces[4:][:-3] if len(pieces) >= 7 else []
+    entries = [p.replace("&apos;", "'").strip()[8:-9] for p in body]
+    return entries[0::2], entries[1::2]
+
+
+def probe(file):
+    r = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                        "format=duration:stream=codec_type,codec_name,width,height,pix_fmt",
+                        "-of", "json", file], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+    return json.loads(r.stdout)
+
+
+def decode_mono(file):
+    r = subprocess.run(["ffmpeg", "-v", "error", "-i", file, "-f", "s16le", "-ac", "1", "-ar", "22050", "-"],
+                       stdout=subprocess.PIPE, check=True)
+    return np.frombuffer(r.stdout, dtype="<i2").astype(np.float32) / 32768
+
+
+class ContentTree(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not CONTENT or not os.path.isdir(CONTENT):
+            raise RuntimeError("TOVIK_CONTENT must name a built content tree (tools/content/build.py --out DIR)")
+        with open(path("content-index.json"), encoding="utf-8") as f:
+            cls.index = json.load(f)
+
+    def test_every_game_word_has_picture_and_clip(self):
+        self.assertEqual(len(M.all_game_scenes()), 32)
+        for name, unit, char, kind in M.all_game_scenes():
+            g = M.game_words(MAN, name)
+            for w in g["pictures"] + g["prompts"]:
+                with self.subTest(scene=name, word=w):
+                    self.assertTrue(os.path.isfile(path("Words/" + w, ".png")))
+                    self.assertTrue(os.path.isfile(path("Speech/" + w, ".ogg")))
+        for u in MAN["units"]:
+            for w in u["words"]:
+                self.assertTrue(os.path.isfile(path("Targets/%sSilhouette" % w["id"], ".png")), w["id"])
+
+    def test_named_objects_of_the_games_exist(self):
+        self.assertIn("Birds", self.index["games"]["Unit6Game4ElephantDragAndDrop"]["words"])
+        self.assertIn("Applepie", self.index["games"]["Unit7Game2FlamingoDragAndDrop"]["words"])
+        self.assertIn("Crayon", self.index["games"]["Unit1Game2FlamingoHideAndSeek"]["words"])
+        for unit, words in M.MEMORY_WORDS.items():
+            scene = [n for n, u, c, k in M.all_game_scenes() if u == unit and k == "Pelmanism"][0]
+            self.assertEqual(self.index["games"][scene]["words"], words)
+
+    def test_multiple_tap_folders_pair_prompts_with_pictures(self):
+        folders = {n for n, u, c, k in M.all_game_scenes() if k == "MultipleTap"} | {"Unit5Game1ZebraMultipleTap"}
+        for name in folders:
+            with self.subTest(scene=name):
+                d = path("Games/" + name)
+                pics = sorted(f[:-4] for f in os.listdir(d) if f.endswith(".png"))
+                prompts = sorted(f[:-4] for f in os.listdir(os.path.join(d, "prompts")))
+                self.assertGreaterEqual(len(pics), 2)
+                self.assertTrue(prompts)
+                self.assertTrue(set(prompts) <= set(pics), "a prompt clip is not named like a picture")
+
+    def test_flash_card_folders_pair_pictures_with_videos(self):
+        grid = sorted(os.listdir(path("Flashcards/grid")))
+        self.assertEqual(grid, ["Unit%d.png" % u for u in range(1, 9)])
+        for u in MAN["units"]:
+            with self.subTest(unit=u["unit"]):
+                images = sorted(os.listdir(path("Flashcards/%d/images" % u["unit"])))
+                videos = sorted(os.listdir(path("Flashcards/%d/videos" % u["unit"])))
+                self.assertGreaterEqual(len(images), 6)
+                self.assertEqual([f[:-4] for f in images], [f[:-4] for f in videos])
+                self.assertEqual([f[:-4].split("_", 1)[1] for f in images], [w["id"] for w in u["words"]])
+
+    def test_subtitles_parse_and_follow_the_song_timing(self):
+        for group, prefix, folder in (("action", "AS", "ActionSongs"), ("story", "SS", "StorySongs")):
+            self.assertGreaterEqual(len(MAN["songs"][group]), 4)
+            for i, song in enumerate(MAN["songs"][group]):
+                with self.subTest(song=song["title"]):
+                    with open(path("Subtitle/%s%d" % (prefix, i), ".txt"), encoding="utf-8") as f:
+                        texts, times = read_subtitle(f.read())
+                    timing, total = M.song_timing(song)
+                    self.assertEqual(len(texts), len(song["lines"]))
+                    self.assertEqual(len(texts), len(times))
+                    last_end = 0.0
+                    for text, tl, line in zip(texts, times, timing):
+                        words, tokens = text.split(" "), [float(x) for x in tl.split(" ")]
+                        self.assertEqual(words, line["words"])
+                        self.assertEqual(len(tokens), len(words) + 1)
+                        self.assertEqual(tokens[:-1], line["times"])
+                        self.assertEqual(tokens, sorted(tokens))
+                        self.assertGreater(tokens[-1], tokens[0])
+                        self.assertGreaterEqual(tokens[0], last_end)
+                        last_end = tokens[-1]
+                    info = probe(path("Video/%s/%d" % (folder, i), ".mp4"))
+                    self.assertGreater(float(info["format"]["duration"]), last_end)
+
+    def test_reader_envelope_edge_cases(self):
+        import text as T
+        song = copy.deepcopy(MAN["songs"]["action"][0])
+        song["lines"] = [{"words": "We're here", "beats": [0, 1], "len": 4}]
+        texts, times = read_subtitle(T.subtitle_text(song))
+        self.assertEqual(texts, ["We're here"])
+        self.assertEqual(len(times[0].split(" ")), 3)
+        song["lines"] = []
+        self.assertEqual(read_subtitle(T.subtitle_text(song)), ([], []))
+
+    def test_videos_are_h264_720p_with_sound(self):
+        files = [path("Video/Intro", ".mp4"), path("Video/Reward", ".mp4")]
+        for u in MAN["units"]:
+            d = path("Flashcards/%d/videos" % u["unit"])
+            files.append(os.path.join(d, sorted(os.listdir(d))[0]))
+        for f in files:
+            with self.subTest(video=os.path.relpath(f, CONTENT)):
+                info = probe(f)
+                v = [s for s in info["streams"] if s["codec_type"] == "video"][0]
+                a = [s for s in info["streams"] if s["codec_type"] == "audio"]
+                self.assertEqual((v["codec_name"], v["width"], v["height"], v["pix_fmt"]), ("h264", 1280, 720, "yuv420p"))
+                self.assertEqual(a[0]["codec_name"], "aac")
+                self.assertGreater(float(info["format"]["duration"]), 2.0)
+
+    def test_speech_is_trimmed_and_audible(self):
+        for w in M.all_words(MAN)[::5]:
+            with self.subTest(word=w["id"]):
+                s = decode_mono(path("Speech/" + w["id"], ".ogg"))
+                self.assertLess(len(s) / 22050, 2.5)
+                loud = np.nonzero(np.abs(s) > 0.05)[0]
+                self.assertLess(loud[0] / 22050, 0.12, "leading silence")
+                self.assertLess((len(s) - loud[-1]) / 22050, 0.2, "trailing silence")
+                self.assertGreater(np.max(np.abs(s)), 0.5)
+
+    def test_music_loops_without_a_click(self):
+        s = decode_mono(path("Music/Background", ".ogg"))
+        steps = np.abs(np.diff(s))
+        self.assertGreater(len(s) / 22050, 8)
+        self.assertLess(abs(s[-1] - s[0]), np.percentile(steps, 99.9) + 1e-3)
+        for name in ("Correct", "Wrong", "Applause", "Intro"):
+            self.assertGreater(np.max(np.abs(decode_mono(path("Sounds/" + name, ".ogg")))), 0.3, name)
+
+    def test_sprites_are_transparent_rgba(self):
+        samples = ["Words/Cutting", "Characters/Zebra", "UI/HomeButton", "Hub/UnitButton1Locked",
+                   "PauseCharacters/ZebraStill", "Targets/BirdsSilhouette", "Concealers/Bush"]
+        for rel in samples:
+            with self.subTest(sprite=rel):
+                with Image.open(path(rel, ".png")) as f:
+                    im = f.convert("RGBA") if f.mode == "RGBA" else f.copy()
+                self.assertEqual(im.mode, "RGBA")
+                self.assertEqual(im.getpixel((0, 0))[3], 0)
+                self.assertGreater(im.getchannel("A").getextrema()[1], 200)
+        for c, (w, h) in {"Zebra": (226, 473), "Flamingo": (255, 399), "Lion": (259, 450), "Elephant": (294, 417)}.items():
+            with Image.open(path("PauseCharacters/%sStill" % c, ".png")) as im:
+                self.assertAlmostEqual(im.width / im.height, w / h, places=2)
+
+    def test_scenes_reference_existing_resources(self):
+        scenes = sorted(f for f in os.listdir(path("scenes")) if f.endswith(".json"))
+        for name, *_ in M.all_game_scenes():
+            self.assertIn(name + ".json", scenes)
+        exts = (".png", ".ogg", ".wav", ".opus", ".mp4", ".txt", ".json")
+
+        def walk(obj, found):
+            for comp in obj.get("components", []):
+                for key in ("sprite", "clip"):
+                    if comp.get(key):
+                        found.append(comp[key])
+            for child in obj.get("children", []):
+                walk(child, found)
+        for f in scenes:
+            with self.subTest(scene=f):
+                with open(path("scenes/" + f[:-5], ".json"), encoding="utf-8") as fh:
+                    doc = json.load(fh)
+                found = []
+                names = []
+                for obj in doc["objects"]:
+                    walk(obj, found)
+                    names.append(obj["name"])
+                for res in found:
+                    self.assertTrue(any(os.path.isfile(path(res, e)) for e in exts), res)
+                if f[:-5] in self.index["games"]:
+                    canvas = [o for o in doc["objects"] if o["name"] == "Canvas"][0]
+                    self.assertIn({"type": "Canvas"}, canvas["components"])
+                    self.assertIn("HomeButton", [c["name"] for c in canvas["children"]])
+                    words = [w for w in self.index["games"][f[:-5]]["words"]]
+                    for w in words:
+                        self.assertIn("Words/" + w, found)
+
+    def test_app_settings_and_index(self):
+        with open(path("app.json")) as f:
+            self.assertEqual(json.load(f), {"aboutHost": MAN["aboutHost"]})
+        for rel in self.index["files"]:
+            self.assertTrue(os.path.isfile(path(rel)), rel)
+        self.assertEqual(len(self.index["units"]), 8)
+
+
+class ManifestChecks(unittest.TestCase):
+    def broken(self, change):
+        m = copy.deepcopy(MAN)
+        change(m)
+        with self.assertRaises(M.ManifestError) as cm:
+            M.check(m, "manifest.json")
+        return str(cm.exception)
+
+    def test_bad_edits_fail_with_a_message_naming_the_place(self):
+        cases = [
+            (lambda m: m["games"].pop("Unit3Game3LionHideAndSeek"), "Unit3Game3LionHideAndSeek"),
+            (lambda m: m["games"]["Unit2Game3LionMultipleTap"]["prompts"].append("Climb"), "prompts Climb"),
+            (lambda m: m["games"]["Unit7Game2FlamingoDragAndDrop"].remove("Applepie"), "exactly 5"),
+            (lambda m: m["songs"]["story"][0]["lines"][0]["beats"].pop(), "beats"),
+            (lambda m: m["units"][2]["words"].__delitem__(slice(0, 4)), "at least 6"),
+            (lambda m: m.__setitem__("aboutHost", "https://tovik.app/x"), "aboutHost"),
+            (lambda m: m["games"]["Unit1Game1ZebraPelmanism"].reverse(), "Cutting"),
+        ]
+        for change, expected in cases:
+            with self.subTest(expected=expected):
+                self.assertIn(expected, self.broken(change))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=1)

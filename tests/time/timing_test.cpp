@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/log/log.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
+#include "platform/time/delayed_calls.h"
+#include "platform/time/routine_scheduler.h"
+#include "platform/time/tweens.h"
+#include "support/test_runtime.h"
+
+namespace tovik {
+
+// Counts what reaches it by name, with the time it arrived.
+class Clocked : public Component {
+ public:
+  static void Describe(TypeBuilder<Clocked>& t) {
+    t.Op("Done", &Clocked::Done).Op("Step", &Clocked::Step).Op("Ping", &Clocked::Ping);
+  }
+  void Done() { done.push_back(rt().Time()); }
+  void Step(float v) { steps.push_back(v); }
+  void Ping() { pings.push_back(rt().Time()); }
+  std::vector<double> done, pings;
+  std::vector<float> steps;
+};
+TOVIK_COMPONENT(Clocked);
+
+namespace {
+
+using testing::TempDir;
+using testing::TestRuntime;
+constexpr double kStep = HeadlessBackend::kStep;
+
+class Timing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(content.Path() / "scenes");
+    std::ofstream(content.Path() / "scenes/T.json") << R"({"objects": [
+      {"name": "A", "components": [{"type": "Clocked"}]}, {"name": "B", "components": [{"type": "Clocked"}]}]})";
+    std::ofstream(content.Path() / "scenes/Other.json") << R"({"objects": []})";
+    t = std::make_unique<TestRuntime>(content.Path());
+    ASSERT_TRUE(t->rt->LoadSceneNow("T"));
+    a = t->rt->GetWorld().FindByName("A");
+    b = t->rt->GetWorld().FindByName("B");
+    t->Frames(1);
+  }
+  Clocked& A() { return *a->Get<Clocked>(); }
+  TempDir content;
+  std::unique_ptr<TestRuntime> t;
+  SceneObject* a = nullptr;
+  SceneObject* b = nullptr;
+};
+
+TEST_F(Timing, RoutinesWaitOnTheClockAndStopWithTheirObject) {
+  std::vector<double> marks;
+  auto body = [](Runtime* rt, std::vector<double>* out) -> Routine {
+    out->push_back(rt->Time());  // runs at once, before the first wait
+    co_await WaitSeconds{0.5f};
+    out->push_back(rt->Time());
+    co_await NextFrame{};
+    out->push_back(rt->Time());
+    co_await WaitSeconds{10};
+    out->push_back(-1);
+  };
+  const double start = t->rt->Time();
+  A().StartRoutine(body(t->rt.get(), &marks));
+  ASSERT_EQ(marks.size(), 1u);
+  t->Frames(29);
+  EXPECT_EQ(marks.size(), 1u) << "0.5 s is 30 frames";
+  t->Frames(1);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_NEAR(marks[1] - start, 0.5, 1e-9);
+  t->Frames(1);
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_NEAR(marks[2] - marks[1], kStep, 1e-9);
+  EXPECT_EQ(t->rt->Routines().Count(), 1u);
+  t->rt->GetWorld().Destroy(a);
+  t->Frames(2);
+  EXPECT_EQ(t->rt->Routines().Count(), 0u);
+  EXPECT_EQ(marks.size(), 3u);
+}
+
+TEST_F(Timing, HidingTheOwnerStopsItsRoutines) {
+  int resumed = 0;
+  auto body = [](int* n) -> Routine {
+    for (;;) {
+      co_await NextFrame{};
+      ++*n;
+    }
+  };
+  A().StartRoutine(body(&resumed));
+  t->Frames(3);
+  EXPECT_EQ(resumed, 3);
+  a->SetActive(false);
+  t->Frames(3);
+  EXPECT_EQ(resumed, 3);
+  EXPECT_EQ(t->rt->Routines().Count(), 0u);
+}
+
+TEST_F(Timing, ValueTweenStepsFollowTheEasingAndCompleteOnce) {
+  t->rt->GetTweens().ValueTo(a, 0, 1, 0.5f, {.onUpdate = {.target = b, .op = "Step"}, .onComplete = {.target = b, .op = "Done"}});
+  t->Frames(40);
+  Clocked& target = *b->Get<Clocked>();
+  ASSERT_EQ(target.steps.size(), 30u) << "one step per frame over 0.5 s";
+  EXPECT_NEAR(target.steps[14], Tweens::Ease(15 / 30.f), 1e-5);
+  EXPECT_LT(target.steps[2], 15 / 30.f * 0.2f) << "eased: slow start";
+  EXPECT_FLOAT_EQ(target.steps.back(), 1.f);
+  for (size_t i = 1; i < target.steps.size(); ++i) EXPECT_GE(target.steps[i], target.steps[i - 1]);
+  ASSERT_EQ(target.done.size(), 1u);
+  EXPECT_EQ(t->rt->GetTweens().Count(), 0u);
+}
+
+TEST_F(Timing, ScaleAndMoveTweensWithDelayAndReplacement) {
+  Tweens& tw = t->rt->GetTweens();
+  tw.ScaleTo(a, Vec2{2, 3}, 0.25f, {.delay = 0.25f, .onComplete = {.target = a, .op = "Done"}});
+  a->SetLocalScale({1, 1, 7});
+  t->Frames(15);
+  EXPECT_EQ(a->LocalScale(), (Vec3{1, 1, 7})) << "still in its delay";
+  t->Frames(15);
+  EXPECT_EQ(a->LocalScale(), (Vec3{2, 3, 7})) << "x and y only";
+  EXPECT_EQ(A().done.size(), 1u);
+  // A new scale tween replaces the running one: its completion never comes.
+  tw.ScaleTo(a, Vec2{5, 5}, 1, {.onComplete = {.target = a, .op = "Ping"}});
+  t->Frames(5);
+  tw.ScaleTo(a, Vec2{1, 1}, 0.1f, {.onComplete = {.target = a, .op = "Done"}});
+  tw.MoveTo(b, {3, 4, 0}, 0.1f);
+  t->Frames(120);
+  EXPECT_TRUE(A().pings.empty());
+  EXPECT_EQ(A().done.size(), 2u);
+  EXPECT_EQ(a->LocalScale(), (Vec3{1, 1, 7}));
+  EXPECT_EQ(b->LocalPosition(), (Vec3{3, 4, 0}));
+}
+
+TEST_F(Timing, DelayedCallsComeDueAndDropWithTheirObjectOrScene) {
+  const double start = t->rt->Time();
+  A().Invoke("Ping", 0.5f);
+  b->Get<Clocked>()->Invoke("Ping", 0.5f);
+  EXPECT_TRUE(A().IsInvoking("Ping"));
+  t->Frames(30);
+  ASSERT_EQ(A().pings.size(), 1u);
+  EXPECT_NEAR(A().pings[0] - start, 0.5, 1e-9);
+  EXPECT_EQ(b->Get<Clocked>()->pings.size(), 1u);
+
+  A().Invoke("Ping", 0.1f);
+  A().CancelInvoke("Ping");
+  b->Get<Clocked>()->Invoke("Ping", 0.1f);
+  t->rt->GetWorld().Destroy(b);
+  t->Frames(10);
+  EXPECT_EQ(A().pings.size(), 1u);
+
+  A().Invoke("Ping", 0.1f);
+  t->rt->LoadScene("Other");
+  t->Frames(10);
+  EXPECT_EQ(t->rt->Delayed().Count(), 0u);
+
+  LogCapture log;
+  ASSERT_TRUE(t->rt->LoadSceneNow("T"));
+  t->rt->GetWorld().FindByName("A")->Get<Clocked>()->Invoke("NoSuchOperation", 0);
+  EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tovik

@@ -1,0 +1,211 @@
+"""The list of build tasks: what is made, from what, into which resource path."""
+import glob
+import os
+
+import manifest as M
+from build import Task
+
+PAUSE_SIZES = {"Zebra": (226, 473), "Flamingo": (255, 399), "Lion": (259, 450), "Elephant": (294, 417)}
+CONCEALER_BY_UNIT = {1: "Paint", 3: "Box", 4: "Cloth", 6: "Bush", 8: "Rock"}
+MENU = [
+    {"rel": "Menu/ActionSongs.png", "label": "Action Songs", "emoji": ["💃", "🎵"], "color": "#ff5d8f"},
+    {"rel": "Menu/StorySongs.png", "label": "Story Songs", "emoji": ["📖", "🎶"], "color": "#8c6cff"},
+    {"rel": "Menu/FlashCards.png", "label": "Flash Cards", "emoji": ["🖼"], "color": "#2fa8ff"},
+    {"rel": "Menu/Games.png", "label": "Games", "emoji": ["🧩", "🎲"], "color": "#38c172"},
+]
+EXTRA_BACKGROUNDS = {
+    "Home": ("home", {"sky": ["#7fd0ff", "#e9f8ff"], "hills": ["#a6e27a", "#62bd4a"]}, 11),
+    "Hub": ("hub", {"sky": ["#9ad1ff", "#f3fbff"], "hills": ["#9fdc84", "#5aae5a"]}, 12),
+    "Songs": ("stage", {"sky": ["#000000", "#000000"], "hills": ["#000000", "#000000"]}, 13),
+    "FlashCards": ("playground", {"sky": ["#8ed6ff", "#eefaff"], "hills": ["#b6e68a", "#73c35b"]}, 14),
+}
+SOUNDS = ["Correct", "Wrong", "Applause", "Intro", "Tap", "Flip", "Pop"]
+
+
+def card_name(j, word_id):
+    # Two digits keep byte order equal to card order up to 99 cards.
+    return "%02d_%s" % (j + 1, word_id)
+
+
+def word_outputs(wid):
+    return {
+        "picture": "Words/%s.png" % wid,
+        "silhouette": "Targets/%sSilhouette.png" % wid,
+        "highlight": "Targets/%sHighlight.png" % wid,
+        "placed": "Targets/%sPlaced.png" % wid,
+    }
+
+
+def picture_folders(m):
+    """Multiple-tap scenes (and the test folder) -> their pictures and prompts."""
+    out = {}
+    for name, unit, char, kind in M.all_game_scenes():
+        if kind == "MultipleTap":
+            out[name] = M.game_words(m, name)
+    for name in m.get("extraPictureFolders", {}):
+        out[name] = M.game_words(m, name)
+    return out
+
+
+def song_list(m):
+    out = []
+    for group, prefix, folder in (("action", "AS", "ActionSongs"), ("story", "SS", "StorySongs")):
+        for i, s in enumerate(m["songs"][group]):
+            out.append({"group": group, "index": i, "song": s, "subtitle": "Subtitle/%s%d.txt" % (prefix, i),
+                        "video": "Video/%s/%d.mp4" % (folder, i),
+                        "thumb": "Songs/%s%d.png" % ("Action" if group == "action" else "Story", i)})
+    return out
+
+
+def make_plan(m, root):
+    tasks = []
+    units = {u["unit"]: u for u in m["units"]}
+    pic_code = ["picture_jobs", "pictures"]
+
+    # pictures ---------------------------------------------------------------
+    for u in m["units"]:
+        for j, w in enumerate(u["words"]):
+            outs = word_outputs(w["id"])
+            outs["card"] = "Flashcards/%d/images/%s.png" % (u["unit"], card_name(j, w["id"]))
+            tasks.append(Task("picture/" + w["id"], outs.values(), "picture_jobs.word",
+                              {"word": w, "accent": u["colors"]["accent"], "outputs": outs}, code=pic_code))
+        tasks.append(Task("picture/grid%d" % u["unit"], ["Flashcards/grid/Unit%d.png" % u["unit"]], "picture_jobs.grid",
+                          {"unit": u, "rel": "Flashcards/grid/Unit%d.png" % u["unit"]}, code=pic_code))
+        rel = "Backgrounds/Unit%d.png" % u["unit"]
+        tasks.append(Task("picture/bg%d" % u["unit"], [rel], "picture_jobs.background",
+                          {"kind": u["scenery"], "colors": u["colors"], "seed": u["unit"], "rel": rel}, code=pic_code))
+    for name, (kind, colors, seed) in EXTRA_BACKGROUNDS.items():
+        rel = "Backgrounds/%s.png" % name
+        tasks.append(Task("picture/bg" + name, [rel], "picture_jobs.background",
+                          {"kind": kind, "colors": colors, "seed": seed, "rel": rel}, code=pic_code))
+    chars = m["characters"]
+    c_outs = {}
+    for name in M.CHARACTERS:
+        c_outs[name] = "Characters/%s.png" % name
+        c_outs[name + "Still"] = "PauseCharacters/%sStill.png" % name
+    tasks.append(Task("picture/characters", c_outs.values(), "picture_jobs.characters",
+                      {"chars": chars, "outputs": c_outs, "pause_sizes": PAUSE_SIZES}, code=pic_code))
+    import pictures
+    b_outs = {n: "UI/%s.png" % n for n in pictures.BUTTONS}
+    tasks.append(Task("picture/buttons", b_outs.values(), "picture_jobs.buttons", {"outputs": b_outs}, code=pic_code))
+    ui_names = ["Panel", "PanelSmall", "Banner", "LevelUp", "Star", "StarEmpty", "PageDot", "PageDotOn", "Logo",
+                "Letterbox", "CardCover", "CardFront"]
+    ui_outs = {n: "UI/%s.png" % n for n in ui_names}
+    for k in ("Bush", "Box", "Cloth", "Rock", "Paint"):
+        ui_outs["Concealer" + k] = "Concealers/%s.png" % k
+    tasks.append(Task("picture/ui", ui_outs.values(), "picture_jobs.ui", {"outputs": ui_outs}, code=pic_code))
+    tasks.append(Task("picture/menu", [it["rel"] for it in MENU], "picture_jobs.menu", {"items": MENU}, code=pic_code))
+    h_outs = {}
+    for n in range(1, 10):
+        h_outs["Open%d" % n] = "Hub/UnitButton%dOpen.png" % n
+        h_outs["Locked%d" % n] = "Hub/UnitButton%dLocked.png" % n
+    for n in range(1, 9):
+        h_outs["Badge%d" % n] = "Hub/Badge%d.png" % n
+    h_outs.update({"Completed": "Hub/Completed.png", "SpotlightOn": "Hub/SpotlightOn.png",
+                   "SpotlightOff": "Hub/SpotlightOff.png"})
+    tasks.append(Task("picture/hub", h_outs.values(), "picture_jobs.hub", {"units": m["units"], "outputs": h_outs},
+                      code=pic_code))
+    songs = song_list(m)
+    for s in songs:
+        tasks.append(Task("picture/" + s["thumb"], [s["thumb"]], "picture_jobs.song_thumb",
+                          {"title": s["song"]["title"], "unit": units[s["song"]["unit"]],
+                           "character": chars[s["song"]["character"]], "rel": s["thumb"]}, code=pic_code))
+
+    # sounds -----------------------------------------------------------------
+    snd_code = ["sound", "midi"]
+    for w in M.all_words(m):
+        rel = "Speech/%s.ogg" % w["id"]
+        tasks.append(Task("speech/" + w["id"], [rel], "sound.speech_job", {"text": w["say"], "rel": rel}, code=snd_code))
+    for name in SOUNDS:
+        rel = "Sounds/%s.ogg" % name
+        tasks.append(Task("sound/" + name, [rel], "sound.effect_job", {"name": name, "rel": rel}, code=snd_code))
+    tasks.append(Task("music/Background", ["Music/Background.ogg"], "sound.music_job", {"rel": "Music/Background.ogg"},
+                      code=snd_code))
+
+    # game picture folders (copies, so a folder load sees only that scene's pictures) ----------
+    for name, g in picture_folders(m).items():
+        for wid in g["pictures"]:
+            tasks.append(Task("folder/%s/%s" % (name, wid), ["Games/%s/%s.png" % (name, wid)], "picture_jobs.copy_picture",
+                              {"src": "Words/%s.png" % wid, "dst": "Games/%s/%s.png" % (name, wid)},
+                              deps=["OUT:Words/%s.png" % wid], stage=1))
+        for wid in g["prompts"]:
+            tasks.append(Task("folder/%s/prompts/%s" % (name, wid), ["Games/%s/prompts/%s.ogg" % (name, wid)],
+                              "picture_jobs.copy_picture",
+                              {"src": "Speech/%s.ogg" % wid, "dst": "Games/%s/prompts/%s.ogg" % (name, wid)},
+                              deps=["OUT:Speech/%s.ogg" % wid], stage=1))
+
+    # videos -----------------------------------------------------------------
+    vid_code = ["video", "sound", "midi", "pictures", "manifest"]
+    for u in m["units"]:
+        for j, w in enumerate(u["words"]):
+            name = card_name(j, w["id"])
+            rel = "Flashcards/%d/videos/%s.mp4" % (u["unit"], name)
+            tasks.append(Task("video/" + rel, [rel], "video.flashcard_job",
+                              {"word": w, "unit": u, "rel": rel},
+                              deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]], code=vid_code, stage=1))
+    for s in songs:
+        deps = ["OUT:Characters/%s.png" % s["song"]["character"], "OUT:Backgrounds/Unit%d.png" % s["song"]["unit"]]
+        tasks.append(Task("video/" + s["video"], [s["video"]], "video.song_job",
+                          {"song": s["song"], "words": _song_word_pictures(m, s["song"]), "rel": s["video"]},
+                          deps=deps + ["OUT:Words/%s.png" % w for w in _song_word_pictures(m, s["song"]).values()],
+                          code=vid_code, stage=1))
+    tasks.append(Task("video/Intro", ["Video/Intro.mp4"], "video.intro_job", {"chars": chars, "rel": "Video/Intro.mp4"},
+                      deps=["OUT:Backgrounds/Home.png", "OUT:UI/Logo.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS],
+                      code=vid_code, stage=1))
+    tasks.append(Task("video/Reward", ["Video/Reward.mp4"], "video.reward_job", {"chars": chars, "rel": "Video/Reward.mp4"},
+                      deps=["OUT:Backgrounds/Home.png", "OUT:UI/Star.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS],
+                      code=vid_code, stage=1))
+
+    # text: subtitles, app settings, scenes, index -------------------------------
+    txt_code = ["text", "manifest"]
+    for s in songs:
+        tasks.append(Task("text/" + s["subtitle"], [s["subtitle"]], "text.subtitle_job",
+                          {"song": s["song"], "rel": s["subtitle"]}, code=txt_code, stage=2))
+    tasks.append(Task("text/app.json", ["app.json"], "text.app_job", {"host": m["aboutHost"]}, code=txt_code, stage=2))
+
+    for sub in ("scenes", "templates"):
+        for src in sorted(glob.glob(os.path.join(root, "content", sub, "*.json"))):
+            rel = "%s/%s" % (sub, os.path.basename(src))
+            tasks.append(Task("copy/" + rel, [rel], "text.copy_json_job", {"src": os.path.relpath(src, root), "rel": rel},
+                              deps=[os.path.relpath(src, root)], code=txt_code, stage=2))
+    generated = set()
+    for name, unit, char, kind in M.all_game_scenes():
+        kind_file = "content/scene_kinds/%s.json" % kind
+        if not os.path.exists(os.path.join(root, kind_file)):
+            raise ValueError("missing input: %s (the scene template of the %s games)" % (kind_file, kind))
+        rel = "scenes/%s.json" % name
+        if os.path.exists(os.path.join(root, "content", rel)):
+            continue  # a hand-made scene of that name wins over the generated one
+        generated.add(name)
+        g = M.game_words(m, name)
+        tasks.append(Task("scene/" + name, [rel], "text.scene_job",
+                          {"name": name, "unit": units[unit], "character": char, "kind": kind, "words": g,
+                           "kind_file": kind_file, "rel": rel},
+                          deps=[kind_file], code=txt_code, stage=2))
+    index_outputs = [t.outputs for t in tasks]
+    tasks.append(Task("text/content-index.json", ["content-index.json"], "text.index_job",
+                      {"manifest": m, "songs": [{k: v for k, v in s.items() if k != "song"} | {"title": s["song"]["title"]}
+                                                for s in songs],
+                       "folders": picture_folders(m), "generated": sorted(generated),
+                       "outputs": sorted(o for outs in index_outputs for o in outs)},
+                      code=txt_code, stage=2))
+    return tasks
+
+
+def _song_word_pictures(m, song):
+    """Lyric words that name a manifest word (case and punctuation aside) -> that word's id."""
+    ids = {w["id"].lower(): w["id"] for w in M.all_words(m)}
+    for w in M.all_words(m):
+        ids.setdefault(w["say"].replace(" ", "").lower(), w["id"])
+    extra = {"bunny": "Hop", "tree": "Climb", "bike": "Ride", "balls": "Juggler", "giraffe": "Giraffe",
+             "scissors": "Scissors", "cutting": "Cutting", "rainbow": "Crayon", "books": "Reading",
+             "teeth": "Brushing", "breakfast": "Eating", "hot": "Hotdog", "apple": "Applepie", "mountains": "Mountains",
+             "swims": "Swim", "climbs": "Climb", "balloons": "Balloon", "birds": "Birds"}
+    out = {}
+    for li, line in enumerate(song["lines"]):
+        for wi, word in enumerate(line["words"].split(" ")):
+            key = "".join(ch for ch in word.lower() if ch.isalpha())
+            wid = ids.get(key) or extra.get(key)
+            if wid:
+                out["%d:%d" % (li, wi)] = wid
+    return out
