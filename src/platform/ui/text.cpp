@@ -18,7 +18,8 @@ void Text::Describe(TypeBuilder<Text>& t) {
       .Field("text", &Text::text)
       .Field("fontSize", &Text::fontSize)
       .Field("align", &Text::align)
-      .Field("bold", &Text::bold);
+      .Field("bold", &Text::bold)
+      .Op("SetText", &Text::SetText);
 }
 TOVIK_COMPONENT(Text);
 
