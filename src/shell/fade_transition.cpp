@@ -26,14 +26,19 @@ FadeTransition* FadeTransition::Begin(Runtime& rt, const std::string& scene, Col
   root->MarkSurvivor();
   root->AddByTypeName("RectTransform");
   root->Add<Canvas>()->sortOrder = kSortOrder;
-  root->Add<CanvasGroup>()->alpha = 0;
+  // The target is normally up already under the curtain: presses go through to it.
+  auto* group = root->Add<CanvasGroup>();
+  group->alpha = 0;
+  group->blocksRaycasts = false;
   SceneObject* curtain = world.CreateObject("Curtain", root);
   if (RectTransform* r = curtain->Rect()) {
     r->anchorMin = {0, 0};
     r->anchorMax = {1, 1};
     r->sizeDelta = {0, 0};
   }
-  curtain->Add<Image>()->color = color;
+  auto* image = curtain->Add<Image>();
+  image->color = color;
+  image->raycastTarget = false;
   auto* fade = root->Add<FadeTransition>();
   fade->targetScene = scene;
   fade->speedMultiplier = speedMultiplier > 0 ? speedMultiplier : 1;

@@ -15,8 +15,8 @@ class TypeBuilder;
 // A screen fade to a colour and back, on an overlay that survives the scene change it covers.
 // Its caller may load the target scene itself in the same step (the home menu does): the overlay
 // then follows that load instead of making another, so the scene is loaded once. Only if the
-// target is not active when the screen is fully covered does the overlay load it. It blocks
-// presses while it runs and removes itself at the end.
+// target is not active when the screen is fully covered does the overlay load it. Presses go
+// through it to the screen below; it removes itself at the end.
 class FadeTransition : public Component {
  public:
   static void Describe(TypeBuilder<FadeTransition>& t);
