@@ -29,10 +29,8 @@ void SplashScript::PlayVideo() {
   }
   p->ClearOutputImage();
   p->SetEnabled(true);
-  Ref<SplashScript> self(this);
-  p->AddEndHandler([self](VideoPlayer* ended) {
-    if (SplashScript* s = self.Get()) s->LoadGameScene(ended);
-  });
+  // Dropped with this script, so it never runs on a script that is gone.
+  p->AddEndHandler(*this, [this](VideoPlayer& ended) { LoadGameScene(&ended); });
 }
 
 void SplashScript::LoadGameScene(VideoPlayer* player) {
