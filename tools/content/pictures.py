@@ -42,20 +42,23 @@ def _ringmaster(size):
 
 
 def _glue(size):
+    """Pasting: a glue bottle squeezing a wavy line of glue onto a sheet of paper."""
     s = size / 384
     im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
-    paste(im, emoji("📄", int(250 * s)), (150 * s, 200 * s))
+    paste(im, emoji("📄", int(260 * s)), (150 * s, 215 * s))
     c = Canvas(size, size)
-    # a drop of glue landing on the paper
-    c.ellipse((110 * s, 250 * s, 190 * s, 285 * s), (245, 250, 255, 230), (170, 190, 220, 255), 3 * s)
-    # the bottle, tilted over the paper
-    body = [(230 * s, 120 * s), (330 * s, 175 * s), (285 * s, 300 * s), (185 * s, 245 * s)]
-    c.poly(body, (255, 255, 255, 255), (90, 120, 170, 255), 5 * s)
-    c.poly([(205 * s, 182 * s), (305 * s, 237 * s), (292 * s, 272 * s), (192 * s, 217 * s)], (255, 140, 40, 255))
-    c.poly([(230 * s, 120 * s), (185 * s, 245 * s), (150 * s, 212 * s), (175 * s, 160 * s)], (255, 255, 255, 0))
-    c.poly([(186 * s, 244 * s), (150 * s, 262 * s), (142 * s, 250 * s), (176 * s, 228 * s)], (255, 140, 40, 255))
-    c.line([(150 * s, 258 * s), (150 * s, 262 * s)], (240, 245, 255, 255), 12 * s)
+    pts = [((70 + i * 6) * s, (280 - 14 * math.sin(i / 3.0)) * s) for i in range(20)]
+    c.line(pts, (120, 170, 230, 255), 16 * s)
+    c.line(pts, (250, 252, 255, 255), 10 * s)
     im.alpha_composite(c.done())
+    b = Canvas(160, 300)
+    b.rrect((20, 90, 140, 290), 28, (255, 255, 255, 255), (90, 120, 170, 255), 5)
+    b.rrect((20, 150, 140, 230), 6, (255, 93, 143, 255))
+    b.rrect((34, 50, 126, 100), 14, (255, 159, 28, 255))
+    b.poly([(58, 52), (80, 0), (102, 52)], (255, 159, 28, 255))
+    bottle = b.done().rotate(145, resample=Image.BICUBIC, expand=True)
+    bottle = bottle.resize((int(bottle.width * 0.9 * s), int(bottle.height * 0.9 * s)), Image.LANCZOS)
+    paste(im, bottle, (275 * s, 150 * s))
     return im
 
 

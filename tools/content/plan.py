@@ -135,7 +135,7 @@ def make_plan(m, root):
                               deps=["OUT:Speech/%s.ogg" % wid], stage=1))
 
     # videos -----------------------------------------------------------------
-    vid_code = ["video", "sound", "midi", "pictures", "manifest"]
+    vid_code = ["video", "sound", "midi", "manifest"]
     for u in m["units"]:
         for j, w in enumerate(u["words"]):
             name = card_name(j, w["id"])

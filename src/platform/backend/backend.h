@@ -24,6 +24,9 @@ class Backend {
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   virtual void Present() = 0;
+  // True once after the window's old picture was lost (exposed, resized, device reset): the next
+  // frame must be drawn even if nothing in the scene changed.
+  virtual bool TakeRedrawRequest() { return false; }
   virtual bool SaveScreenshot(const std::filesystem::path& file) = 0;
   virtual bool OpenURL(const std::string& url) = 0;
   virtual void SetScreenSaver(bool allowed) = 0;

@@ -11,11 +11,13 @@ namespace tovik {
 class Runtime;
 class SceneObject;
 class World;
+class Component;
+class FingerSelectable;
 
 enum class PointerPhase { Down, Move, Up };
 
 // What lies under a screen point: the object that takes the press (null when the element hit has
-// no handler), and whether the hit was on the user interface.
+// no handler), the element hit, and whether the hit was on the user interface.
 struct Hit {
   SceneObject* target = nullptr;
   SceneObject* element = nullptr;
@@ -25,16 +27,34 @@ struct Hit {
 // Topmost first: canvas elements that take presses (a video surface made a touch target among
 // them) before world colliders; hidden objects and switched-off colliders take none.
 Hit HitTest(World& world, Vec2 screen);
+// Whether a canvas element that takes presses lies under the point.
+bool IsOverUi(World& world, Vec2 screen);
+
+// Which fingers a query wants.
+struct FingerFilter {
+  bool ignoreStartedOverGui = true;  // fingers whose press began on the user interface
+  bool ignoreIsOverGui = false;      // fingers now over the user interface
+  int requiredFingerCount = 0;       // 0: any number; otherwise exactly this many, or none at all
+  const FingerSelectable* requiredSelectable = nullptr;  // only the fingers that select it
+};
 
 // Pointers (mouse and fingers), the back key and the selected element.
-// Positions given to Push are window pixels with y down, as the backends deliver them.
+// Positions given to Push are output pixels with y down, as the backends deliver them.
 class Input {
  public:
-  void PushPointer(int id, PointerPhase phase, Vec2 windowPixels);
+  // The mouse's pointer id; fingers have ids from 0 up.
+  static constexpr int kMouse = -1;
+  // Movement, in canvas reference units, after which a press turns into a drag.
+  static constexpr float kDragThreshold = 10;
+
+  explicit Input(Runtime& rt) : rt_(rt) {}
+
+  void PushPointer(int id, PointerPhase phase, Vec2 outputPixels);
   void PushBack(bool down);
 
-  // Input step of a frame: dispatches the queued events to the objects' handlers.
-  void Process(Runtime& rt);
+  // Input step of a frame: dispatches the queued events to the objects' handlers, then the
+  // held-and-moved call to every object still pressed.
+  void Process();
 
   bool BackPressedThisFrame() const { return backPressed_; }
   bool BackHeld() const { return backHeld_; }
@@ -47,17 +67,27 @@ class Input {
   SceneObject* Selected() const { return selected_.Get(); }
   void SetSelected(SceneObject* object);
 
-  // Fingers currently down: id, screen position (y up), movement this frame, pressed object,
-  // and whether the finger began over the user interface.
+  // A pointer that is down: screen position (y up), movement this frame, where it went down, the
+  // object that took the press, the selectable it selects, and whether it began over the UI.
   struct Finger {
-    int id;
+    int id = 0;
     Vec2 position;
     Vec2 delta;
     Vec2 pressPosition;
     Ref<SceneObject> pressed;
-    bool beganOverUi;
+    Ref<SceneObject> element;
+    Ref<FingerSelectable> selectable;
+    Ref<Component> dragHandler;
+    bool dragging = false;
+    bool beganOverUi = false;
+    bool fresh = true;  // went down this frame
   };
   const std::map<int, Finger>& Fingers() const { return pointers_; }
+
+  // The fingers down now that pass the filter, by id.
+  std::vector<const Finger*> GetFingers(const FingerFilter& filter = {}) const;
+  // Average movement this frame, in screen pixels, of these fingers; zero for none.
+  static Vec2 ScreenDelta(const std::vector<const Finger*>& fingers);
 
  private:
   struct Event {
@@ -65,6 +95,11 @@ class Input {
     PointerPhase phase;
     Vec2 pos;
   };
+  void Down(const Event& ev, Vec2 pos);
+  void Move(Finger& f, Vec2 pos);
+  void Up(int id, Vec2 pos);
+
+  Runtime& rt_;
   std::vector<Event> queue_;
   std::vector<bool> backQueue_;
   std::map<int, Finger> pointers_;

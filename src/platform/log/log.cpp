@@ -50,6 +50,12 @@ const std::vector<std::string>& LogCapture::Lines() const {
   return lines;
 }
 
+std::vector<std::string> LogCapture::LinesFrom(size_t first) const {
+  std::lock_guard lock(Sink().mutex);
+  if (first >= lines.size()) return {};
+  return {lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()};
+}
+
 void LogCapture::Clear() {
   std::lock_guard lock(Sink().mutex);
   lines.clear();

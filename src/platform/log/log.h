@@ -20,6 +20,8 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   const std::vector<std::string>& Lines() const;
+  // A copy of the lines from index `first` on; safe while other threads log.
+  std::vector<std::string> LinesFrom(size_t first) const;
   void Clear();
 
  private:

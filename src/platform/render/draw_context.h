@@ -2,19 +2,40 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "platform/core/types.h"
 
 namespace tovik {
 
 class Runtime;
 
+// One drawing step of a frame. A frame is recorded as a list of these first, so that a frame
+// identical to the one on screen is neither drawn nor presented.
+struct DrawCommand {
+  SDL_Texture* texture = nullptr;  // null: fill `dst` with the colour
+  SDL_FRect dst{};                 // SDL pixels, y down
+  SDL_Rect clip{};                 // w == 0: no clipping
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+  int flip = SDL_FLIP_NONE;
+  friend bool operator==(const DrawCommand& p, const DrawCommand& q) {
+    return p.texture == q.texture && p.dst.x == q.dst.x && p.dst.y == q.dst.y && p.dst.w == q.dst.w &&
+           p.dst.h == q.dst.h && p.clip.x == q.clip.x && p.clip.y == q.clip.y && p.clip.w == q.clip.w &&
+           p.clip.h == q.clip.h && p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a && p.flip == q.flip;
+  }
+};
+
 // What a drawable needs for one frame. Platform-internal: controllers never see it.
+// Drawables draw only through FillRect and DrawTexture, which record into `commands`.
 struct DrawContext {
   Runtime& rt;
   SDL_Renderer* renderer;
   int width;   // output pixels
   int height;
   float alpha = 1;  // opacity groups multiplied down the tree
+  std::vector<DrawCommand>* commands = nullptr;
+  bool clipped = false;
+  Rect clip;  // screen pixels, y up, when `clipped`
 
   // Screen rectangles are y-up; SDL's are y-down.
   SDL_FRect ToSdl(const Rect& r) const { return {r.x, static_cast<float>(height) - r.y - r.h, r.w, r.h}; }
@@ -24,7 +45,8 @@ struct DrawContext {
 inline Uint8 ToByte(float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.f + 0.5f); }
 
 void FillRect(DrawContext& ctx, const Rect& screen, Color color);
-// Draws a texture into a screen rectangle with a colour multiplier.
+// Draws a texture into a screen rectangle with a colour multiplier. A drawable whose texture
+// pixels change in place (a video frame) must also call Renderer::MarkDirty.
 void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Color color, bool flipX = false);
 
 }  // namespace tovik

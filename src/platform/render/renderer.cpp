@@ -1,10 +1,10 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/backend/backend.h"
 #include "platform/render/camera.h"
-#include "platform/render/draw_context.h"
 #include "platform/render/fonts.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
@@ -12,41 +12,81 @@
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect_mask.h"
 #include "platform/ui/rect_transform.h"
 
 namespace tovik {
 
+namespace {
+SDL_Rect ClipOf(const DrawContext& ctx) {
+  if (!ctx.clipped) return {};
+  const SDL_FRect f = ctx.ToSdl(ctx.clip);
+  const int x0 = static_cast<int>(std::floor(f.x)), y0 = static_cast<int>(std::floor(f.y));
+  const int x1 = static_cast<int>(std::ceil(f.x + f.w)), y1 = static_cast<int>(std::ceil(f.y + f.h));
+  // An empty mask hides everything: keep a 1-pixel clip off screen rather than "no clip".
+  if (x1 <= x0 || y1 <= y0) return {-2, -2, 1, 1};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
 void FillRect(DrawContext& ctx, const Rect& screen, Color color) {
-  SDL_SetRenderDrawBlendMode(ctx.renderer, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(ctx.renderer, ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a));
-  const SDL_FRect r = ctx.ToSdl(screen);
-  SDL_RenderFillRectF(ctx.renderer, &r);
+  if (!ctx.commands) return;
+  DrawCommand c;
+  c.dst = ctx.ToSdl(screen);
+  c.clip = ClipOf(ctx);
+  c.r = ToByte(color.r), c.g = ToByte(color.g), c.b = ToByte(color.b), c.a = ToByte(color.a);
+  ctx.commands->push_back(c);
 }
 
 void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Color color, bool flipX) {
-  if (!texture) return;
+  if (!texture || !ctx.commands) return;
   Rect s = screen;
   bool flip = flipX;
   if (s.w < 0) s.x += s.w, s.w = -s.w, flip = !flip;
   bool flipY = false;
   if (s.h < 0) s.y += s.h, s.h = -s.h, flipY = true;
-  SDL_SetTextureColorMod(texture, ToByte(color.r), ToByte(color.g), ToByte(color.b));
-  SDL_SetTextureAlphaMod(texture, ToByte(color.a));
-  const SDL_FRect r = ctx.ToSdl(s);
-  const int mode = (flip ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-  SDL_RenderCopyExF(ctx.renderer, texture, nullptr, &r, 0, nullptr, static_cast<SDL_RendererFlip>(mode));
+  DrawCommand c;
+  c.texture = texture;
+  c.dst = ctx.ToSdl(s);
+  c.clip = ClipOf(ctx);
+  c.r = ToByte(color.r), c.g = ToByte(color.g), c.b = ToByte(color.b), c.a = ToByte(color.a);
+  c.flip = (flip ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  ctx.commands->push_back(c);
 }
 
 namespace {
-void Walk(SceneObject& o, float alpha, bool blocks, std::vector<UiItem>& out) {
-  if (!o.ActiveSelf() || o.IsDestroyed()) return;
+struct WalkState {
+  float alpha;
+  bool blocks;
+  bool clipped;
+  Rect clip;
+};
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+void Apply(const SceneObject& o, WalkState& s) {
   if (const CanvasGroup* g = o.Get<CanvasGroup>(); g && g->Enabled()) {
-    alpha *= g->alpha;
-    blocks = blocks && g->blocksRaycasts;
+    s.alpha *= g->alpha;
+    s.blocks = s.blocks && g->blocksRaycasts;
   }
+  if (const RectMask* m = o.Get<RectMask>(); m && m->Enabled() && o.Rect()) {
+    const Rect r = o.Rect()->ScreenRect();
+    s.clip = s.clipped ? Intersect(s.clip, r) : r;
+    s.clipped = true;
+  }
+}
+
+void Walk(SceneObject& o, WalkState s, std::vector<UiItem>& out) {
+  if (!o.ActiveSelf() || o.IsDestroyed()) return;
+  // A mask clips its own graphic as well as its children.
+  Apply(o, s);
   for (Graphic* gr : o.GetAll<Graphic>())
-    if (gr->Enabled()) out.push_back({gr, alpha, blocks});
-  for (auto& c : o.Children()) Walk(*c, alpha, blocks, out);
+    if (gr->Enabled()) out.push_back({gr, s.alpha, s.blocks, s.clipped, s.clip});
+  for (auto& c : o.Children()) Walk(*c, s, out);
 }
 }  // namespace
 
@@ -57,11 +97,10 @@ std::vector<UiItem> CollectUi(World& world) {
   std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
   std::vector<UiItem> out;
   for (Canvas* c : canvases) {
-    float alpha = 1;
-    bool blocks = true;
+    WalkState s{1, true, false, {}};
     for (SceneObject* p = c->Object()->Parent(); p; p = p->Parent())
-      if (const CanvasGroup* g = p->Get<CanvasGroup>(); g && g->Enabled()) alpha *= g->alpha, blocks = blocks && g->blocksRaycasts;
-    Walk(*c->Object(), alpha, blocks, out);
+      if (const CanvasGroup* g = p->Get<CanvasGroup>(); g && g->Enabled()) s.alpha *= g->alpha, s.blocks = s.blocks && g->blocksRaycasts;
+    Walk(*c->Object(), s, out);
   }
   return out;
 }
@@ -69,26 +108,24 @@ std::vector<UiItem> CollectUi(World& world) {
 Renderer::Renderer(Runtime& rt) : rt_(rt), fonts_(std::make_unique<Fonts>(rt.GetResources().Root())) {}
 Renderer::~Renderer() = default;
 
-void Renderer::Draw(World& world) {
+bool Renderer::Draw(World& world) {
   Backend& backend = rt_.GetBackend();
   SDL_Renderer* r = backend.Renderer();
-  if (!r) return;
-  DrawContext ctx{rt_, r, backend.Width(), backend.Height()};
+  if (!r) return false;
+  current_.clear();
+  DrawContext ctx{rt_, r, backend.Width(), backend.Height(), 1, &current_, false, {}};
   Camera* camera = Camera::Main(world);
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r, ToByte(bg.r), ToByte(bg.g), ToByte(bg.b), 255);
-  SDL_RenderClear(r);
+  FillRect(ctx, {0, 0, static_cast<float>(ctx.width), static_cast<float>(ctx.height)}, {bg.r, bg.g, bg.b, 1});
 
   if (camera) {
     struct Item {
       SpriteRenderer* s;
       float z;
-      size_t index;
     };
     std::vector<Item> items;
     for (SpriteRenderer* s : world.FindAll<SpriteRenderer>())
-      if (s->Enabled()) items.push_back({s, s->Object()->WorldPosition().z, items.size()});
+      if (s->Enabled()) items.push_back({s, s->Object()->WorldPosition().z});
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       if (a.s->sortingOrder != b.s->sortingOrder) return a.s->sortingOrder < b.s->sortingOrder;
       return a.z > b.z;
@@ -98,8 +135,43 @@ void Renderer::Draw(World& world) {
 
   for (const UiItem& item : CollectUi(world)) {
     ctx.alpha = item.alpha;
+    ctx.clipped = item.clipped;
+    ctx.clip = item.clip;
     item.graphic->Draw(ctx);
   }
+
+  const bool redraw = backend.TakeRedrawRequest();
+  if (!dirty_ && !redraw && current_ == previous_ && ctx.width == previousW_ && ctx.height == previousH_) {
+    ++skipped_;
+    return false;
+  }
+  Replay(r, current_);
+  previous_.swap(current_);
+  previousW_ = ctx.width;
+  previousH_ = ctx.height;
+  dirty_ = false;
+  ++drawn_;
+  return true;
+}
+
+void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands) {
+  bool first = true;
+  for (const DrawCommand& c : commands) {
+    SDL_RenderSetClipRect(r, c.clip.w > 0 ? &c.clip : nullptr);
+    if (!c.texture) {
+      // The background replaces whatever the last frame left; everything else blends.
+      SDL_SetRenderDrawBlendMode(r, first ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+      if (first) SDL_RenderClear(r);
+      else SDL_RenderFillRectF(r, &c.dst);
+    } else {
+      SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(c.texture, c.a);
+      SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
+    }
+    first = false;
+  }
+  SDL_RenderSetClipRect(r, nullptr);
 }
 
 }  // namespace tovik

@@ -3,21 +3,25 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/types.h"
+#include "platform/render/draw_context.h"
+
 namespace tovik {
 
 class Runtime;
 class World;
 class Graphic;
 class Fonts;
-class Collider2D;
 class SceneObject;
 
-// One canvas element in drawing order, with the opacity of its groups and whether it may take
-// presses (no enclosing group stops them).
+// One canvas element in drawing order, with the opacity of its groups, whether it may take
+// presses (no enclosing group stops them) and the screen area its masks leave visible.
 struct UiItem {
   Graphic* graphic;
   float alpha;
   bool blocksRaycasts;
+  bool clipped = false;
+  Rect clip;  // screen pixels, y up, when `clipped`
 };
 
 // Canvas elements from back to front: canvases by sort order, each in scene order.
@@ -25,16 +29,32 @@ std::vector<UiItem> CollectUi(World& world);
 
 // Draws a frame: the camera's background, world sprites, then the canvases. Both backends draw
 // through this one path, so a headless screenshot shows what the window shows.
+//
+// A frame is first recorded as a list of draw commands; when the list equals the previous
+// frame's and nothing marked the picture dirty, nothing is drawn or presented, so a still screen
+// costs almost nothing.
 class Renderer {
  public:
   explicit Renderer(Runtime& rt);
   ~Renderer();
-  void Draw(World& world);
+  // Returns whether a new picture was drawn (and so must be presented).
+  bool Draw(World& world);
   Fonts& GetFonts() { return *fonts_; }
+  // Forces the next frame to be drawn: for pixels that change in place (video frames).
+  void MarkDirty() { dirty_ = true; }
+  // Frames drawn and frames skipped as unchanged, for tests and measurements.
+  uint64_t FramesDrawn() const { return drawn_; }
+  uint64_t FramesSkipped() const { return skipped_; }
 
  private:
+  void Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands);
+
   Runtime& rt_;
   std::unique_ptr<Fonts> fonts_;
+  std::vector<DrawCommand> previous_, current_;
+  int previousW_ = 0, previousH_ = 0;
+  bool dirty_ = true;
+  uint64_t drawn_ = 0, skipped_ = 0;
 };
 
 }  // namespace tovik

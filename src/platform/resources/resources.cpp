@@ -23,13 +23,15 @@ Resources::~Resources() = default;
 fs::path Resources::DefaultRoot() {
   std::error_code ec;
   if (const char* env = std::getenv("TOVIK_CONTENT"); env && *env) return env;
-  if (fs::is_directory(TOVIK_BUILD_CONTENT_DIR, ec)) return TOVIK_BUILD_CONTENT_DIR;
-  // An installed binary finds its content relative to itself, then at the configured place.
+  // An installed binary finds the content installed beside it (<prefix>/bin and
+  // <prefix>/share/tovik/content), wherever the prefix was moved to; a binary in the build tree
+  // finds the build's content.
   if (char* base = SDL_GetBasePath()) {
     fs::path candidate = fs::path(base) / ".." / "share" / "tovik" / "content";
     SDL_free(base);
     if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec);
   }
+  if (fs::is_directory(TOVIK_BUILD_CONTENT_DIR, ec)) return TOVIK_BUILD_CONTENT_DIR;
   return TOVIK_INSTALLED_CONTENT_DIR;
 }
 

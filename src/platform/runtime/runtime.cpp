@@ -15,6 +15,7 @@
 #include "platform/time/delayed_calls.h"
 #include "platform/time/routine_scheduler.h"
 #include "platform/time/tweens.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/video/video_system.h"
 
 namespace tovik {
@@ -29,7 +30,7 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   tweens_ = std::make_unique<Tweens>();
   routines_ = std::make_unique<RoutineScheduler>();
   delayed_ = std::make_unique<DelayedCalls>();
-  input_ = std::make_unique<Input>();
+  input_ = std::make_unique<Input>(*this);
   device_ = std::make_unique<Device>(*this);
   renderer_ = std::make_unique<Renderer>(*this);
   audio_ = std::make_unique<AudioSystem>(backend_.IsHeadless(), options_.audioDump);
@@ -47,7 +48,10 @@ Runtime::~Runtime() {
 
 void Runtime::LoadScene(std::string_view name) { world_->RequestLoad(name); }
 
-bool Runtime::LoadSceneNow(std::string_view name) { return world_->LoadNow(name); }
+bool Runtime::LoadSceneNow(std::string_view name) {
+  renderer_->MarkDirty();
+  return world_->LoadNow(name);
+}
 
 const std::string& Runtime::ActiveSceneName() const { return world_->ActiveSceneName(); }
 
@@ -59,15 +63,17 @@ void Runtime::RunFrame() {
   time_ = now;
   ++frame_;
 
-  input_->Process(*this);           // 1
+  input_->Process();                 // 1
   world_->TickControllers();        // 2
   routines_->RunDue(time_, frame_); // 3
   tweens_->Update(deltaTime_);      // 4
   delayed_->RunDue(time_);          // 5
+  // A new scene may reuse freed texture addresses: never take its first frame for the old one.
+  if (world_->HasPendingLoad()) renderer_->MarkDirty();
   world_->EndOfFrame();             // 6
   for (auto& hook : hooks_) hook(*this);  // 7
-  renderer_->Draw(*world_);
-  backend_.Present();
+  UpdateLayout(*world_);
+  if (renderer_->Draw(*world_)) backend_.Present();
 }
 
 }  // namespace tovik

@@ -74,7 +74,9 @@ class Runtime {
   //   4. tweens: every step, then the completions
   //   5. delayed calls that are due
   //   6. destruction of objects destroyed this frame, then a requested scene load
-  //   7. per-frame hooks (audio pull in headless runs), then render and present
+  //   7. per-frame hooks (audio pull in headless runs), layout (strips, scroll ranges), then
+  //      render, and present only when the
+  //      picture differs from the one on screen
   void RunFrame();
 
   // Called once per frame after the logic, before rendering (audio, video clocks).

@@ -15,7 +15,8 @@ class SceneObject;
 struct TypeInfo;
 
 // A pointer event as a scene object's components receive it. Positions are screen pixels with
-// y growing upwards; `delta` is the movement since the previous event of this pointer.
+// y growing upwards. `delta`: for held-and-moved, the movement since the previous frame; for drag
+// events, since the previous drag event; for a release, since the last movement seen.
 struct PointerEvent {
   int pointerId = 0;
   Vec2 position;
@@ -58,8 +59,18 @@ class Component {
   // component goes to the nearest ancestor that has one.
   virtual bool HandlesPointer() const { return false; }
   virtual void OnPointerDown(const PointerEvent&) {}
+  // Held-and-moved: every frame after the press while the pointer that pressed the object is held.
   virtual void OnPointerDrag(const PointerEvent&) {}
   virtual void OnPointerUp(const PointerEvent&) {}
+
+  // Drag events. The nearest component that handles drags, on the pressed element or above it,
+  // receives them once the pointer has moved past a small threshold. When that is not on the
+  // pressed object itself (a card inside a scroll view), the pressed object gets its release at
+  // once, without a click.
+  virtual bool HandlesDrag() const { return false; }
+  virtual void OnBeginDrag(const PointerEvent&) {}
+  virtual void OnDrag(const PointerEvent&) {}
+  virtual void OnEndDrag(const PointerEvent&) {}
 
   // Timed routines run on the runtime's main loop and stop with this component.
   void StartRoutine(Routine routine);

@@ -95,4 +95,17 @@ void RectTransform::SetScreenPosition(Vec2 screen) {
   anchoredPosition = {local.x - Lerp(min.x, max.x, pivot.x), local.y - Lerp(min.y, max.y, pivot.y)};
 }
 
+Vec2 RectTransform::ParentPixelsPerUnit() const {
+  const RectTransform* p = ParentRect(Object());
+  if (!p) return {1, 1};
+  const Affine m = p->ToScreen();
+  return {m.sx, m.sy};
+}
+
+void RectTransform::MoveByScreenDelta(Vec2 screenDelta) {
+  const Vec2 ppu = ParentPixelsPerUnit();
+  if (ppu.x == 0 || ppu.y == 0) return;
+  anchoredPosition = anchoredPosition + Vec2{screenDelta.x / ppu.x, screenDelta.y / ppu.y};
+}
+
 }  // namespace tovik

@@ -35,6 +35,10 @@ class RectTransform : public Component {
   bool ContainsScreenPoint(Vec2 screen) const;
   // Moves the anchored position so that the pivot sits at this screen point.
   void SetScreenPosition(Vec2 screen);
+  // Moves the rectangle by a movement in screen pixels (the standard drag of an interface element).
+  void MoveByScreenDelta(Vec2 screenDelta);
+  // Screen pixels per unit of this rectangle's anchored position (its parent's units), x and y.
+  Vec2 ParentPixelsPerUnit() const;
 
  private:
   // The anchor box within the parent's rectangle, in the parent's units.

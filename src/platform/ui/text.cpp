@@ -18,7 +18,8 @@ void Text::Describe(TypeBuilder<Text>& t) {
       .Field("text", &Text::text)
       .Field("fontSize", &Text::fontSize)
       .Field("align", &Text::align)
-      .Field("bold", &Text::bold);
+      .Field("bold", &Text::bold)
+      .Op("SetText", &Text::SetText);
 }
 TOVIK_COMPONENT(Text);
 
@@ -38,6 +39,8 @@ void Text::Draw(DrawContext& ctx) {
   if (!texture_ || text != renderedText_ || px != renderedPx_ || wrap != renderedWrap_ || bold != renderedBold_) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
+    // The new texture may get the old one's address: make sure the change is drawn.
+    ctx.rt.GetRenderer().MarkDirty();
     TTF_Font* font = ctx.rt.GetRenderer().GetFonts().Get(px, bold);
     if (!font) return;
     TTF_SetFontWrappedAlign(font, align == "right" ? TTF_WRAPPED_ALIGN_RIGHT

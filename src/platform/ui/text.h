@@ -21,6 +21,8 @@ class Text : public Graphic {
   std::string align = "center";  // "left", "center", "right"
   bool bold = false;
 
+  // Scene files bind buttons and completions to this to change a label by name.
+  void SetText(std::string value) { text = std::move(value); }
   void Draw(DrawContext& ctx) override;
 
  private:

@@ -7,6 +7,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/backend/backend.h"
 #include "platform/log/log.h"
+#include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
@@ -120,6 +121,7 @@ void VideoPlayer::ClearOutputImage() {
   int w = image.Width() > 0 ? image.Width() : ClipWidth();
   int h = image.Height() > 0 ? image.Height() : ClipHeight();
   image.Clear(rt().GetBackend().Renderer(), w, h);
+  rt().GetRenderer().MarkDirty();  // the picture changed in place
 }
 
 void VideoPlayer::BeforeMix(int frames) {
@@ -136,7 +138,10 @@ void VideoPlayer::Advance(double seconds, int soundLead, SDL_Renderer* renderer)
   decoder->Update(seconds, soundLead);
   if (decoder->FrameSerial() != shownSerial) {
     shownSerial = decoder->FrameSerial();
-    if (decoder->Frame()) image.Show(renderer, decoder->Frame());
+    if (decoder->Frame()) {
+      image.Show(renderer, decoder->Frame());
+      rt().GetRenderer().MarkDirty();  // a new frame in the same texture
+    }
   }
   if (decoder->TakeEnded()) endPending = true;
 }

@@ -3,6 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "platform/backend/sdl/app_icon.h"
+#include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
@@ -11,29 +17,64 @@ namespace tovik {
 
 namespace {
 
+// Frames while the window is in the background and the app was not asked to keep running there.
+constexpr double kBackgroundFps = 15;
+
 class WindowBackend : public Backend {
  public:
   bool Open(const AppOptions& o) {
+    // The screen may sleep as the system decides until the app says otherwise.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Touch arrives as fingers only, and the mouse as the mouse only.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
       Log(std::string("No window can be opened: ") + SDL_GetError());
       return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int w = o.sizeGiven ? o.width : 1280, h = o.sizeGiven ? o.height : 720;
+    int w = 1280, h = 720;
+    if (o.sizeGiven) {
+      w = o.width;
+      h = o.height;
+    } else {
+      // The default window fits on the screen, in the scenes' 16:9.
+      SDL_Rect usable;
+      if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const float fit = std::min({1.f, usable.w * 0.9f / w, usable.h * 0.9f / h});
+        w = std::max(320, static_cast<int>(w * fit));
+        h = std::max(180, static_cast<int>(h * fit));
+      }
+    }
     window_ = SDL_CreateWindow("Tovik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
       Log(std::string("No window can be opened: ") + SDL_GetError());
       return false;
     }
+    if (SDL_Surface* icon = MakeAppIcon(64)) {
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+    }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) {
+      Log(std::string("No GPU renderer, drawing in software: ") + SDL_GetError());
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) {
       Log(std::string("No renderer for the window: ") + SDL_GetError());
       return false;
     }
+    SDL_DisplayMode mode;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30) refreshRate_ = mode.refresh_rate;
     UpdateSize();
+    focused_ = true;
+    nextFrame_ = SDL_GetPerformanceCounter();
     return true;
   }
   ~WindowBackend() override {
@@ -46,53 +87,163 @@ class WindowBackend : public Backend {
   SDL_Renderer* Renderer() override { return renderer_; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  void Present() override { SDL_RenderPresent(renderer_); }
-  bool SaveScreenshot(const std::filesystem::path&) override { return false; }
-  bool OpenURL(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+  bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
+  bool OpenURL(const std::string& url) override {
+    if (SDL_OpenURL(url.c_str()) != 0) {
+      Log("The browser could not be opened: " + std::string(SDL_GetError()));
+      return false;
+    }
+    return true;
+  }
   void SetScreenSaver(bool allowed) override { allowed ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver(); }
 
-  void BeginFrame(Runtime& rt) override {
-    SDL_Event e;
-    Input& in = rt.GetInput();
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT: rt.RequestQuit(); break;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-            in.PushPointer(-1, PointerPhase::Down, ToPixels(e.button.x, e.button.y));
-          break;
-        case SDL_MOUSEMOTION:
-          if (e.motion.which != SDL_TOUCH_MOUSEID) in.PushPointer(-1, PointerPhase::Move, ToPixels(e.motion.x, e.motion.y));
-          break;
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-            in.PushPointer(-1, PointerPhase::Up, ToPixels(e.button.x, e.button.y));
-          break;
-        case SDL_KEYDOWN:
-          if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.PushBack(true);
-          break;
-        case SDL_KEYUP:
-          if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.PushBack(false);
-          break;
-        default: break;
-      }
+  bool SaveScreenshot(const std::filesystem::path& file) override {
+    // The back buffer is only known between drawing and presenting: take it with the next frame.
+    screenshot_ = file;
+    redraw_ = true;
+    return true;
+  }
+
+  void Present() override {
+    if (!screenshot_.empty()) {
+      WriteScreenshot(screenshot_);
+      screenshot_.clear();
     }
+    SDL_RenderPresent(renderer_);
+  }
+
+  void BeginFrame(Runtime& rt) override {
+    // Pace frames on the clock: vsync may be missing (or, unchanged frames are not presented, so
+    // it would not pace them), and a loop without a wait would spin a core.
+    const bool background = !focused_ && !rt.GetDevice().RunInBackground();
+    const double fps = background ? kBackgroundFps : refreshRate_;
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 period = static_cast<Uint64>(freq / fps);
+    nextFrame_ += period;
+    Uint64 now = SDL_GetPerformanceCounter();
+    // After a stall (or a vsync'd present that took the time already) start afresh from now.
+    if (nextFrame_ + period < now) nextFrame_ = now;
+    Input& in = rt.GetInput();
+    SDL_Event e;
+    while (now < nextFrame_) {
+      const int ms = static_cast<int>((nextFrame_ - now) * 1000 / freq);
+      if (ms <= 0) break;
+      // Wait on the event queue rather than sleep: events are taken as they come, not in a burst.
+      if (SDL_WaitEventTimeout(&e, ms)) Handle(rt, in, e);
+      now = SDL_GetPerformanceCounter();
+    }
+    while (SDL_PollEvent(&e)) Handle(rt, in, e);
   }
 
  private:
+  void Handle(Runtime& rt, Input& in, const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT: rt.RequestQuit(); break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+            UpdateSize();
+            redraw_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED: redraw_ = true; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+          default: break;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: redraw_ = true; break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          in.PushPointer(Input::kMouse, PointerPhase::Down, ToPixels(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+          in.PushPointer(Input::kMouse, PointerPhase::Move, ToPixels(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          in.PushPointer(Input::kMouse, PointerPhase::Up, ToPixels(e.button.x, e.button.y));
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: HandleFinger(in, e.tfinger, e.type); break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.PushBack(true);
+        else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) ToggleFullscreen();
+        break;
+      case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.PushBack(false);
+        break;
+      default: break;
+    }
+  }
+
+  void HandleFinger(Input& in, const SDL_TouchFingerEvent& f, Uint32 type) {
+    const auto key = std::make_pair(f.touchId, f.fingerId);
+    auto it = fingers_.find(key);
+    if (type == SDL_FINGERDOWN && it == fingers_.end()) {
+      // Small stable ids, reused once a finger is lifted.
+      int id = 0;
+      while (std::any_of(fingers_.begin(), fingers_.end(), [&](auto& kv) { return kv.second == id; })) ++id;
+      it = fingers_.emplace(key, id).first;
+    }
+    if (it == fingers_.end()) return;
+    const Vec2 pos{f.x * width_, f.y * height_};  // normalised to the window
+    const PointerPhase phase = type == SDL_FINGERDOWN ? PointerPhase::Down
+                               : type == SDL_FINGERUP ? PointerPhase::Up
+                                                      : PointerPhase::Move;
+    in.PushPointer(it->second, phase, pos);
+    if (type == SDL_FINGERUP) fingers_.erase(it);
+  }
+
+  void ToggleFullscreen() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+      Log(std::string("Full screen could not be switched: ") + SDL_GetError());
+    UpdateSize();
+    redraw_ = true;
+  }
+
+  // Window coordinates to output pixels: on a high-density screen they differ.
   Vec2 ToPixels(int x, int y) const {
     int ww, wh;
     SDL_GetWindowSize(window_, &ww, &wh);
     return {ww > 0 ? x * static_cast<float>(width_) / ww : x * 1.f, wh > 0 ? y * static_cast<float>(height_) / wh : y * 1.f};
   }
-  void UpdateSize() { SDL_GetRendererOutputSize(renderer_, &width_, &height_); }
+  void UpdateSize() {
+    if (SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0 || width_ <= 0 || height_ <= 0)
+      SDL_GetWindowSize(window_, &width_, &height_);
+  }
+
+  void WriteScreenshot(const std::filesystem::path& file) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+    bool ok = s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
+    if (ok) {
+      // The window's picture is opaque; some renderers leave the alpha channel undefined.
+      for (int y = 0; y < height_; ++y) {
+        auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < width_; ++x) row[x * 4 + 3] = 255;
+      }
+      ok = IMG_SavePNG(s, file.c_str()) == 0;
+    }
+    if (!ok) Log("Screenshot could not be written: " + file.string() + ": " + SDL_GetError());
+    if (s) SDL_FreeSurface(s);
+  }
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   int width_ = 0, height_ = 0;
+  int refreshRate_ = 60;
+  bool focused_ = false;
+  bool redraw_ = true;
+  Uint64 nextFrame_ = 0;
+  std::filesystem::path screenshot_;
+  std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
 };
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "progress/game_manager.h"
+
+#include "platform/log/log.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/single_instance.h"
+#include "progress/data_manager.h"
+#include "shell/audio_manager.h"
+
+namespace tovik {
+
+namespace {
+
+// [unit - 1][Zebra, Flamingo, Lion, Elephant]
+constexpr const char* kGameScenes[DataManager::kUnits][4] = {
+    {"Unit1Game1ZebraPelmanism", "Unit1Game2FlamingoHideAndSeek", "Unit1Game3LionSingleTap", "Unit1Game4ElephantSingleTap"},
+    {"Unit2Game1ZebraPelmanism", "Unit2Game2FlamingoDragAndDrop", "Unit2Game3LionMultipleTap", "Unit2Game4ElephantSingleTap"},
+    {"Unit3Game1ZebraDragAndDrop", "Unit3Game2FlamingoMultipleTap", "Unit3Game3LionHideAndSeek", "Unit3Game4ElephantSingleTap"},
+    {"Unit4Game1ZebraMultipleTap", "Unit4Game2FlamingoPelmanism", "Unit4Game3LionHideAndSeek", "Unit4Game4ElephantSingleTap"},
+    {"Unit5Game1ZebraPelmanism", "Unit5Game2FlamingoMultipleTap", "Unit5Game3LionDragAndDrop", "Unit5Game4ElephantSingleTap"},
+    {"Unit6Game1ZebraHideAndSeek", "Unit6Game2FlamingoSingleTap", "Unit6Game3LionPelmanism", "Unit6Game4ElephantDragAndDrop"},
+    {"Unit7Game1ZebraPelmanism", "Unit7Game2FlamingoDragAndDrop", "Unit7Game3LionMultipleTap", "Unit7Game4ElephantSingleTap"},
+    {"Unit8Game1ZebraHideAndSeek", "Unit8Game2FlamingoMultipleTap", "Unit8Game3LionDragAndDrop", "Unit8Game4ElephantPelmanism"}};
+
+}  // namespace
+
+void GameManager::Describe(TypeBuilder<GameManager>& t) {
+  t.Field("ZebraCharacterPositioninPauseScreen", &GameManager::ZebraCharacterPositioninPauseScreen)
+      .Field("FlamingoCharacterPositioninPauseScreen", &GameManager::FlamingoCharacterPositioninPauseScreen)
+      .Field("LionCharacterPositioninPauseScreen", &GameManager::LionCharacterPositioninPauseScreen)
+      .Field("ElephantCharacterPositioninPauseScreen", &GameManager::ElephantCharacterPositioninPauseScreen)
+      .Field("ZebraWidthHeight", &GameManager::ZebraWidthHeight)
+      .Field("FlamingoWidthHeight", &GameManager::FlamingoWidthHeight)
+      .Field("LionWidthHeight", &GameManager::LionWidthHeight)
+      .Field("ElephantWidthHeight", &GameManager::ElephantWidthHeight)
+      .Op("LoadGame", &GameManager::LoadGame);
+}
+TOVIK_COMPONENT(GameManager);
+
+void GameManager::Awake() {
+  if (!ClaimSingleInstance(GM, this)) return;
+  // Filled before any start step, so a pause screen starting in the same frame already sees it.
+  ZebraCharacterPositioninPauseScreen = {0, 12, 0};
+  FlamingoCharacterPositioninPauseScreen = {18.63f, 0, 0};
+  LionCharacterPositioninPauseScreen = {0, 12, 0};
+  ElephantCharacterPositioninPauseScreen = {0, 12, 0};
+  ZebraWidthHeight = {226, 473};
+  FlamingoWidthHeight = {255, 399};
+  LionWidthHeight = {259, 450};
+  ElephantWidthHeight = {294, 417};
+}
+
+std::string GameManager::GameSceneName(int unit, const std::string& character) {
+  if (unit < 1 || unit > DataManager::kUnits) return {};
+  for (int c = 0; c < 4; ++c)
+    if (character == DataManager::kCharacters[c]) return kGameScenes[unit - 1][c];
+  return {};
+}
+
+void GameManager::LoadGame(int unit, std::string character) {
+  if (AudioManager* am = AudioManager::AM.Get()) am->StopAudio();
+  else Log("No AudioManager: the music is not stopped");
+  if (DataManager* dm = DataManager::DM.Get()) dm->isSubGameBGLastShown = true;
+  else Log("No DataManager: the navigation flag is not set");
+  const std::string scene = GameSceneName(unit, character);
+  if (!scene.empty()) rt().LoadScene(scene);
+}
+
+}  // namespace tovik

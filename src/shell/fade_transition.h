@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/types.h"
+#include "platform/scene/component.h"
+
+namespace tovik {
+
+class CanvasGroup;
+class Runtime;
+template <class T>
+class TypeBuilder;
+
+// A screen fade to a colour and back, on an overlay that survives the scene change it covers.
+// Its caller may load the target scene itself in the same step (the home menu does): the overlay
+// then follows that load instead of making another, so the scene is loaded once. Only if the
+// target is not active when the screen is fully covered does the overlay load it. Presses go
+// through it to the screen below; it removes itself at the end.
+class FadeTransition : public Component {
+ public:
+  static void Describe(TypeBuilder<FadeTransition>& t);
+
+  // Seconds each way at speed multiplier 1.
+  static constexpr float kFadeInSeconds = 0.2f;
+  static constexpr float kFadeOutSeconds = 0.35f;
+  static constexpr int kSortOrder = 30000;
+
+  std::string targetScene;
+  float speedMultiplier = 1;
+
+  // Starts a fade on a new overlay object; returns it.
+  static FadeTransition* Begin(Runtime& rt, const std::string& scene, Color color, float speedMultiplier);
+
+  void Update() override;
+  float Alpha() const;
+  bool FadingOut() const { return fadingOut_; }
+
+ private:
+  CanvasGroup* Group() const;
+  float elapsed_ = 0;
+  bool fadingOut_ = false;
+};
+
+}  // namespace tovik

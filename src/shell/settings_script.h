@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/scene/component.h"
+#include "platform/scene/lifetime.h"
+
+namespace tovik {
+
+class Sprite;
+template <class T>
+class TypeBuilder;
+
+// The settings panel of every screen: the music and subtitle switches (mirrors of the music
+// service, refreshed while shown), the about page, home and close.
+class SettingsScript : public Component {
+ public:
+  static void Describe(TypeBuilder<SettingsScript>& t);
+
+  bool BGMusic = false;
+  bool Subtitle = false;
+  std::shared_ptr<const Sprite> Off;
+  std::shared_ptr<const Sprite> On;
+  Ref<SceneObject> BGMusicToggle;
+  Ref<SceneObject> SubTitleToggle;
+
+  void OnEnable() override { Refresh(); }
+  void Update() override { Refresh(); }
+
+  void ToggleBGMusic();
+  void ToggleSubtitle();
+  void OpenURL();
+  void GoHome();
+  void CloseSettings();
+
+  // "https://HOST/tovik/about-tovik-0", the host from --about-host or else the content's
+  // app.json; empty, with `error` set, when there is none or it is not a plain host name.
+  static std::string AboutPageAddress(Runtime& rt, std::string& error);
+
+ private:
+  void Refresh();
+};
+
+}  // namespace tovik

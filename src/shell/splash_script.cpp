@@ -1,0 +1,46 @@
+#include "shell/splash_script.h"
+
+#include "platform/log/log.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+#include "platform/video/video_player.h"
+
+namespace tovik {
+
+void SplashScript::Describe(TypeBuilder<SplashScript>& t) {
+  t.Field("vp", &SplashScript::vp).Field("videoplayer", &SplashScript::videoplayer).Op("PlayVideo", &SplashScript::PlayVideo);
+}
+TOVIK_COMPONENT(SplashScript);
+
+void SplashScript::Awake() {
+  // The player plays the moment it is enabled, so it stays off until PlayVideo. This runs before
+  // the player's own creation step when the script is listed before it on the object.
+  if (VideoPlayer* p = vp.Get()) p->SetEnabled(false);
+}
+
+void SplashScript::PlayVideo() {
+  VideoPlayer* p = vp.Get();
+  if (!p) {
+    // Without an intro the child still reaches the home menu.
+    Log("SplashScript has no video player: opening the home menu");
+    rt().LoadScene("GameScene");
+    return;
+  }
+  p->ClearOutputImage();
+  p->SetEnabled(true);
+  // Dropped with this script, so it never runs on a script that is gone.
+  p->AddEndHandler(*this, [this](VideoPlayer& ended) { LoadGameScene(&ended); });
+}
+
+void SplashScript::LoadGameScene(VideoPlayer* player) {
+  if (player) {
+    player->Stop();
+    player->SetEnabled(false);
+    player->ClearOutputImage();
+  }
+  if (SceneObject* o = videoplayer.Get()) o->SetActive(false);
+  rt().LoadScene("GameScene");
+}
+
+}  // namespace tovik
