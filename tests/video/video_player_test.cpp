@@ -163,13 +163,16 @@ TEST_F(VideoPlayerTest, SoundPlaysThroughTheAudioSourceAtItsVolume) {
   PrepareThenPlay(player);
   Frames(10);
   EXPECT_EQ(mixer.ActiveVoices(), 1);
+  // Mixed by hand here, so the step's sound is asked for first, as the frame does.
   std::vector<float> probe(800 * 2);
+  player->BeforeMix(800);
   mixer.Mix(probe.data(), 800);
   EXPECT_GT(test::Rms(probe.data(), probe.size()), 0.05);
   source->volume = 0.0f;
   Frames(10);  // the volume ramps down within a frame
   // With the source silent, the next step mixes nothing audible.
   EXPECT_EQ(mixer.ActiveVoices(), 1);
+  player->BeforeMix(800);
   mixer.Mix(probe.data(), 800);
   EXPECT_LT(test::Rms(probe.data(), probe.size()), 1e-6);
 }
