@@ -20,11 +20,10 @@ class AudioClipTest : public ::testing::Test {
     const std::string mono = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.5 ";
     // Both channels at the tone's full level, as a mono file should play.
     const std::string tone = mono + "-af 'pan=stereo|c0=c0|c1=c0' ";
-    ready = test::Ffmpeg(mono + test::Quoted(*dir / "mono.wav")) &&
-            test::Ffmpeg(tone + "-ar 48000 " + test::Quoted(*dir / "stereo.wav")) &&
-            test::Ffmpeg(tone + "-c:a libvorbis " + test::Quoted(*dir / "tone.ogg")) &&
-            test::Ffmpeg(tone + "-c:a libopus " + test::Quoted(*dir / "tone.opus")) &&
-            test::Ffmpeg(tone + "-c:a aac " + test::Quoted(*dir / "tone.mp4"));
+    ready = test::FfmpegCached(mono, *dir / "mono.wav") && test::FfmpegCached(tone + "-ar 48000", *dir / "stereo.wav") &&
+            test::FfmpegCached(tone + "-c:a libvorbis", *dir / "tone.ogg") &&
+            test::FfmpegCached(tone + "-c:a libopus", *dir / "tone.opus") &&
+            test::FfmpegCached(tone + "-c:a aac", *dir / "tone.mp4");
     std::ofstream(*dir / "text.wav") << "not a sound at all\n";
   }
   static void TearDownTestSuite() {

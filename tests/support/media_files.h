@@ -3,7 +3,10 @@
 // Small media files made by the ffmpeg command line into a temporary folder, for the audio and
 // video suites.
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -38,6 +41,25 @@ inline bool Ffmpeg(const std::string& args) {
 
 inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
+// Makes `out` with `ffmpeg <inputs and options> out`. Each test runs in a process of its own, so
+// the files are kept in a shared cache keyed by the command and copied from there; a file is
+// renamed into the cache only once complete, so parallel tests never read half of one.
+inline bool FfmpegCached(const std::string& args, const std::filesystem::path& out) {
+  std::error_code ec;
+  const auto cache = std::filesystem::temp_directory_path() / "tovik-test-media";
+  std::filesystem::create_directories(cache, ec);
+  const std::string key = std::to_string(std::hash<std::string>{}(args)) + out.extension().string();
+  const auto cached = cache / key;
+  if (!std::filesystem::is_regular_file(cached, ec) || std::filesystem::file_size(cached, ec) == 0) {
+    const auto partial = cache / (std::to_string(getpid()) + "-" + key);
+    if (!Ffmpeg(args + " " + Quoted(partial))) return false;
+    std::filesystem::rename(partial, cached, ec);
+    if (ec) return false;
+  }
+  std::filesystem::copy_file(cached, out, std::filesystem::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
 // A test clip: moving colour bars with a sine tone, H.264 + AAC in MP4 unless `codecs` says otherwise.
 inline bool MakeVideo(const std::filesystem::path& out, int width, int height, double seconds,
                       bool withSound = true, int fps = 30,
@@ -46,8 +68,8 @@ inline bool MakeVideo(const std::filesystem::path& out, int width, int height, d
   std::string length = std::to_string(seconds);
   std::string args = "-f lavfi -i testsrc2=size=" + size + ":rate=" + std::to_string(fps) + ":duration=" + length;
   if (withSound) args += " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + length;
-  args += " " + codecs + " -t " + length + " " + Quoted(out);
-  return Ffmpeg(args);
+  args += " " + codecs + " -t " + length;
+  return FfmpegCached(args, out);
 }
 
 }  // namespace tovik::test

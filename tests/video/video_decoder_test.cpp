@@ -250,12 +250,15 @@ TEST_F(VideoDecoderTest, FreeRunningPlaybackAndTeardownAtAnyPoint) {
     ASSERT_TRUE(decoder.IsPrepared());
     decoder.Play();
     MixerPump pump(mixer);
-    for (int i = 0; i < 10; ++i) {
+    // However slow the worker is here, the clip gets going and then plays on.
+    for (int i = 0; i < 2000 && decoder.Time() < 0.1; ++i) {
       pump.Advance(kDt);
-      decoder.Update(kDt);
+      decoder.Update(kDt, kStep);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(decoder.IsPlaying());
-    EXPECT_GT(decoder.Time(), 0.0);
+    EXPECT_GE(decoder.Time(), 0.1);
+    EXPECT_TRUE(decoder.Frame());
   }
   {
     VideoDecoder decoder({.mixer = &mixer});
