@@ -13,12 +13,6 @@ void SplashScript::Describe(TypeBuilder<SplashScript>& t) {
 }
 TOVIK_COMPONENT(SplashScript);
 
-void SplashScript::Awake() {
-  // The player plays the moment it is enabled, so it stays off until PlayVideo. This runs before
-  // the player's own creation step when the script is listed before it on the object.
-  if (VideoPlayer* p = vp.Get()) p->SetEnabled(false);
-}
-
 void SplashScript::PlayVideo() {
   VideoPlayer* p = vp.Get();
   if (!p) {

@@ -18,7 +18,6 @@ class SplashScript : public Component {
   Ref<VideoPlayer> vp;
   Ref<SceneObject> videoplayer;
 
-  void Awake() override;
   void Start() override { PlayVideo(); }
 
   void PlayVideo();
