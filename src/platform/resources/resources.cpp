@@ -102,14 +102,15 @@ std::shared_ptr<const Sprite> LoadSpriteFile(const fs::path& file, std::string n
 }  // namespace
 
 std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
-  if (auto it = sprites_.find(path); it != sprites_.end()) return it->second;
+  if (auto it = sprites_.find(path); it != sprites_.end())
+    if (auto live = it->second.lock()) return live;
   auto file = Resolve(path, {".png", ".jpg"});
   if (!file) {
     Log("Missing sprite: " + std::string(path));
     return nullptr;
   }
   auto sprite = LoadSpriteFile(*file, std::string(path));
-  if (sprite) sprites_.emplace(std::string(path), sprite);
+  if (sprite) sprites_.insert_or_assign(std::string(path), sprite);
   return sprite;
 }
 
@@ -141,15 +142,18 @@ std::shared_ptr<Material> Resources::GetMaterial(std::string_view name) {
 }
 
 std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path) {
-  if (auto it = audioClips_.find(path); it != audioClips_.end()) return it->second;
+  if (auto it = audioClips_.find(path); it != audioClips_.end())
+    if (auto live = it->second.lock()) return live;
+  if (unreadableAudio_.contains(path)) return nullptr;
   auto file = Resolve(path, {".ogg", ".opus", ".wav"});
   if (!file) {
     Log("Missing audio clip: " + std::string(path));
     return nullptr;
   }
   auto clip = AudioClip::Load(*file, std::string(path));
-  // A file that failed is not retried on every load of the scene.
-  audioClips_.emplace(std::string(path), clip);
+  // A file that failed is not retried (nor logged again) on every load of the scene.
+  if (clip) audioClips_.insert_or_assign(std::string(path), clip);
+  else unreadableAudio_.emplace(path);
   return clip;
 }
 
@@ -181,17 +185,30 @@ Sprite::~Sprite() {
 }
 
 int Sprite::AlphaAt(int x, int y) const {
-  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  if (!alpha_.empty()) return alpha_[static_cast<size_t>(y) * width_ + x];
+  if (!surface_) return 0;
   const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
   return row[x * 4 + 3];  // RGBA32 keeps bytes in R, G, B, A order
 }
 
 SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {
   if (texture_ && textureOwner_ == renderer) return texture_;
+  if (!surface_) return nullptr;  // its pixels went into the texture of another renderer
   if (texture_) SDL_DestroyTexture(texture_);
-  texture_ = surface_ ? SDL_CreateTextureFromSurface(renderer, surface_) : nullptr;
-  if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+  texture_ = SDL_CreateTextureFromSurface(renderer, surface_);
   textureOwner_ = renderer;
+  if (!texture_) return nullptr;
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+  // The texture holds the colours now; keep only the opacity (for outline fitting), a quarter of
+  // the size, so a screen of full-size pictures stays small.
+  alpha_.resize(static_cast<size_t>(width_) * height_);
+  for (int y = 0; y < height_; ++y) {
+    const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+    for (int x = 0; x < width_; ++x) alpha_[static_cast<size_t>(y) * width_ + x] = row[x * 4 + 3];
+  }
+  SDL_FreeSurface(surface_);
+  surface_ = nullptr;
   return texture_;
 }
 

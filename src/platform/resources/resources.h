@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +53,12 @@ class Resources {
   bool SafeRelative(std::string_view path) const;
 
   std::filesystem::path root_;
-  std::map<std::string, std::shared_ptr<const Sprite>, std::less<>> sprites_;
+  // Weak: a picture or sound stays loaded while some scene holds it, and goes with the last holder,
+  // so visiting every screen does not keep every screen's assets in memory.
+  std::map<std::string, std::weak_ptr<const Sprite>, std::less<>> sprites_;
   std::map<std::string, std::shared_ptr<Material>, std::less<>> materials_;
-  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> audioClips_;
+  std::map<std::string, std::weak_ptr<const AudioClip>, std::less<>> audioClips_;
+  std::set<std::string, std::less<>> unreadableAudio_;
 };
 
 }  // namespace tovik

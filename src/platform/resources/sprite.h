@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Surface;
 struct SDL_Texture;
@@ -33,7 +34,8 @@ class Sprite {
 
  private:
   std::string name_;
-  SDL_Surface* surface_;
+  mutable SDL_Surface* surface_;
+  mutable std::vector<unsigned char> alpha_;
   int width_ = 0, height_ = 0;
   mutable SDL_Texture* texture_ = nullptr;
   mutable SDL_Renderer* textureOwner_ = nullptr;
