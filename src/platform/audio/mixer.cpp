@@ -56,46 +56,43 @@ VoiceId Mixer::Claim(Voice*& voice, std::shared_ptr<const AudioClip>& oldClip,
   return kNoVoice;
 }
 
+template <class Fill>
+VoiceId Mixer::Start(Fill&& fill) {
+  // What the slot held before is released after unlocking, never under the mixing lock.
+  std::shared_ptr<const AudioClip> oldClip;
+  std::shared_ptr<AudioStream> oldStream;
+  std::lock_guard lock(mutex);
+  Voice* voice = nullptr;
+  const VoiceId id = Claim(voice, oldClip, oldStream);
+  if (voice != nullptr) {
+    voice->state = State::Playing;
+    fill(*voice);
+  }
+  return id;
+}
+
 VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceStart& start) {
   if (!clip) {
     Log("Audio: no clip to play");
     return kNoVoice;
   }
-  std::shared_ptr<const AudioClip> oldClip;
-  std::shared_ptr<AudioStream> oldStream;
-  VoiceId id;
-  {
-    std::lock_guard lock(mutex);
-    Voice* voice = nullptr;
-    id = Claim(voice, oldClip, oldStream);
-    if (voice != nullptr) {
-      voice->state = State::Playing;
-      voice->startFrame = Clock() + std::max<std::int64_t>(start.delayFrames, 0);
-      voice->volume = voice->gain = std::max(start.volume, 0.0f);
-      voice->loop = start.loop;
-      voice->clip = clip;
-    }
-  }
+  const VoiceId id = Start([&](Voice& voice) {
+    voice.startFrame = Clock() + std::max<std::int64_t>(start.delayFrames, 0);
+    voice.volume = voice.gain = std::max(start.volume, 0.0f);
+    voice.loop = start.loop;
+    voice.clip = clip;
+  });
   if (id == kNoVoice) Log("Audio: all " + std::to_string(kMaxVoices) + " voices busy, " + clip->Path().string() + " not played");
   return id;
 }
 
 VoiceId Mixer::PlayStream(std::shared_ptr<AudioStream> stream, float volume) {
   if (!stream) return kNoVoice;
-  std::shared_ptr<const AudioClip> oldClip;
-  std::shared_ptr<AudioStream> oldStream;
-  VoiceId id;
-  {
-    std::lock_guard lock(mutex);
-    Voice* voice = nullptr;
-    id = Claim(voice, oldClip, oldStream);
-    if (voice != nullptr) {
-      voice->state = State::Playing;
-      voice->startFrame = Clock();
-      voice->volume = voice->gain = std::max(volume, 0.0f);
-      voice->stream = std::move(stream);
-    }
-  }
+  const VoiceId id = Start([&](Voice& voice) {
+    voice.startFrame = Clock();
+    voice.volume = voice.gain = std::max(volume, 0.0f);
+    voice.stream = std::move(stream);
+  });
   if (id == kNoVoice) Log("Audio: all " + std::to_string(kMaxVoices) + " voices busy, video sound not played");
   return id;
 }

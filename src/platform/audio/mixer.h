@@ -81,6 +81,9 @@ class Mixer {
   Voice* Find(VoiceId id);
   const Voice* Find(VoiceId id) const;
   VoiceId Claim(Voice*& voice, std::shared_ptr<const AudioClip>& oldClip, std::shared_ptr<AudioStream>& oldStream);
+  // Claims a voice and lets `fill` set it up, under the lock.
+  template <class Fill>
+  VoiceId Start(Fill&& fill);
   float NextGain(Voice& voice) const;
   void MixClip(Voice& voice, float* out, int frames, std::int64_t now);
   void MixStream(Voice& voice, float* out, int frames);
