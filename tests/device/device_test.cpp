@@ -2,7 +2,7 @@
 
 #include "platform/device/device.h"
 #include "platform/log/log.h"
-#include "support/headless_runtime.h"
+#include "support/test_runtime.h"
 
 namespace tovik {
 namespace {
@@ -28,7 +28,7 @@ TEST(DeviceTest, ScreenSizeAndOnlyHttpsAddressesWithAPlainHostReachTheBrowser) {
       {"javascript:alert(1)", false},
       {"file:///etc/passwd", false},
   };
-  testing::HeadlessRuntime app(1170, 540);
+  testing::TestRuntime app(1170, 540);
   EXPECT_EQ(app.rt.GetDevice().ScreenWidth(), 1170);
   EXPECT_EQ(app.rt.GetDevice().ScreenHeight(), 540);
   for (const Case& c : cases) {

@@ -5,7 +5,7 @@
 #include "platform/scene/registry.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
-#include "support/headless_runtime.h"
+#include "support/test_runtime.h"
 
 namespace tovik {
 
@@ -25,13 +25,13 @@ TOVIK_COMPONENT(PressProbe);
 
 namespace {
 
-using testing::HeadlessRuntime;
+using testing::TestRuntime;
 
 // Window pixels (y down) at 1920x1080 with the fixture camera: 100 pixels a world unit.
 Vec2 AtWorld(float x, float y) { return {960 + x * 100, 540 - y * 100}; }
 
-struct InputApp : HeadlessRuntime {
-  InputApp() : HeadlessRuntime(1920, 1080, "InputFixture") {}
+struct InputApp : TestRuntime {
+  InputApp() : TestRuntime(1920, 1080, "InputFixture") {}
   SceneObject* HitAt(Vec2 window) { return HitTest(world(), {window.x, 1080 - window.y}).target; }
   PressProbe* Probe(const std::string& path) { return Find(path)->Get<PressProbe>(); }
 };

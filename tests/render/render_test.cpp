@@ -16,18 +16,18 @@
 #include "platform/ui/pulse.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
-#include "support/headless_runtime.h"
+#include "support/test_runtime.h"
 
 namespace tovik {
 namespace {
 
-using testing::HeadlessRuntime;
+using testing::TestRuntime;
 
 struct Rgb {
   int r, g, b;
 };
 
-Rgb At(const HeadlessRuntime& app, int x, int y) {
+Rgb At(const TestRuntime& app, int x, int y) {
   const uint32_t p = app.backend.PixelAt(x, y);
   return {static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255)};
 }
@@ -49,7 +49,7 @@ SDL_Surface* LoadRgba(const std::string& file) {
 
 // Share of pixels whose colour differs from the headless frame by more than `tolerance` in any
 // channel; 1 when the sizes differ.
-double MismatchShare(const HeadlessRuntime& app, SDL_Surface* image, int tolerance) {
+double MismatchShare(const TestRuntime& app, SDL_Surface* image, int tolerance) {
   if (!image || image->w != app.backend.Width() || image->h != app.backend.Height()) return 1;
   long bad = 0;
   for (int y = 0; y < image->h; ++y)
@@ -62,7 +62,7 @@ double MismatchShare(const HeadlessRuntime& app, SDL_Surface* image, int toleran
 }
 
 TEST(ScreenshotTest, FixtureSceneShowsWhatItDescribes) {
-  HeadlessRuntime app(480, 270, "Fixture");
+  TestRuntime app(480, 270, "Fixture");
   app.rt.RunFrame();
   // Sky from the camera; the ball (world, 2 units wide at scale 2 = 100 px); the panel with 80%
   // pink over the sky; the square button; white title text.
@@ -87,7 +87,7 @@ TEST(ScreenshotTest, FixtureSceneShowsWhatItDescribes) {
 }
 
 TEST(ScreenshotTest, MaterialColourMultipliesWhatItDraws) {
-  HeadlessRuntime app(480, 270, "Fixture");
+  TestRuntime app(480, 270, "Fixture");
   auto material = app.rt.GetResources().GetMaterial("Lion");
   app.Find("Ball")->Get<SpriteRenderer>()->material = material;
   app.Find("Canvas/Panel/Square")->Get<Image>()->material = material;
@@ -101,7 +101,7 @@ TEST(ScreenshotTest, MaterialColourMultipliesWhatItDraws) {
 }
 
 TEST(ScreenshotTest, MasksClipWhatLiesOutsideThem) {
-  HeadlessRuntime app(960, 540, "ButtonFixture");
+  TestRuntime app(960, 540, "ButtonFixture");
   app.rt.RunFrame();
   // The strip spans x 230..730 here; its cards run on far to the right, hidden by its mask.
   ExpectNear(At(app, 330, 445), {255, 255, 255}, 1, "first card");
@@ -110,7 +110,7 @@ TEST(ScreenshotTest, MasksClipWhatLiesOutsideThem) {
 }
 
 TEST(FramePacingTest, AStillPictureIsDrawnOnceAndEveryChangeIsDrawn) {
-  HeadlessRuntime app(320, 180, "Fixture");
+  TestRuntime app(320, 180, "Fixture");
   Renderer& r = app.rt.GetRenderer();
   app.rt.RunFrame();
   const uint64_t drawn = r.FramesDrawn();
@@ -142,7 +142,7 @@ TEST(FramePacingTest, AStillPictureIsDrawnOnceAndEveryChangeIsDrawn) {
 }
 
 TEST(FramePacingTest, RunningTweensDrawEveryFrame) {
-  HeadlessRuntime app(320, 180, "Fixture");
+  TestRuntime app(320, 180, "Fixture");
   SceneObject* square = app.Find("Canvas/Panel/Square");
   square->Add<Pulse>()->period = 0.5f;
   Renderer& r = app.rt.GetRenderer();
@@ -169,9 +169,10 @@ TEST(WindowBackendTest, WindowShowsTheSamePictureAsHeadless) {
   auto window = MakeWindowBackend(o);
   if (!window) GTEST_SKIP() << "no dummy video driver in this SDL";
   ASSERT_EQ(window->Width(), 480);
-  const std::string shot = (std::filesystem::temp_directory_path() / ("tovik-window-" + std::to_string(getpid()) + ".png")).string();
+  testing::TempDir dir;
+  const std::string shot = (dir / "window.png").string();
   {
-    Runtime rt(*window, HeadlessRuntime::Options(std::filesystem::temp_directory_path() / ("tovik-window-" + std::to_string(getpid()) + ".db")));
+    Runtime rt(*window, TestRuntime::Options(testing::FixtureContent(), dir / "prefs.db"));
     ASSERT_TRUE(rt.LoadSceneNow("Fixture"));
     rt.RunFrame();
     window->SaveScreenshot(shot);
@@ -180,16 +181,12 @@ TEST(WindowBackendTest, WindowShowsTheSamePictureAsHeadless) {
   }
   window.reset();
   SDL_Quit();
-  HeadlessRuntime app(480, 270, "Fixture");
+  TestRuntime app(480, 270, "Fixture");
   app.rt.RunFrame();
   SDL_Surface* image = LoadRgba(shot);
   ASSERT_NE(image, nullptr) << shot;
   EXPECT_LT(MismatchShare(app, image, 8), 0.005);
   SDL_FreeSurface(image);
-  std::error_code ec;
-  std::filesystem::remove(shot, ec);
-  for (const char* suffix : {".db", ".db-wal", ".db-shm"})
-    std::filesystem::remove(std::filesystem::temp_directory_path() / ("tovik-window-" + std::to_string(getpid()) + suffix), ec);
 }
 
 TEST(AppIconTest, IconIsATileWithTransparentCorners) {

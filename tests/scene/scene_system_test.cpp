@@ -92,9 +92,9 @@ TEST_F(SceneSystem, LoadsObjectsWithFieldsReferencesAndTemplates) {
   Write(content.Path() / "templates/Card.json", R"({"object": {"name": "Card", "children": [
     {"name": "Face", "components": [{"type": "Journal", "friendRef": "@."}]}]}})");
   TestRuntime t(content.Path());
-  ASSERT_TRUE(t.rt->LoadSceneNow("A"));
-  World& w = t.rt->GetWorld();
-  EXPECT_EQ(t.rt->ActiveSceneName(), "A");
+  ASSERT_TRUE(t.rt.LoadSceneNow("A"));
+  World& w = t.rt.GetWorld();
+  EXPECT_EQ(t.rt.ActiveSceneName(), "A");
   SceneObject* root = w.FindByPath("Root");
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->Tag(), "Hub");
@@ -134,16 +134,16 @@ TEST_F(SceneSystem, BadFilesNameFileObjectAndFieldAndKeepTheCurrentScene) {
       {R"({"objects": [)", "scenes/Bad.json: not valid JSON"},
   };
   TestRuntime t(content.Path());
-  ASSERT_TRUE(t.rt->LoadSceneNow("Good"));
+  ASSERT_TRUE(t.rt.LoadSceneNow("Good"));
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
     Write(content.Path() / "scenes/Bad.json", text);
     LogCapture log;
-    EXPECT_FALSE(t.rt->LoadSceneNow("Bad"));
+    EXPECT_FALSE(t.rt.LoadSceneNow("Bad"));
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].find(expected), std::string::npos) << log.Lines()[0];
-    EXPECT_EQ(t.rt->ActiveSceneName(), "Good");
-    EXPECT_NE(t.rt->GetWorld().FindByName("Keep"), nullptr);
+    EXPECT_EQ(t.rt.ActiveSceneName(), "Good");
+    EXPECT_NE(t.rt.GetWorld().FindByName("Keep"), nullptr);
   }
   EXPECT_TRUE(lines.empty()) << "nothing of a bad file may be created";
 }
@@ -154,8 +154,8 @@ TEST_F(SceneSystem, FrameRunsInTheDocumentedOrder) {
     {"name": "Thing", "components": [{"type": "Journal", "label": "a"}, {"type": "BoxCollider2D", "size": [20, 20]}]}
   ]})");
   TestRuntime t(content.Path());
-  ASSERT_TRUE(t.rt->LoadSceneNow("S"));
-  SceneObject* thing = t.rt->GetWorld().FindByName("Thing");
+  ASSERT_TRUE(t.rt.LoadSceneNow("S"));
+  SceneObject* thing = t.rt.GetWorld().FindByName("Thing");
   Journal* j = thing->Get<Journal>();
   t.Frames(1);  // start
   lines.clear();
@@ -164,18 +164,18 @@ TEST_F(SceneSystem, FrameRunsInTheDocumentedOrder) {
     co_await NextFrame{};
     Journal::Lines().push_back(self->label + ":routine");
   }(j));
-  t.rt->GetTweens().ValueTo(thing, 0, 1, 0.001f, {.onUpdate = {.target = thing, .op = "Step"}, .onComplete = {.target = thing, .op = "Note"}});
+  t.rt.GetTweens().ValueTo(thing, 0, 1, 0.001f, {.onUpdate = {.target = thing, .op = "Step"}, .onComplete = {.target = thing, .op = "Note"}});
   j->Invoke("Later", 0);
-  t.rt->GetInput().PushPointer(1, PointerPhase::Down, {960, 540});
-  t.rt->GetWorld().Destroy(thing);
+  t.rt.GetInput().PushPointer(1, PointerPhase::Down, {960, 540});
+  t.rt.GetWorld().Destroy(thing);
   t.Frames(1);
   // Destroyed before the frame: no routine, tween, delayed call or press reaches it.
   EXPECT_EQ(lines, (std::vector<std::string>{"a:destroy"}));
 
   // Again with a live object.
   lines.clear();
-  ASSERT_TRUE(t.rt->LoadSceneNow("S"));
-  thing = t.rt->GetWorld().FindByName("Thing");
+  ASSERT_TRUE(t.rt.LoadSceneNow("S"));
+  thing = t.rt.GetWorld().FindByName("Thing");
   j = thing->Get<Journal>();
   t.Frames(1);
   j->logTicks = true;
@@ -184,10 +184,10 @@ TEST_F(SceneSystem, FrameRunsInTheDocumentedOrder) {
     co_await NextFrame{};
     Journal::Lines().push_back(self->label + ":routine");
   }(j));
-  t.rt->GetTweens().ValueTo(thing, 0, 1, 0.001f, {.onUpdate = {.target = thing, .op = "Step"}, .onComplete = {.target = thing, .op = "Note"}});
+  t.rt.GetTweens().ValueTo(thing, 0, 1, 0.001f, {.onUpdate = {.target = thing, .op = "Step"}, .onComplete = {.target = thing, .op = "Note"}});
   j->Invoke("Later", 0);
-  t.rt->GetInput().PushPointer(1, PointerPhase::Up, {960, 540});
-  t.rt->GetInput().PushPointer(2, PointerPhase::Down, {960, 540});
+  t.rt.GetInput().PushPointer(1, PointerPhase::Up, {960, 540});
+  t.rt.GetInput().PushPointer(2, PointerPhase::Down, {960, 540});
   t.Frames(1);
   EXPECT_EQ(lines, (std::vector<std::string>{"a:pointer", "a:tick", "a:routine", "a:step 1", "a:note", "a:later"}));
 }
@@ -199,27 +199,28 @@ TEST_F(SceneSystem, SceneLoadKeepsSurvivorsAndServicesStaySingle) {
   Write(content.Path() / "scenes/Two.json", R"({"objects": [
     {"name": "Group", "children": [{"name": "Service", "components": [{"type": "TestService", "value": 2}]}]},
     {"name": "Local", "components": [{"type": "Journal", "label": "two"}]}]})");
-  TestRuntime t(content.Path());
-  ASSERT_TRUE(t.rt->LoadSceneNow("One"));
+  auto run = std::make_unique<TestRuntime>(content.Path());
+  TestRuntime& t = *run;
+  ASSERT_TRUE(t.rt.LoadSceneNow("One"));
   TestService* first = TestService::Instance.Get();
   ASSERT_NE(first, nullptr);
   first->value = 10;
   t.Frames(1);
   for (int round = 0; round < 2; ++round) {
-    t.rt->LoadScene("Two");
+    t.rt.LoadScene("Two");
     t.Frames(2);
-    EXPECT_EQ(t.rt->ActiveSceneName(), "Two");
+    EXPECT_EQ(t.rt.ActiveSceneName(), "Two");
     EXPECT_EQ(TestService::Instance.Get(), first);
     EXPECT_EQ(first->value, 10);
-    EXPECT_EQ(t.rt->GetWorld().FindAll<TestService>().size(), 1u);
-    EXPECT_EQ(t.rt->GetWorld().FindAll<Journal>().size(), 1u);
-    t.rt->LoadScene("One");
+    EXPECT_EQ(t.rt.GetWorld().FindAll<TestService>().size(), 1u);
+    EXPECT_EQ(t.rt.GetWorld().FindAll<Journal>().size(), 1u);
+    t.rt.LoadScene("One");
     t.Frames(2);
     EXPECT_EQ(TestService::Instance.Get(), first);
   }
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "one:destroy"), 2);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "two:destroy"), 2);
-  t.rt.reset();
+  run.reset();
   EXPECT_EQ(TestService::Instance.Get(), nullptr);
 }
 
@@ -228,10 +229,10 @@ TEST_F(SceneSystem, CallsByNameCheckNamesAndArguments) {
     {"name": "A", "components": [{"type": "Journal", "label": "a"}, {"type": "Journal", "label": "b"}]},
     {"name": "Btn", "components": [{"type": "Journal", "label": "btn"}]}]})");
   TestRuntime t(content.Path());
-  ASSERT_TRUE(t.rt->LoadSceneNow("C"));
+  ASSERT_TRUE(t.rt.LoadSceneNow("C"));
   lines.clear();
-  SceneObject* a = t.rt->GetWorld().FindByName("A");
-  SceneObject* btn = t.rt->GetWorld().FindByName("Btn");
+  SceneObject* a = t.rt.GetWorld().FindByName("A");
+  SceneObject* btn = t.rt.GetWorld().FindByName("Btn");
   LogCapture log;
   EXPECT_TRUE(SendToObject(a, "Note"));
   EXPECT_TRUE(CallOperation(*a->Get<Journal>(), "NoteWith", {Value(3), Value("x")}));
@@ -252,8 +253,8 @@ TEST_F(SceneSystem, RunTimeObjectsComponentsAndDestruction) {
   Write(content.Path() / "scenes/R.json", R"({"objects": [{"name": "Holder"}]})");
   Write(content.Path() / "templates/Card.json", R"({"object": {"name": "Card", "components": [{"type": "Journal", "label": "card"}]}})");
   TestRuntime t(content.Path());
-  ASSERT_TRUE(t.rt->LoadSceneNow("R"));
-  World& w = t.rt->GetWorld();
+  ASSERT_TRUE(t.rt.LoadSceneNow("R"));
+  World& w = t.rt.GetWorld();
   SceneObject* holder = w.FindByName("Holder");
   SceneObject* card = w.Instantiate("Card", holder);
   ASSERT_NE(card, nullptr);

@@ -16,6 +16,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 #include "platform/store/preference_store.h"
+#include "support/test_runtime.h"
 
 namespace tovik {
 
@@ -90,15 +91,7 @@ const fs::path kFixtures = TOVIK_TEST_FIXTURES;
 
 class ScriptDriverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tovik-script-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(folder, error);
-  }
+  void SetUp() override { ASSERT_FALSE(dir.Path().empty()); }
 
   fs::path WriteScript(const std::string& text) {
     const fs::path file = folder / "test.script";
@@ -129,11 +122,11 @@ class ScriptDriverTest : public ::testing::Test {
     if (!rt.LoadSceneNow("Fixture")) return run;
     SceneObject* ball = rt.GetWorld().FindByName("Ball");
     if (!ball || !ball->Add<ScriptProbe>()) return run;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     for (int frames = 0; driver->BeforeFrame(rt, backend) && frames < 100000; ++frames) rt.RunFrame();
-    run.out = testing::internal::GetCapturedStdout();
-    run.err = testing::internal::GetCapturedStderr();
+    run.out = ::testing::internal::GetCapturedStdout();
+    run.err = ::testing::internal::GetCapturedStderr();
     run.failed = driver->Failed();
     return run;
   }
@@ -167,7 +160,8 @@ class ScriptDriverTest : public ::testing::Test {
     return p;
   }
 
-  fs::path folder;
+  testing::TempDir dir;
+  fs::path folder = dir.Path();
 };
 
 TEST_F(ScriptDriverTest, FixtureScriptPassesInTheRealBinary) {

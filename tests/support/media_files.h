@@ -11,27 +11,12 @@
 #include <string>
 #include <system_error>
 
+#include "support/test_runtime.h"
+
 namespace tovik::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tovik-media-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& Path() const { return path; }
-  std::filesystem::path operator/(const std::string& name) const { return path / name; }
-
- private:
-  std::filesystem::path path;
-};
+// One temporary-folder helper for every suite.
+using TempDir = testing::TempDir;
 
 // Runs `ffmpeg -y <args>` quietly; `args` holds only paths this suite made and fixed options.
 inline bool Ffmpeg(const std::string& args) {

@@ -40,9 +40,9 @@ class Timing : public ::testing::Test {
       {"name": "A", "components": [{"type": "Clocked"}]}, {"name": "B", "components": [{"type": "Clocked"}]}]})";
     std::ofstream(content.Path() / "scenes/Other.json") << R"({"objects": []})";
     t = std::make_unique<TestRuntime>(content.Path());
-    ASSERT_TRUE(t->rt->LoadSceneNow("T"));
-    a = t->rt->GetWorld().FindByName("A");
-    b = t->rt->GetWorld().FindByName("B");
+    ASSERT_TRUE(t->rt.LoadSceneNow("T"));
+    a = t->rt.GetWorld().FindByName("A");
+    b = t->rt.GetWorld().FindByName("B");
     t->Frames(1);
   }
   Clocked& A() { return *a->Get<Clocked>(); }
@@ -63,8 +63,8 @@ TEST_F(Timing, RoutinesWaitOnTheClockAndStopWithTheirObject) {
     co_await WaitSeconds{10};
     out->push_back(-1);
   };
-  const double start = t->rt->Time();
-  A().StartRoutine(body(t->rt.get(), &marks));
+  const double start = t->rt.Time();
+  A().StartRoutine(body(&t->rt, &marks));
   ASSERT_EQ(marks.size(), 1u);
   t->Frames(29);
   EXPECT_EQ(marks.size(), 1u) << "0.5 s is 30 frames";
@@ -74,10 +74,10 @@ TEST_F(Timing, RoutinesWaitOnTheClockAndStopWithTheirObject) {
   t->Frames(1);
   ASSERT_EQ(marks.size(), 3u);
   EXPECT_NEAR(marks[2] - marks[1], kStep, 1e-9);
-  EXPECT_EQ(t->rt->Routines().Count(), 1u);
-  t->rt->GetWorld().Destroy(a);
+  EXPECT_EQ(t->rt.Routines().Count(), 1u);
+  t->rt.GetWorld().Destroy(a);
   t->Frames(2);
-  EXPECT_EQ(t->rt->Routines().Count(), 0u);
+  EXPECT_EQ(t->rt.Routines().Count(), 0u);
   EXPECT_EQ(marks.size(), 3u);
 }
 
@@ -95,11 +95,11 @@ TEST_F(Timing, HidingTheOwnerStopsItsRoutines) {
   a->SetActive(false);
   t->Frames(3);
   EXPECT_EQ(resumed, 3);
-  EXPECT_EQ(t->rt->Routines().Count(), 0u);
+  EXPECT_EQ(t->rt.Routines().Count(), 0u);
 }
 
 TEST_F(Timing, ValueTweenStepsFollowTheEasingAndCompleteOnce) {
-  t->rt->GetTweens().ValueTo(a, 0, 1, 0.5f, {.onUpdate = {.target = b, .op = "Step"}, .onComplete = {.target = b, .op = "Done"}});
+  t->rt.GetTweens().ValueTo(a, 0, 1, 0.5f, {.onUpdate = {.target = b, .op = "Step"}, .onComplete = {.target = b, .op = "Done"}});
   t->Frames(40);
   Clocked& target = *b->Get<Clocked>();
   ASSERT_EQ(target.steps.size(), 30u) << "one step per frame over 0.5 s";
@@ -108,11 +108,11 @@ TEST_F(Timing, ValueTweenStepsFollowTheEasingAndCompleteOnce) {
   EXPECT_FLOAT_EQ(target.steps.back(), 1.f);
   for (size_t i = 1; i < target.steps.size(); ++i) EXPECT_GE(target.steps[i], target.steps[i - 1]);
   ASSERT_EQ(target.done.size(), 1u);
-  EXPECT_EQ(t->rt->GetTweens().Count(), 0u);
+  EXPECT_EQ(t->rt.GetTweens().Count(), 0u);
 }
 
 TEST_F(Timing, ScaleAndMoveTweensWithDelayAndReplacement) {
-  Tweens& tw = t->rt->GetTweens();
+  Tweens& tw = t->rt.GetTweens();
   tw.ScaleTo(a, Vec2{2, 3}, 0.25f, {.delay = 0.25f, .onComplete = {.target = a, .op = "Done"}});
   a->SetLocalScale({1, 1, 7});
   t->Frames(15);
@@ -133,7 +133,7 @@ TEST_F(Timing, ScaleAndMoveTweensWithDelayAndReplacement) {
 }
 
 TEST_F(Timing, DelayedCallsComeDueAndDropWithTheirObjectOrScene) {
-  const double start = t->rt->Time();
+  const double start = t->rt.Time();
   A().Invoke("Ping", 0.5f);
   b->Get<Clocked>()->Invoke("Ping", 0.5f);
   EXPECT_TRUE(A().IsInvoking("Ping"));
@@ -145,18 +145,18 @@ TEST_F(Timing, DelayedCallsComeDueAndDropWithTheirObjectOrScene) {
   A().Invoke("Ping", 0.1f);
   A().CancelInvoke("Ping");
   b->Get<Clocked>()->Invoke("Ping", 0.1f);
-  t->rt->GetWorld().Destroy(b);
+  t->rt.GetWorld().Destroy(b);
   t->Frames(10);
   EXPECT_EQ(A().pings.size(), 1u);
 
   A().Invoke("Ping", 0.1f);
-  t->rt->LoadScene("Other");
+  t->rt.LoadScene("Other");
   t->Frames(10);
-  EXPECT_EQ(t->rt->Delayed().Count(), 0u);
+  EXPECT_EQ(t->rt.Delayed().Count(), 0u);
 
   LogCapture log;
-  ASSERT_TRUE(t->rt->LoadSceneNow("T"));
-  t->rt->GetWorld().FindByName("A")->Get<Clocked>()->Invoke("NoSuchOperation", 0);
+  ASSERT_TRUE(t->rt.LoadSceneNow("T"));
+  t->rt.GetWorld().FindByName("A")->Get<Clocked>()->Invoke("NoSuchOperation", 0);
   EXPECT_EQ(log.Lines().size(), 1u);
 }
 

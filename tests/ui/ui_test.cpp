@@ -8,7 +8,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
-#include "support/headless_runtime.h"
+#include "support/test_runtime.h"
 
 namespace tovik {
 
@@ -41,10 +41,10 @@ TOVIK_COMPONENT(ButtonProbe);
 
 namespace {
 
-using testing::HeadlessRuntime;
+using testing::TestRuntime;
 
 // Window pixels (y down) of the centre of an element.
-Vec2 CentreOf(HeadlessRuntime& app, const std::string& path) {
+Vec2 CentreOf(TestRuntime& app, const std::string& path) {
   const Rect r = app.Find(path)->Rect()->ScreenRect();
   return {r.x + r.w / 2, app.backend.Height() - (r.y + r.h / 2)};
 }
@@ -64,7 +64,7 @@ SceneObject* MakeCanvas(World& w) {
 }
 
 TEST(RectTransformTest, WorldCornersFollowAnchorsPivotScaleAndCanvasScale) {
-  HeadlessRuntime app(960, 540);  // half the reference size: every pixel figure halves
+  TestRuntime app(960, 540);  // half the reference size: every pixel figure halves
   SceneObject* canvas = MakeCanvas(app.world());
   SceneObject* panel = app.world().CreateObject("Panel", canvas);
   RectTransform* r = panel->Rect();
@@ -99,7 +99,7 @@ TEST(CanvasTest, MatchesScreenHeightAtEveryAspectRatio) {
   for (const Case c : {Case{1920, 1080, 1920}, Case{1280, 720, 1920}, Case{1440, 1080, 1440}, Case{1024, 768, 1440},
                        Case{2340, 1080, 2340}, Case{1560, 720, 2340}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    HeadlessRuntime app(c.w, c.h);
+    TestRuntime app(c.w, c.h);
     SceneObject* canvas = MakeCanvas(app.world());
     const Canvas* cv = canvas->Get<Canvas>();
     EXPECT_NEAR(cv->ScaleFactor(), c.h / 1080.f, 1e-5f);
@@ -123,7 +123,7 @@ TEST(CanvasTest, MatchesScreenHeightAtEveryAspectRatio) {
 }
 
 TEST(CanvasGroupTest, OpacityMultipliesDownTheTreeAndGroupsCanStopPresses) {
-  HeadlessRuntime app(200, 100);
+  TestRuntime app(200, 100);
   SceneObject* canvas = MakeCanvas(app.world());
   SceneObject* outer = app.world().CreateObject("Outer", canvas);
   auto* g1 = outer->Add<CanvasGroup>();
@@ -151,7 +151,7 @@ TEST(CanvasGroupTest, OpacityMultipliesDownTheTreeAndGroupsCanStopPresses) {
 }
 
 TEST(ButtonTest, BindingsCallOperationsByNameWithTheirArguments) {
-  HeadlessRuntime app(1920, 1080, "ButtonFixture");
+  TestRuntime app(1920, 1080, "ButtonFixture");
   auto* probe = app.Find("Probe")->Get<ButtonProbe>();
   LogCapture log;
   app.Tap(CentreOf(app, "Canvas/A"));
@@ -165,7 +165,7 @@ TEST(ButtonTest, BindingsCallOperationsByNameWithTheirArguments) {
 }
 
 TEST(ButtonTest, SelectedElementAcrossPressAndReleaseOnDifferentButtons) {
-  HeadlessRuntime app(1920, 1080, "ButtonFixture");
+  TestRuntime app(1920, 1080, "ButtonFixture");
   auto* probe = app.Find("Probe")->Get<ButtonProbe>();
   const Vec2 a = CentreOf(app, "Canvas/A"), b = CentreOf(app, "Canvas/B");
 
@@ -191,7 +191,7 @@ TEST(ButtonTest, SelectedElementAcrossPressAndReleaseOnDifferentButtons) {
 }
 
 TEST(ScrollViewTest, DragScrollsTheContentWithinItsRange) {
-  HeadlessRuntime app(1920, 1080, "ButtonFixture");
+  TestRuntime app(1920, 1080, "ButtonFixture");
   auto* probe = app.Find("Probe")->Get<ButtonProbe>();
   app.rt.RunFrame();  // lays the strip out
   RectTransform* content = app.Find("Canvas/Strip/Content")->Rect();
@@ -238,7 +238,7 @@ TEST(ScrollViewTest, DragScrollsTheContentWithinItsRange) {
 }
 
 TEST(ScrollViewTest, AFlingGlidesOnAndStops) {
-  HeadlessRuntime app(1920, 1080, "ButtonFixture");
+  TestRuntime app(1920, 1080, "ButtonFixture");
   app.rt.RunFrame();
   RectTransform* content = app.Find("Canvas/Strip/Content")->Rect();
   const Vec2 card = CentreOf(app, "Canvas/Strip/Content/Card0");

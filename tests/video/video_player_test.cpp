@@ -65,11 +65,11 @@ class VideoPlayerTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ready) << "ffmpeg could not make the test clip";
     run = std::make_unique<testing::TestRuntime>(content->Path(), kWidth, kHeight);
-    ASSERT_TRUE(run->rt->LoadSceneNow("Videos"));
+    ASSERT_TRUE(run->rt.LoadSceneNow("Videos"));
     player = Find("Video")->Get<VideoPlayer>();
     watcher = Find("Watcher")->Get<VideoEndWatcher>();
   }
-  SceneObject* Find(const char* name) { return run->rt->GetWorld().FindByName(name); }
+  SceneObject* Find(const char* name) { return run->rt.GetWorld().FindByName(name); }
   void Frames(int n) { run->Frames(n); }
   // A digest of the video's area of the last frame.
   std::uint64_t Picture() const {
@@ -99,12 +99,12 @@ TEST_F(VideoPlayerTest, PlaysOnTheSurfaceAndEndsOnceAtTheClipsLength) {
   std::vector<std::uint64_t> ends;
   for (int i = 0; i < 2; ++i) {  // registered twice, it runs twice per end
     player->AddEndHandler(*watcher, [&](VideoPlayer& p) {
-      ends.push_back(run->rt->FrameCount());
+      ends.push_back(run->rt.FrameCount());
       EXPECT_EQ(&p, player);
     });
   }
   PrepareThenPlay(player);
-  const std::uint64_t started = run->rt->FrameCount() + 1;
+  const std::uint64_t started = run->rt.FrameCount() + 1;
   std::set<std::uint64_t> pictures;
   std::uint64_t previous = 0;
   int changes = 0;
@@ -125,7 +125,7 @@ TEST_F(VideoPlayerTest, PlaysOnTheSurfaceAndEndsOnceAtTheClipsLength) {
   EXPECT_FALSE(player->IsPlaying());
 
   // Another play, another end; a handler whose owner is gone is dropped.
-  run->rt->GetWorld().Destroy(watcher->Object());
+  run->rt.GetWorld().Destroy(watcher->Object());
   Frames(1);
   EXPECT_EQ(player->EndHandlerCount(), 0u);
   player->Play();
@@ -159,7 +159,7 @@ TEST_F(VideoPlayerTest, PauseHoldsTheFrameAndTimeStopRestarts) {
 // The sound goes to the player's audio source: the run's mix has the tone, at its volume.
 TEST_F(VideoPlayerTest, SoundPlaysThroughTheAudioSourceAtItsVolume) {
   auto* source = Find("Video")->Get<AudioSource>();
-  Mixer& mixer = run->rt->GetAudio().GetMixer();
+  Mixer& mixer = run->rt.GetAudio().GetMixer();
   PrepareThenPlay(player);
   Frames(10);
   EXPECT_EQ(mixer.ActiveVoices(), 1);
