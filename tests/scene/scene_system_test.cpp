@@ -154,40 +154,32 @@ TEST_F(SceneSystem, FrameRunsInTheDocumentedOrder) {
     {"name": "Thing", "components": [{"type": "Journal", "label": "a"}, {"type": "BoxCollider2D", "size": [20, 20]}]}
   ]})");
   TestRuntime t(content.Path());
-  ASSERT_TRUE(t.rt.LoadSceneNow("S"));
-  SceneObject* thing = t.rt.GetWorld().FindByName("Thing");
-  Journal* j = thing->Get<Journal>();
-  t.Frames(1);  // start
-  lines.clear();
-  j->logTicks = true;
-  j->StartRoutine([](Journal* self) -> Routine {
-    co_await NextFrame{};
-    Journal::Lines().push_back(self->label + ":routine");
-  }(j));
-  t.rt.GetTweens().ValueTo(thing, 0, 1, 0.001f, {.onUpdate = {.target = thing, .op = "Step"}, .onComplete = {.target = thing, .op = "Note"}});
-  j->Invoke("Later", 0);
-  t.rt.GetInput().PushPointer(1, PointerPhase::Down, {960, 540});
-  t.rt.GetWorld().Destroy(thing);
+  // Loads the scene, lets it start, then queues one of everything a frame runs for its object.
+  auto arm = [&](int pointer) {
+    EXPECT_TRUE(t.rt.LoadSceneNow("S"));
+    SceneObject* thing = t.rt.GetWorld().FindByName("Thing");
+    Journal* j = thing->Get<Journal>();
+    t.Frames(1);
+    lines.clear();
+    j->logTicks = true;
+    j->StartRoutine([](Journal* self) -> Routine {
+      co_await NextFrame{};
+      Journal::Lines().push_back(self->label + ":routine");
+    }(j));
+    t.rt.GetTweens().ValueTo(thing, 0, 1, 0.001f,
+                             {.onUpdate = {.target = thing, .op = "Step"}, .onComplete = {.target = thing, .op = "Note"}});
+    j->Invoke("Later", 0);
+    t.rt.GetInput().PushPointer(pointer, PointerPhase::Down, {960, 540});
+    t.rt.GetInput().PushPointer(pointer, PointerPhase::Up, {960, 540});
+    return thing;
+  };
+
+  t.rt.GetWorld().Destroy(arm(1));
   t.Frames(1);
   // Destroyed before the frame: no routine, tween, delayed call or press reaches it.
   EXPECT_EQ(lines, (std::vector<std::string>{"a:destroy"}));
 
-  // Again with a live object.
-  lines.clear();
-  ASSERT_TRUE(t.rt.LoadSceneNow("S"));
-  thing = t.rt.GetWorld().FindByName("Thing");
-  j = thing->Get<Journal>();
-  t.Frames(1);
-  j->logTicks = true;
-  lines.clear();
-  j->StartRoutine([](Journal* self) -> Routine {
-    co_await NextFrame{};
-    Journal::Lines().push_back(self->label + ":routine");
-  }(j));
-  t.rt.GetTweens().ValueTo(thing, 0, 1, 0.001f, {.onUpdate = {.target = thing, .op = "Step"}, .onComplete = {.target = thing, .op = "Note"}});
-  j->Invoke("Later", 0);
-  t.rt.GetInput().PushPointer(1, PointerPhase::Up, {960, 540});
-  t.rt.GetInput().PushPointer(2, PointerPhase::Down, {960, 540});
+  arm(2);
   t.Frames(1);
   EXPECT_EQ(lines, (std::vector<std::string>{"a:pointer", "a:tick", "a:routine", "a:step 1", "a:note", "a:later"}));
 }
