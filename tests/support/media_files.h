@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -55,6 +56,15 @@ inline bool MakeVideo(const std::filesystem::path& out, int width, int height, d
   if (withSound) args += " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + length;
   args += " " + codecs + " -t " + length;
   return FfmpegCached(args, out);
+}
+
+// Beside a good "clip.mp4": "text.mp4", which is no video at all, and "truncated.mp4", the clip
+// cut in half so the index an MP4 keeps at its end is gone.
+inline void MakeBrokenClips(const std::filesystem::path& dir) {
+  std::ofstream(dir / "text.mp4") << "not a video\n";
+  const auto size = std::filesystem::file_size(dir / "clip.mp4");
+  std::filesystem::copy_file(dir / "clip.mp4", dir / "truncated.mp4");
+  std::filesystem::resize_file(dir / "truncated.mp4", size / 2);
 }
 
 }  // namespace tovik::test

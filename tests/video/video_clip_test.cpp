@@ -20,11 +20,7 @@ class VideoClipTest : public ::testing::Test {
             test::MakeVideo(*dir / "folder/b.mp4", 64, 36, 0.2, false) &&
             test::MakeVideo(*dir / "folder/a.webm", 64, 36, 0.2, false, 30, "-c:v libvpx -deadline realtime");
     std::ofstream(*dir / "folder/c.txt") << "notes\n";
-    std::ofstream(*dir / "text.mp4") << "not a video\n";
-    // Cut in half: the index an MP4 keeps at its end is gone.
-    auto size = std::filesystem::file_size(*dir / "clip.mp4");
-    std::filesystem::copy_file(*dir / "clip.mp4", *dir / "truncated.mp4");
-    std::filesystem::resize_file(*dir / "truncated.mp4", size / 2);
+    if (ready) test::MakeBrokenClips(dir->Path());
   }
   static void TearDownTestSuite() {
     delete dir;

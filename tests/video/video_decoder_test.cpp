@@ -27,10 +27,7 @@ class VideoDecoderTest : public ::testing::Test {
         test::MakeVideo(*dir / "clip.mp4", 160, 90, 1.0) && test::MakeVideo(*dir / "silent.mp4", 160, 90, 1.0, false) &&
         test::MakeVideo(*dir / "clip.webm", 96, 64, 1.0, true, 25, "-c:v libvpx -deadline realtime -c:a libopus") &&
         test::MakeVideo(*dir / "yuv444.mp4", 64, 36, 0.5, false, 30, "-c:v libx264 -preset ultrafast -pix_fmt yuv444p");
-    std::ofstream(*dir / "text.mp4") << "not a video\n";
-    auto size = std::filesystem::file_size(*dir / "clip.mp4");
-    std::filesystem::copy_file(*dir / "clip.mp4", *dir / "truncated.mp4");
-    std::filesystem::resize_file(*dir / "truncated.mp4", size / 2);
+    if (ready) test::MakeBrokenClips(dir->Path());
   }
   static void TearDownTestSuite() {
     delete dir;
