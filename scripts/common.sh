@@ -3,8 +3,9 @@
 set -euo pipefail
 TOVIK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# TOVIK_JOBS caps the parallel jobs where several builds share one machine.
 tovik_jobs() {
-  nproc 2>/dev/null || echo 2
+  echo "${TOVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
 
 tovik_setup() {
