@@ -149,7 +149,30 @@ class ContentTree(unittest.TestCase):
                 loud = np.nonzero(np.abs(s) > 0.05)[0]
                 self.assertLess(loud[0] / 22050, 0.12, "leading silence")
                 self.assertLess((len(s) - loud[-1]) / 22050, 0.2, "trailing silence")
-                self.assertGreater(np.max(np.abs(s)), 0.5)
+
+    def test_words_share_one_loudness_and_effects_sit_below_them(self):
+        import sound
+        import concurrent.futures
+        ids = [w["id"] for w in M.all_words(MAN)]
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            words = dict(zip(ids, pool.map(lambda wid: sound.loudness(path("Speech/" + wid, ".ogg")), ids)))
+        for wid, lufs in words.items():
+            self.assertAlmostEqual(lufs, sound.WORD_LUFS, delta=0.75, msg=wid)
+        for name in ("Correct", "Wrong", "Applause"):
+            self.assertLess(sound.loudness(path("Sounds/" + name, ".ogg")), min(words.values()) - 2, name)
+
+    def test_words_are_heard_by_a_recogniser(self):
+        import report
+        heard = report.recognise(CONTENT, M.all_words(MAN))
+        right = sum(1 for say, got in heard if say == got)
+        print("recogniser: %d/%d words heard right" % (right, len(heard)))
+        self.assertGreaterEqual(right, 60, [h for h in heard if h[0] != h[1]])
+
+    def test_song_coverage_counts_spoken_forms(self):
+        import report
+        unit = [{"say": "hot dog"}, {"say": "yo-yo"}, {"say": "soup"}]
+        song = {"lines": [{"words": "Hot dog, hot"}, {"words": "dog! Yo-yo soup's"}]}
+        self.assertEqual(report.coverage(song, unit), {"hot dog": 2, "yo-yo": 1, "soup": 0})
 
     def test_music_loops_without_a_click(self):
         s = decode_mono(path("Music/Background", ".ogg"))

@@ -24,18 +24,24 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 STAMPS = ".stamps"
+CHECKS = ".checks"  # measurements tasks leave for the content report; not part of the app's content
 TOOLS = {
     "ffmpeg": "ffmpeg",
     "ffprobe": "ffmpeg",
     "espeak-ng": "espeak-ng",
     "sox": "sox",
     "fluidsynth": "fluidsynth",
+    "flite": "flite",
+    "praat": "praat",
+    "aubiopitch": "aubio-tools",
+    "pocketsphinx_continuous": "pocketsphinx",
 }
 FILES = {
     "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf": "fonts-noto-color-emoji",
     "/usr/share/fonts/truetype/andika/Andika-Bold.ttf": "fonts-sil-andika",
     "/usr/share/fonts/truetype/andika/Andika-Regular.ttf": "fonts-sil-andika",
     "/usr/share/sounds/sf2/FluidR3_GM.sf2": "fluid-soundfont-gm",
+    "/usr/share/pocketsphinx/model/en-us/en-us/mdef": "pocketsphinx-en-us",
 }
 
 
@@ -166,6 +172,7 @@ def main():
             owner[o] = t.name
 
     os.makedirs(os.path.join(out, STAMPS), exist_ok=True)
+    os.makedirs(os.path.join(out, CHECKS), exist_ok=True)
     started = time.time()
     selected = [t for t in tasks if t.name.startswith(opts.only)]
     total = len(selected)
@@ -207,7 +214,23 @@ def main():
 
     if not opts.only:
         remove_stale(out, tasks)
-    print("content build: %d made, %d up to date, %.1f s" % (made, skipped, time.time() - started), flush=True)
+    seconds = time.time() - started
+    print("content build: %d made, %d up to date, %.1f s" % (made, skipped, seconds), flush=True)
+    if not opts.only:
+        content_report(out, m, made, seconds, jobs)
+
+
+def content_report(out, m, made, seconds, jobs):
+    """Measures the tree after a build that changed it; an unchanged tree prints the last figures."""
+    import report
+    saved = os.path.join(out, CHECKS, "report.json")
+    if made or not os.path.exists(saved):
+        r = report.make_report(out, m, seconds, jobs)
+        with open(saved + ".tmp", "w") as f:
+            json.dump(r, f, indent=1)
+        os.replace(saved + ".tmp", saved)
+    with open(saved) as f:
+        report.print_report(json.load(f))
 
 
 def remove_stale(out, tasks):
@@ -221,6 +244,8 @@ def remove_stale(out, tasks):
         rel_dir = os.path.relpath(dirpath, out)
         for fn in filenames:
             rel = fn if rel_dir == "." else os.path.join(rel_dir, fn)
+            if rel == os.path.join(CHECKS, "report.json"):
+                continue
             if rel_dir == STAMPS:
                 if fn not in stamps:
                     os.remove(os.path.join(dirpath, fn))

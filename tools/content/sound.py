@@ -1,4 +1,5 @@
 """Speech, sound effects and music. Everything is rendered to WAV, then encoded to Ogg Vorbis."""
+import math
 import os
 import subprocess
 import tempfile
@@ -10,7 +11,14 @@ import midi
 
 RATE = 44100
 SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
-VOICE = ["-v", "en-us+f3", "-s", "118", "-p", "58", "-a", "160"]
+# flite's slt: of Debian's offline voices the one a word recogniser hears best (see report.py).
+VOICE = ["flite", "-voice", "slt"]
+WORD_LUFS = -20.0
+# Feedback sits a few LU under the words, so praise never drowns the word it follows.
+EFFECT_LUFS = {"Correct": -24.0, "Wrong": -25.0, "Applause": -25.0, "Intro": -24.0,
+               "Tap": -27.0, "Flip": -27.0, "Pop": -27.0}
+MUSIC_LUFS = -23.0
+PEAK = 0.89  # -1 dBFS
 
 
 def run(cmd):
@@ -23,7 +31,8 @@ def run(cmd):
 def read_wav(path):
     """Mono float samples at RATE, whatever the file's format."""
     tmp = path + ".norm.wav"
-    run(["sox", "-R", path, "-r", str(RATE), "-c", "1", "-b", "16", tmp])
+    # -R and -D: no dither, so the same input gives the same samples on every run.
+    run(["sox", "-R", "-D", path, "-r", str(RATE), "-c", "1", "-b", "16", tmp])
     with wave.open(tmp) as w:
         data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float32) / 32768
     os.remove(tmp)
@@ -32,7 +41,7 @@ def read_wav(path):
 
 def write_wav(path, samples, channels=1):
     s = np.clip(samples, -1, 1)
-    pcm = (s * 32767).astype("<i2")
+    pcm = np.round(s * 32767).astype("<i2")
     with wave.open(path, "wb") as w:
         w.setnchannels(channels)
         w.setsampwidth(2)
@@ -47,19 +56,76 @@ def encode_ogg(wav, dst, quality=4):
     os.replace(tmp, dst)
 
 
-def speak(text, wav, pitch=None, speed=None):
-    """espeak-ng, trimmed of leading and trailing silence, normalised, with 40 ms of air each side."""
+def _k_weighting(fs):
+    """The two biquads of ITU-R BS.1770 (high shelf, then high pass) for sample rate fs."""
+    k = math.tan(math.pi * 1681.974450955533 / fs)
+    vh = 10 ** (3.999843853973347 / 20)
+    vb = vh ** 0.4996667741545416
+    q = 0.7071752369554196
+    shelf = [vh + vb * k / q + k * k, 2 * (k * k - vh), vh - vb * k / q + k * k,
+             1 + k / q + k * k, 2 * (k * k - 1), 1 - k / q + k * k]
+    k = math.tan(math.pi * 38.13547087602444 / fs)
+    q = 0.5003270373238773
+    high = [1, -2, 1, 1 + k / q + k * k, 2 * (k * k - 1), 1 - k / q + k * k]
+    return shelf, high
+
+
+def loudness(path):
+    """Integrated loudness (EBU R128, LUFS): K-weighted, 400 ms blocks with 75 % overlap, absolute
+    gate -70 LUFS, relative gate -10 LU. A clip shorter than one block is measured as one block of
+    its own length, so a short word or click still gets a level (ffmpeg's meters give none)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        decoded, weighted = os.path.join(tmp, "d.wav"), os.path.join(tmp, "k.raw")
+        run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-ar", str(RATE), "-c:a", "pcm_f32le", decoded])
+        shelf, high = _k_weighting(RATE)
+        run(["sox", "-R", "-D", decoded, "-e", "floating-point", "-b", "32", "-t", "raw", weighted,
+             "biquad"] + ["%.12g" % c for c in shelf] + ["biquad"] + ["%.12g" % c for c in high])
+        channels = int(run(["soxi", "-c", decoded]).stdout.decode().strip())
+        x = np.fromfile(weighted, dtype="<f4").astype(np.float64).reshape(-1, channels)
+    power = x * x
+    block, hop = int(0.4 * RATE), int(0.1 * RATE)
+    if len(x) <= block:
+        blocks = power.mean(axis=0, keepdims=True)
+    else:
+        csum = np.concatenate([np.zeros((1, channels)), np.cumsum(power, axis=0)])
+        starts = np.arange(0, len(x) - block + 1, hop)
+        blocks = (csum[starts + block] - csum[starts]) / block
+    z = blocks.sum(axis=1)  # channel weights are 1 for mono and stereo
+
+    def lufs(v):
+        return -0.691 + 10 * np.log10(np.maximum(v, 1e-12))
+    kept = z[lufs(z) > -70]
+    if not len(kept):
+        raise RuntimeError("no loudness measured for %s: silent" % path)
+    kept = kept[lufs(kept) > lufs(kept.mean()) - 10]
+    return round(float(lufs(kept.mean())), 2)
+
+
+def normalise_loudness(samples, target, tmp_dir):
+    """Gain to the target loudness, held under -1 dBFS peak."""
+    probe = os.path.join(tmp_dir, "probe.wav")
+    write_wav(probe, samples, channels=samples.shape[1] if samples.ndim == 2 else 1)
+    gain = 10 ** ((target - loudness(probe)) / 20)
+    peak = np.max(np.abs(samples)) * gain
+    if peak > PEAK:
+        gain *= PEAK / peak
+    os.remove(probe)
+    return samples * gain
+
+
+def speak(text, wav, stretch=1.0, target=WORD_LUFS):
+    """flite, trimmed of leading and trailing silence, loudness-normalised, with 40 ms of air each side."""
     raw = wav + ".raw.wav"
-    voice = list(VOICE)
-    if pitch is not None:
-        voice[voice.index("-p") + 1] = str(pitch)
-    if speed is not None:
-        voice[voice.index("-s") + 1] = str(speed)
-    run(["espeak-ng"] + voice + ["-w", raw, text])
-    run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav,
-         "silence", "1", "0.01", "0.8%", "reverse", "silence", "1", "0.01", "0.8%", "reverse",
-         "gain", "-n", "-1.5", "pad", "0.04", "0.04"])
+    trimmed = wav + ".trim.wav"
+    run(VOICE + ["--setf", "duration_stretch=%.3f" % stretch, "-t", text, "-o", raw])
+    # A low threshold keeps the soft starts and ends of words ("h" of hop, "s" of birds).
+    run(["sox", "-R", "-D", raw, "-r", str(RATE), "-c", "1", "-b", "16", trimmed, "highpass", "60",
+         "silence", "1", "0.01", "0.3%", "reverse", "silence", "1", "0.01", "0.3%", "reverse",
+         "pad", "0.04", "0.04"])
+    samples = read_wav(trimmed)
+    write_wav(wav, normalise_loudness(samples, target, os.path.dirname(wav)))
     os.remove(raw)
+    os.remove(trimmed)
 
 
 def speech_job(out, text, rel):
@@ -162,7 +228,7 @@ def effect(name):
 def effect_job(out, name, rel):
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "e.wav")
-        write_wav(wav, effect(name))
+        write_wav(wav, normalise_loudness(effect(name), EFFECT_LUFS[name], tmp))
         encode_ogg(wav, os.path.join(out, rel), quality=5)
 
 
@@ -209,8 +275,8 @@ def background_loop():
 
 def music_job(out, rel):
     seg, _ = background_loop()
-    seg = seg / max(1e-6, np.max(np.abs(seg))) * 0.8
     with tempfile.TemporaryDirectory() as tmp:
+        seg = normalise_loudness(seg, MUSIC_LUFS, tmp)
         wav = os.path.join(tmp, "m.wav")
         write_wav(wav, seg.reshape(-1), channels=2)
         encode_ogg(wav, os.path.join(out, rel), quality=4)

@@ -340,7 +340,7 @@ def intro_job(out, chars, rel):
     with tempfile.TemporaryDirectory() as tmp:
         jingle = sound.effect("Intro")
         voice = os.path.join(tmp, "v.wav")
-        sound.speak("Hello! Let's play and learn!", voice, speed=140)
+        sound.speak("Hello! Let's play and learn!", voice)
         pops = [(sound.effect("Pop"), 1.2 + i * 0.35, 0.5) for i in range(4)]
         wav = os.path.join(tmp, "a.wav")
         _mix_to_wav(wav, seconds, [(jingle, 0.0, 0.8), (sound.read_wav(voice), 2.8, 1.0)] + pops)
@@ -401,7 +401,7 @@ def reward_job(out, chars, rel):
         sound.render_midi(_fanfare(bpm, 5, 60), 22, mw, gain=0.45)
         music = sound.read_stereo(mw)
         voice = os.path.join(tmp, "v.wav")
-        sound.speak("You did it! Well done!", voice, speed=140)
+        sound.speak("You did it! Well done!", voice)
         wav = os.path.join(tmp, "a.wav")
         _mix_to_wav(wav, seconds, [(music, 0.0, 0.55), (sound.effect("Applause"), 0.2, 0.6),
                                    (sound.effect("Correct"), 0.3, 0.5), (sound.read_wav(voice), 1.3, 1.0)])

@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+"""Content report: the figures a parent or teacher would measure, printed at the end of the build.
+
+Usage: /usr/bin/python3 tools/content/report.py --content DIR [--json FILE]
+
+- recogniser: Debian's pocketsphinx, limited to a grammar of the manifest's spoken words, listens
+  to every word clip; the score is how many it hears as the word they are meant to be;
+- loudness: integrated loudness (EBU R128) of every word clip and every effect;
+- songs: the largest pitch error of any sung word (measured by each song's build, see video.py),
+  and which unit words each song sings fewer than twice;
+- size of the tree and, from the build, the time it took.
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import manifest as M  # noqa: E402
+import sound  # noqa: E402
+
+MODEL = "/usr/share/pocketsphinx/model/en-us"
+CHECKS = ".checks"
+
+
+def _lexicon(tokens):
+    """Pronunciations of the grammar's tokens from the model's dictionary; a hyphenated token
+    ("yo-yo") is looked up without its hyphen."""
+    found = {}
+    with open(os.path.join(MODEL, "cmudict-en-us.dict"), encoding="utf-8", errors="replace") as f:
+        for line in f:
+            key, _, phones = line.strip().partition(" ")
+            found.setdefault(key, phones)
+    out = {}
+    for t in tokens:
+        phones = found.get(t) or found.get(t.replace("-", ""))
+        if not phones:
+            raise RuntimeError("the recogniser's dictionary has no word %r" % t)
+        out[t] = phones
+    return out
+
+
+def recognise(content, words, jobs=4):
+    """[(word, heard)] for every word clip, heard by pocketsphinx with a grammar of the words."""
+    says = sorted({w["say"].lower() for w in words})
+    with tempfile.TemporaryDirectory() as tmp:
+        lex = _lexicon(sorted({t for s in says for t in s.split(" ")}))
+        with open(os.path.join(tmp, "words.dict"), "w") as f:
+            f.writelines("%s %s\n" % kv for kv in sorted(lex.items()))
+        with open(os.path.join(tmp, "words.gram"), "w") as f:
+            f.write("#JSGF V1.0;\ngrammar words;\npublic <word> = %s;\n" % " | ".join(says))
+
+        def hear(w):
+            wav = os.path.join(tmp, w["id"] + ".wav")
+            # the recogniser's rate; a quarter second of quiet either side, as in a game between prompts
+            sound.run(["sox", "-R", "-D", os.path.join(content, "Speech", w["id"] + ".ogg"),
+                       "-r", "16000", "-c", "1", "-b", "16", wav, "pad", "0.25", "0.25"])
+            r = sound.run(["pocketsphinx_continuous", "-infile", wav, "-hmm", os.path.join(MODEL, "en-us"),
+                           "-jsgf", os.path.join(tmp, "words.gram"), "-dict", os.path.join(tmp, "words.dict"),
+                           "-logfn", "/dev/null"])
+            return w["say"].lower(), " ".join(r.stdout.decode().split())
+        with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+            return list(pool.map(hear, words))
+
+
+def song_words(song):
+    """Lower-case lyric tokens, punctuation stripped (hyphens and apostrophes kept)."""
+    out = []
+    for line in song["lines"]:
+        for word in line["words"].split(" "):
+            out.append("".join(ch for ch in word.lower() if ch.isalpha() or ch in "-'").strip("-'"))
+    return out
+
+
+def coverage(song, unit_words):
+    """{spoken form: times sung} of the unit's words; a two-word form counts where its words follow
+    each other."""
+    tokens = song_words(song)
+    counts = {}
+    for w in unit_words:
+        parts = w["say"].lower().split(" ")
+        counts[w["say"]] = sum(1 for i in range(len(tokens)) if tokens[i:i + len(parts)] == parts)
+    return counts
+
+
+def song_checks(content):
+    found = []
+    root = os.path.join(content, CHECKS)
+    for dirpath, _, files in sorted(os.walk(root)):
+        for fn in sorted(files):
+            if fn.endswith(".json"):
+                with open(os.path.join(dirpath, fn), encoding="utf-8") as f:
+                    found.append(json.load(f))
+    return found
+
+
+def tree_size(content):
+    total = 0
+    for dirpath, dirnames, files in os.walk(content):
+        dirnames[:] = [d for d in dirnames if not d.startswith(".")]
+        total += sum(os.path.getsize(os.path.join(dirpath, f)) for f in files)
+    return total
+
+
+def make_report(content, m, seconds=None, jobs=4):
+    words = M.all_words(m)
+    heard = recognise(content, words, jobs)
+    with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+        levels = dict(zip([w["id"] for w in words],
+                          pool.map(lambda w: sound.loudness(os.path.join(content, "Speech", w["id"] + ".ogg")), words)))
+        effects = dict(zip(sound.EFFECT_LUFS, pool.map(
+            lambda n: sound.loudness(os.path.join(content, "Sounds", n + ".ogg")), sound.EFFECT_LUFS)))
+    units = {u["unit"]: u["words"] for u in m["units"]}
+    songs = []
+    for group in ("action", "story"):
+        for i, s in enumerate(m["songs"][group]):
+            counts = coverage(s, units[s["unit"]])
+            songs.append({"group": group, "index": i, "title": s["title"], "unit": s["unit"],
+                          "short": sorted(k for k, v in counts.items() if v < 2)})
+    sung = song_checks(content)
+    pitch = [(abs(w["error"]), c["song"], w["word"]) for c in sung for w in c["words"]]
+    speed = [(w["speedup"], c["song"], w["word"]) for c in sung for w in c["words"]]
+    covered = {w["say"] for s in (m["songs"]["action"] + m["songs"]["story"]) for w in units[s["unit"]]
+               if coverage(s, units[s["unit"]])[w["say"]] > 0}
+    word_mean = sum(levels.values()) / len(levels)
+    return {
+        "recogniser": {"score": sum(1 for say, got in heard if say == got), "of": len(heard),
+                       "misheard": [[say, got] for say, got in heard if say != got]},
+        "wordLoudness": {"min": min(levels.values()), "max": max(levels.values()),
+                         "range": round(max(levels.values()) - min(levels.values()), 2), "mean": round(word_mean, 2)},
+        "effectsBelowWords": {k: round(word_mean - v, 2) for k, v in effects.items()},
+        "songs": {"action": len(m["songs"]["action"]), "story": len(m["songs"]["story"]),
+                  "measured": len(sung), "largestPitchError": max(pitch) if pitch else None,
+                  "largestSpeedup": max(speed) if speed else None,
+                  "wordsSung": len(covered), "words": len(words),
+                  "songsWithAWordSungOnce": [s for s in songs if s["short"]]},
+        "bytes": tree_size(content),
+        "seconds": seconds,
+    }
+
+
+def print_report(r, out=sys.stdout):
+    rec, ld, so = r["recogniser"], r["wordLoudness"], r["songs"]
+    print("content report:", file=out)
+    print("  recogniser (pocketsphinx, grammar of %d words): %d/%d heard right%s" % (
+        rec["of"], rec["score"], rec["of"],
+        "; misheard " + ", ".join("%s as %s" % (a, b or "nothing") for a, b in rec["misheard"]) if rec["misheard"] else ""),
+        file=out)
+    print("  word loudness: %.2f to %.2f LUFS (range %.2f LU); effects below the words: %s" % (
+        ld["min"], ld["max"], ld["range"], ", ".join("%s %.1f LU" % kv for kv in r["effectsBelowWords"].items())),
+        file=out)
+    if so["largestPitchError"]:
+        e, song, word = so["largestPitchError"]
+        f, fsong, fword = so["largestSpeedup"]
+        print("  songs: %d action, %d story; largest pitch error of a sung word %.3f semitones (%s in %s); "
+              "largest speed-up %.2fx (%s in %s)" % (so["action"], so["story"], e, word, song, f, fword, fsong), file=out)
+    print("  song words: %d of %d unit words sung; songs singing a unit word fewer than twice: %s" % (
+        so["wordsSung"], so["words"],
+        ", ".join("%s (%s)" % (s["title"], ", ".join(s["short"])) for s in so["songsWithAWordSungOnce"]) or "none"),
+        file=out)
+    print("  size: %.1f MB%s" % (r["bytes"] / 1e6, "; build time %.1f s" % r["seconds"] if r["seconds"] else ""),
+          file=out, flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Measure a built content tree.")
+    ap.add_argument("--content", required=True)
+    ap.add_argument("--json", help="also write the figures to this file")
+    ap.add_argument("--jobs", type=int, default=4)
+    opts = ap.parse_args()
+    m = M.load(os.path.join(os.path.dirname(os.path.dirname(HERE)), "content", "manifest.json"))
+    r = make_report(opts.content, m, jobs=opts.jobs)
+    print_report(r)
+    if opts.json:
+        with open(opts.json, "w") as f:
+            json.dump(r, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
