@@ -168,6 +168,37 @@ class ContentTree(unittest.TestCase):
         print("recogniser: %d/%d words heard right" % (right, len(heard)))
         self.assertGreaterEqual(right, 60, [h for h in heard if h[0] != h[1]])
 
+    def test_songs_are_sung_on_their_notes_with_every_unit_word_twice(self):
+        import report
+        checks = {c["song"]: c for c in report.song_checks(CONTENT)}
+        units = {u["unit"]: u["words"] for u in MAN["units"]}
+        for group in ("action", "story"):
+            self.assertEqual(sorted(s["unit"] for s in MAN["songs"][group]), list(range(1, 9)), group)
+            for song in MAN["songs"][group]:
+                with self.subTest(song=song["title"]):
+                    self.assertTrue(all(n >= 2 for n in report.coverage(song, units[song["unit"]]).values()))
+                    sung = checks[song["title"]]["words"]
+                    self.assertEqual(len(sung), sum(len(line["words"].split(" ")) for line in song["lines"]))
+                    worst = max(sung, key=lambda w: abs(w["error"]))
+                    self.assertLessEqual(abs(worst["error"]), 0.5, worst)
+                    self.assertLessEqual(max(w["speedup"] for w in sung), 1.3)
+
+    def test_flash_card_videos_say_their_word_twice(self):
+        for u in MAN["units"][::3]:
+            d = path("Flashcards/%d/videos" % u["unit"])
+            for name in sorted(os.listdir(d))[::3]:
+                with self.subTest(video=name):
+                    seconds = float(probe(os.path.join(d, name))["format"]["duration"])
+                    self.assertGreaterEqual(seconds, 6.0)
+                    self.assertLessEqual(seconds, 8.05)
+                    s = decode_mono(os.path.join(d, name))
+                    frames = np.abs(s[: len(s) // 441 * 441]).reshape(-1, 441).max(axis=1) > 0.02
+                    starts = np.flatnonzero(frames[1:] & ~frames[:-1]) + 1
+                    # runs of sound separated by at least half a second of quiet: the two sayings
+                    runs = [st for i, st in enumerate(starts) if i == 0 or not frames[st - 25:st].any()]
+                    self.assertEqual(len(runs), 2, runs)
+                    self.assertGreaterEqual((runs[1] - runs[0]) / 50, 1.5)
+
     def test_song_coverage_counts_spoken_forms(self):
         import report
         unit = [{"say": "hot dog"}, {"say": "yo-yo"}, {"say": "soup"}]
@@ -179,8 +210,18 @@ class ContentTree(unittest.TestCase):
         steps = np.abs(np.diff(s))
         self.assertGreater(len(s) / 22050, 8)
         self.assertLess(abs(s[-1] - s[0]), np.percentile(steps, 99.9) + 1e-3)
+        import sound
         for name in ("Correct", "Wrong", "Applause", "Intro"):
-            self.assertGreater(np.max(np.abs(decode_mono(path("Sounds/" + name, ".ogg")))), 0.3, name)
+            self.assertGreater(sound.loudness(path("Sounds/" + name, ".ogg")), -32, name)
+
+    def test_music_waits_for_the_home_menu(self):
+        # The intro's sound is its clip and its jingle; the service that starts the music lives
+        # in the home scene, so the music cannot start under the intro.
+        def services(scene):
+            with open(path("scenes/" + scene, ".json"), encoding="utf-8") as f:
+                return [o.get("template") for o in json.load(f)["objects"]]
+        self.assertNotIn("AudioManager", services("Splash"))
+        self.assertIn("AudioManager", services("GameScene"))
 
     def test_sprites_are_transparent_rgba(self):
         samples = ["Words/Cutting", "Characters/Zebra", "UI/HomeButton", "Hub/UnitButton1Locked",

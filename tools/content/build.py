@@ -217,20 +217,30 @@ def main():
     seconds = time.time() - started
     print("content build: %d made, %d up to date, %.1f s" % (made, skipped, seconds), flush=True)
     if not opts.only:
-        content_report(out, m, made, seconds, jobs)
+        content_report(out, tasks, m, seconds, jobs)
 
 
-def content_report(out, m, made, seconds, jobs):
-    """Measures the tree after a build that changed it; an unchanged tree prints the last figures."""
+def content_report(out, tasks, m, seconds, jobs):
+    """Measures the tree; a tree whose stamps and report code are unchanged prints the last figures."""
     import report
+    h = hashlib.sha256()
+    for mod in ("report", "sound"):
+        h.update(file_hash(os.path.join(HERE, mod + ".py")).encode())
+    for t in tasks:
+        with open(stamp_path(out, t)) as f:
+            h.update(f.read().encode())
+    key = h.hexdigest()
     saved = os.path.join(out, CHECKS, "report.json")
-    if made or not os.path.exists(saved):
-        r = report.make_report(out, m, seconds, jobs)
+    r = None
+    if os.path.exists(saved):
+        with open(saved) as f:
+            r = json.load(f)
+    if not r or r.get("key") != key:
+        r = dict(report.make_report(out, m, seconds, jobs), key=key)
         with open(saved + ".tmp", "w") as f:
             json.dump(r, f, indent=1)
         os.replace(saved + ".tmp", saved)
-    with open(saved) as f:
-        report.print_report(json.load(f))
+    report.print_report(r)
 
 
 def remove_stale(out, tasks):

@@ -145,8 +145,10 @@ def make_plan(m, root):
                               deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]], code=vid_code, stage=1))
     for s in songs:
         deps = ["OUT:Characters/%s.png" % s["song"]["character"], "OUT:Backgrounds/Unit%d.png" % s["song"]["unit"]]
-        tasks.append(Task("video/" + s["video"], [s["video"]], "video.song_job",
-                          {"song": s["song"], "words": _song_word_pictures(m, s["song"]), "rel": s["video"]},
+        checks = ".checks/%s.json" % s["video"][:-4]
+        tasks.append(Task("video/" + s["video"], [s["video"], checks], "video.song_job",
+                          {"song": s["song"], "words": _song_word_pictures(m, s["song"]), "rel": s["video"],
+                           "checks": checks},
                           deps=deps + ["OUT:Words/%s.png" % w for w in _song_word_pictures(m, s["song"]).values()],
                           code=vid_code, stage=1))
     tasks.append(Task("video/Intro", ["Video/Intro.mp4"], "video.intro_job", {"chars": chars, "rel": "Video/Intro.mp4"},
@@ -187,7 +189,7 @@ def make_plan(m, root):
                       {"manifest": m, "songs": [{k: v for k, v in s.items() if k != "song"} | {"title": s["song"]["title"]}
                                                 for s in songs],
                        "folders": picture_folders(m), "generated": sorted(generated),
-                       "outputs": sorted(o for outs in index_outputs for o in outs)},
+                       "outputs": sorted(o for outs in index_outputs for o in outs if not o.startswith("."))},
                       code=txt_code, stage=2))
     return tasks
 

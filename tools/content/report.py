@@ -89,7 +89,7 @@ def coverage(song, unit_words):
 
 def song_checks(content):
     found = []
-    root = os.path.join(content, CHECKS)
+    root = os.path.join(content, CHECKS, "Video")
     for dirpath, _, files in sorted(os.walk(root)):
         for fn in sorted(files):
             if fn.endswith(".json"):

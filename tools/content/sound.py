@@ -71,17 +71,27 @@ def _k_weighting(fs):
 
 
 def loudness(path):
-    """Integrated loudness (EBU R128, LUFS): K-weighted, 400 ms blocks with 75 % overlap, absolute
+    """Integrated loudness (EBU R128, LUFS) of a sound or video file."""
+    r = run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-ar", str(RATE), "-f", "f32le", "-c:a", "pcm_f32le", "-"])
+    channels = 2 if "stereo" in run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                      "stream=channel_layout", "-of", "csv=p=0", path]).stdout.decode() else 1
+    return loudness_of(np.frombuffer(r.stdout, dtype="<f4").reshape(-1, channels), path)
+
+
+def loudness_of(samples, name="clip"):
+    """Integrated loudness after ITU-R BS.1770: K-weighted, 400 ms blocks with 75 % overlap, absolute
     gate -70 LUFS, relative gate -10 LU. A clip shorter than one block is measured as one block of
     its own length, so a short word or click still gets a level (ffmpeg's meters give none)."""
-    with tempfile.TemporaryDirectory() as tmp:
-        decoded, weighted = os.path.join(tmp, "d.wav"), os.path.join(tmp, "k.raw")
-        run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-ar", str(RATE), "-c:a", "pcm_f32le", decoded])
-        shelf, high = _k_weighting(RATE)
-        run(["sox", "-R", "-D", decoded, "-e", "floating-point", "-b", "32", "-t", "raw", weighted,
-             "biquad"] + ["%.12g" % c for c in shelf] + ["biquad"] + ["%.12g" % c for c in high])
-        channels = int(run(["soxi", "-c", decoded]).stdout.decode().strip())
-        x = np.fromfile(weighted, dtype="<f4").astype(np.float64).reshape(-1, channels)
+    x = samples.reshape(len(samples), -1).astype("<f4")
+    channels = x.shape[1]
+    shelf, high = _k_weighting(RATE)
+    raw = ["-t", "raw", "-r", str(RATE), "-e", "floating-point", "-b", "32", "-c", str(channels)]
+    r = subprocess.run(["sox", "-R", "-D"] + raw + ["-"] + raw + ["-", "biquad"] + ["%.12g" % c for c in shelf]
+                       + ["biquad"] + ["%.12g" % c for c in high], input=x.tobytes(), stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE)
+    if r.returncode != 0:
+        raise RuntimeError("sox failed: " + r.stderr.decode(errors="replace")[-600:])
+    x = np.frombuffer(r.stdout, dtype="<f4").astype(np.float64).reshape(-1, channels)
     power = x * x
     block, hop = int(0.4 * RATE), int(0.1 * RATE)
     if len(x) <= block:
@@ -96,20 +106,17 @@ def loudness(path):
         return -0.691 + 10 * np.log10(np.maximum(v, 1e-12))
     kept = z[lufs(z) > -70]
     if not len(kept):
-        raise RuntimeError("no loudness measured for %s: silent" % path)
+        raise RuntimeError("no loudness measured for %s: silent" % name)
     kept = kept[lufs(kept) > lufs(kept.mean()) - 10]
     return round(float(lufs(kept.mean())), 2)
 
 
-def normalise_loudness(samples, target, tmp_dir):
+def normalise_loudness(samples, target):
     """Gain to the target loudness, held under -1 dBFS peak."""
-    probe = os.path.join(tmp_dir, "probe.wav")
-    write_wav(probe, samples, channels=samples.shape[1] if samples.ndim == 2 else 1)
-    gain = 10 ** ((target - loudness(probe)) / 20)
+    gain = 10 ** ((target - loudness_of(samples)) / 20)
     peak = np.max(np.abs(samples)) * gain
     if peak > PEAK:
         gain *= PEAK / peak
-    os.remove(probe)
     return samples * gain
 
 
@@ -123,7 +130,7 @@ def speak(text, wav, stretch=1.0, target=WORD_LUFS):
          "silence", "1", "0.01", "0.3%", "reverse", "silence", "1", "0.01", "0.3%", "reverse",
          "pad", "0.04", "0.04"])
     samples = read_wav(trimmed)
-    write_wav(wav, normalise_loudness(samples, target, os.path.dirname(wav)))
+    write_wav(wav, normalise_loudness(samples, target))
     os.remove(raw)
     os.remove(trimmed)
 
@@ -228,7 +235,7 @@ def effect(name):
 def effect_job(out, name, rel):
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "e.wav")
-        write_wav(wav, normalise_loudness(effect(name), EFFECT_LUFS[name], tmp))
+        write_wav(wav, normalise_loudness(effect(name), EFFECT_LUFS[name]))
         encode_ogg(wav, os.path.join(out, rel), quality=5)
 
 
@@ -276,7 +283,7 @@ def background_loop():
 def music_job(out, rel):
     seg, _ = background_loop()
     with tempfile.TemporaryDirectory() as tmp:
-        seg = normalise_loudness(seg, MUSIC_LUFS, tmp)
+        seg = normalise_loudness(seg, MUSIC_LUFS)
         wav = os.path.join(tmp, "m.wav")
         write_wav(wav, seg.reshape(-1), channels=2)
         encode_ogg(wav, os.path.join(out, rel), quality=4)

@@ -1,4 +1,5 @@
 """Videos: frames drawn with Pillow and piped to ffmpeg (H.264 yuv420p + AAC in MP4, 1280x720, 25 fps)."""
+import json
 import math
 import os
 import random
@@ -30,7 +31,7 @@ def _ffmpeg_encode(frames, audio_wav, dst, seconds):
     p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         for frame in frames:
-            p.stdin.write(frame.convert("RGB").tobytes())
+            p.stdin.write((frame if frame.mode == "RGB" else frame.convert("RGB")).tobytes())
         p.stdin.close()
     except BrokenPipeError:
         pass
@@ -53,6 +54,12 @@ def _scaled(im, s):
     return im.resize((w, h), Image.BILINEAR)
 
 
+def _over(dst, src, xy):
+    """src drawn over an opaque RGB frame, centred at xy; parts past the edges are cut off. Pasting
+    through the alpha mask costs a fraction of compositing the whole frame in RGBA."""
+    dst.paste(src, (int(round(xy[0] - src.width / 2)), int(round(xy[1] - src.height / 2))), src)
+
+
 def _pop(t, dur=0.45):
     """Scale of a pop-in animation: 0 -> overshoot -> 1."""
     if t <= 0:
@@ -63,8 +70,9 @@ def _pop(t, dur=0.45):
     return math.sin(x * math.pi * 0.5) * (1 + 0.25 * math.sin(x * math.pi))
 
 
-def _mix_to_wav(path, length, parts):
-    """parts: (samples mono or stereo, start seconds, gain). Written as stereo, peak -1 dB."""
+def _mix_to_wav(path, length, parts, peak=True):
+    """parts: (samples mono or stereo, start seconds, gain). Written as stereo; with peak, raised or
+    lowered to a -1 dB peak, otherwise the parts keep the loudness they were made at."""
     n = int(length * sound.RATE)
     buf = np.zeros((n, 2), dtype=np.float32)
     for samples, at, gain in parts:
@@ -74,9 +82,9 @@ def _mix_to_wav(path, length, parts):
             continue
         end = min(n, i + len(s))
         buf[i:end] += s[:end - i] * gain
-    peak = np.max(np.abs(buf))
-    if peak > 0:
-        buf *= 0.89 / peak
+    top = np.max(np.abs(buf))
+    if top > 0 and (peak or top > 0.89):
+        buf *= 0.89 / top
     fade = min(n, int(0.3 * sound.RATE))
     buf[n - fade:] *= np.linspace(1, 0, fade)[:, None]
     sound.write_wav(path, buf.reshape(-1), channels=2)
@@ -91,59 +99,216 @@ def _decode(path):
 
 # ---------------------------------------------------------------- flash-card clip
 
+FIRST_SAY = 1.0
+SAY_GAP = 1.3       # quiet between the two times the word is said
+CARD_SECONDS = (6.0, 8.0)
+
+# How each picture comes alive. Words not named here: people doing something rock and work,
+# animals walk, places are looked over slowly, and objects bounce in and turn.
+MOTIONS = {
+    "Hop": "hop", "Kick": "kick", "Dance": "dance", "Run": "run", "Ride": "ride", "Skate": "glide",
+    "Swim": "swim", "Climb": "climb", "Sleeping": "breathe", "Eating": "nod", "Reading": "nod",
+    "Kite": "fly", "Birds": "fly", "Balloon": "fly", "Ball": "bounce", "Car": "drive", "Yoyo": "yoyo",
+    "Drum": "beat", "Robot": "march", "Snake": "swim", "Acrobat": "flip", "Juggler": "dance", "Clown": "dance",
+}
+UNIT_MOTIONS = {2: "hop", 5: "work", 6: "walk", 8: "look"}
+
+
+def motion_of(word, unit):
+    if word["id"] in MOTIONS:
+        return MOTIONS[word["id"]]
+    if word["id"].endswith("ing"):
+        return "work"
+    return UNIT_MOTIONS.get(unit["unit"], "turn")
+
+
+def _ease_in(t, dur):
+    """0 -> 1 over dur: a drop from above that lands with two small bounces."""
+    if t >= dur:
+        return 1.0, 0.0
+    x = max(0.0, t / dur)
+    fall = x * x * (3 - 2 * x)
+    bounce = abs(math.sin(x * math.pi * 2.5)) * (1 - x) * 0.25
+    return fall, bounce
+
+
+def pose(motion, t):
+    """(dx, dy, angle, x scale, y scale) of the picture at clip time t; x scale below 0 mirrors it."""
+    k = max(0.0, t - 0.8)  # the motion starts once the picture has landed
+    s = math.sin
+    if motion == "hop":
+        h = abs(s(math.pi * 1.6 * k))
+        return 0, -70 * h, 0, 1, 1 - 0.08 * (1 - h) * min(1, k * 4)
+    if motion == "kick":
+        ph = (k * 0.9) % 1.0
+        return 0, 0, 22 * s(math.pi * min(1, ph * 3)) if ph < 0.34 else 0, 1, 1
+    if motion == "dance":
+        return 18 * s(2 * math.pi * 1.0 * k), -22 * abs(s(2 * math.pi * 1.0 * k)), 12 * s(2 * math.pi * 1.0 * k), 1, 1
+    if motion == "run":
+        return 120 * s(2 * math.pi * 0.35 * k), -18 * abs(s(2 * math.pi * 2.2 * k)), -6, 1 if math.cos(2 * math.pi * 0.35 * k) >= 0 else -1, 1
+    if motion in ("ride", "drive", "glide"):
+        bob = 0 if motion == "glide" else -8 * abs(s(2 * math.pi * 2 * k))
+        return 150 * s(2 * math.pi * 0.25 * k), bob, 5 * s(2 * math.pi * 0.25 * k) if motion == "glide" else 0, \
+            1 if math.cos(2 * math.pi * 0.25 * k) >= 0 else -1, 1
+    if motion == "swim":
+        return 110 * s(2 * math.pi * 0.3 * k), 20 * s(2 * math.pi * 1.2 * k), 10 * math.cos(2 * math.pi * 1.2 * k), \
+            1 if math.cos(2 * math.pi * 0.3 * k) >= 0 else -1, 1
+    if motion == "climb":
+        ph = (k * 0.5) % 1.0
+        step = math.floor(ph * 4) + min(1, (ph * 4 % 1) * 3)
+        return 10 * s(2 * math.pi * 2 * k), 70 - 35 * step, 6 * s(2 * math.pi * 2 * k), 1, 1
+    if motion == "breathe":
+        b = 0.045 * s(2 * math.pi * 0.4 * k)
+        return 0, 0, 0, 1 + b, 1 + b
+    if motion == "nod":
+        return 0, 6 * s(2 * math.pi * 1.1 * k), 7 * s(2 * math.pi * 1.1 * k), 1, 1
+    if motion == "work":
+        return 12 * s(2 * math.pi * 2.5 * k), 0, 6 * s(2 * math.pi * 2.5 * k + 1), 1, 1
+    if motion == "fly":
+        return 60 * s(2 * math.pi * 0.3 * k), -40 * s(2 * math.pi * 0.6 * k), 10 * s(2 * math.pi * 0.6 * k), 1, 1
+    if motion == "bounce":
+        h = abs(s(math.pi * 1.4 * k))
+        return 0, -110 * h, 200 * k % 360, 1 + 0.08 * (1 - h), 1 - 0.1 * (1 - h)
+    if motion == "yoyo":
+        return 0, -90 * abs(s(math.pi * 0.8 * k)) + 45, 0, 1, 1
+    if motion == "beat":
+        p = max(0.0, 1 - ((k * 2.0) % 1.0) * 4)
+        return 0, 6 * p, 0, 1 + 0.06 * p, 1 - 0.06 * p
+    if motion == "march":
+        return 40 * s(2 * math.pi * 0.3 * k), -10 * abs(s(2 * math.pi * 1.5 * k)), 5 * s(2 * math.pi * 1.5 * k), 1, 1
+    if motion == "flip":
+        ph = (k * 0.4) % 1.0
+        return 0, -80 * s(math.pi * min(1, ph * 2.5)) if ph < 0.4 else 0, 360 * min(1, ph * 2.5) if ph < 0.4 else 0, 1, 1
+    if motion == "walk":
+        return 90 * s(2 * math.pi * 0.2 * k), -10 * abs(s(2 * math.pi * 1.6 * k)), 4 * s(2 * math.pi * 1.6 * k), \
+            1 if math.cos(2 * math.pi * 0.2 * k) >= 0 else -1, 1
+    if motion == "look":
+        z = 1 + 0.1 * min(1, k / 6)
+        return 40 * s(2 * math.pi * 0.12 * k), 0, 0, z, z
+    # turn: a whole turn about the upright axis once between the two words, floating meanwhile
+    ph = (k - 1.2) / 1.2
+    turn = math.cos(2 * math.pi * ph) if 0 <= ph <= 1 else 1.0
+    return 0, -10 * s(2 * math.pi * 0.5 * k), 0, turn, 1
+
+
+def flashcard_timing(speech_seconds):
+    """The two times the word is said and the clip's length."""
+    second = FIRST_SAY + speech_seconds + SAY_GAP
+    seconds = min(CARD_SECONDS[1], max(CARD_SECONDS[0], round(second + speech_seconds + 1.6, 2)))
+    return [FIRST_SAY, second], seconds
+
+
 def flashcard_job(out, word, unit, rel):
     bg = _background(out, "Backgrounds/Unit%d.png" % unit["unit"]).convert("RGB")
-    pic = _load(out, "Words/%s.png" % word["id"])
+    pic = _scaled(_load(out, "Words/%s.png" % word["id"]), 0.95)
     speech = _decode(os.path.join(out, "Speech/%s.ogg" % word["id"]))
-    say_at = 0.7
-    seconds = max(3.0, round(say_at + len(speech) / sound.RATE + 1.2, 2))
+    says, seconds = flashcard_timing(len(speech) / sound.RATE)
+    speech_len = len(speech) / sound.RATE
+    motion = motion_of(word, unit)
     accent = art.hex_rgb(unit["colors"]["accent"])
-    # static card
     card = art.Canvas(620, 640)
     card.rrect((10, 10, 610, 620), 60, accent)
     card.rrect((26, 26, 594, 604), 48, (255, 253, 246, 255))
-    card_im = card.done()
     base = bg.convert("RGBA")
-    art.with_shadow(base, card_im, (W / 2, H / 2 + 4), radius=10, offset=(0, 10), opacity=0.3)
+    art.with_shadow(base, card.done(), (W / 2, H / 2 + 4), radius=10, offset=(0, 10), opacity=0.3)
     base = base.convert("RGB")
-    label = art.fit_text(word["id"], 520, 96, fill=art.INK if hasattr(art, "INK") else (52, 58, 94, 255))
-    letters = len(word["id"])
-    glow = art.radial_glow(520, (255, 240, 170, 150))
+    # the word as it is said ("hot dog", "yo-yo"), not its resource id
+    label = art.fit_text(word["say"], 520, 104, fill=(52, 58, 94, 255))
+    lit = art.fit_text(word["say"], 520, 104, fill=(20, 142, 206, 255))
+    mirrored = pic.transpose(Image.FLIP_LEFT_RIGHT)
+    centre = (W / 2, H / 2 - 70)
+    edge = 40  # the picture drops in from behind the top of the card
 
     def frames():
-        for k in range(int(seconds * FPS)):
+        for k in range(int(round(seconds * FPS))):
             t = k / FPS
-            f = base.copy().convert("RGBA")
-            s = _pop(t, 0.5)
-            # gentle bob and a happy wiggle while the word is said
-            bob = math.sin(t * 2 * math.pi * 0.8) * 8
-            wig = math.sin((t - say_at) * 2 * math.pi * 2.5) * 4 if say_at <= t <= say_at + 0.8 else 0
-            if say_at <= t <= say_at + 1.0:
-                a = 1 - abs((t - say_at) - 0.5) * 2
-                g = glow.copy()
-                g.putalpha(g.getchannel("A").point(lambda v: int(v * max(0, a))))
-                art.paste(f, g, (W / 2, H / 2 - 70))
-            if s > 0:
-                p = _scaled(pic, 0.95 * s)
-                if wig:
-                    p = p.rotate(wig, resample=Image.BICUBIC, expand=True)
-                art.paste(f, p, (W / 2, H / 2 - 70 + bob))
-            # the word is written letter by letter, then stays
-            shown = min(letters, int(max(0, (t - 0.45)) * 14))
-            if shown > 0:
-                part = label.crop((0, 0, int(label.width * shown / letters) + 1, label.height))
-                art.paste(f, part, (W / 2 - label.width / 2, H / 2 + 215 - label.height / 2), center=False)
+            f = base.copy()
+            fall, bounce = _ease_in(t, 0.8)
+            dx, dy, angle, sx, sy = pose(motion, t)
+            p = mirrored if sx < 0 else pic
+            w, h = max(1, int(p.width * abs(sx))), max(1, int(p.height * sy))
+            if (w, h) != p.size:
+                p = p.resize((w, h), Image.BILINEAR)
+            if angle:
+                p = p.rotate(angle, resample=Image.BICUBIC, expand=True)
+            x = centre[0] + dx
+            y = centre[1] + dy - (1 - fall) * 520 - bounce * 160
+            if y + p.height / 2 > edge:
+                top = max(0, int(round(edge - (y - p.height / 2))))
+                _over(f, p.crop((0, top, p.width, p.height)), (x, y + top / 2))
+            # the word is written once the picture has landed, and lights up while it is said
+            if t >= 0.6:
+                said = any(at <= t <= at + speech_len + 0.15 for at in says)
+                lab = lit if said else label
+                grow = 1.0 + (0.08 if said else 0.0)
+                a = min(1.0, (t - 0.6) / 0.3)
+                if grow != 1.0:
+                    lab = _scaled(lab, grow)
+                if a < 1:
+                    lab = lab.copy()
+                    lab.putalpha(lab.getchannel("A").point(lambda v: int(v * a)))
+                f.paste(lab, (int(W / 2 - lab.width / 2), int(H / 2 + 215 - lab.height / 2)), lab)
             yield f
 
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "a.wav")
-        _mix_to_wav(wav, seconds, [(speech, say_at, 1.0)])
+        # the word as loud as its clip in the games
+        _mix_to_wav(wav, seconds, [(speech, at - 0.04, 1.0) for at in says], peak=False)
         _ffmpeg_encode(frames(), wav, os.path.join(out, rel), seconds)
 
 
 # ---------------------------------------------------------------- songs
 
-MAJOR = [0, 2, 4, 5, 7, 9, 11, 12, 14, 16, 17, 19]
+# The voice sings each note in the octave that lies in this range (F3 to F4), where slt's own
+# pitch sits, so PSOLA moves it as little as possible.
+SUNG_RANGE = (53, 65)
+MAX_SPEEDUP = 1.3
+VOICE_PITCHES = (40, 84)  # MIDI notes a sung voice can reach, 82 Hz to 1 kHz
+MAX_SLOWDOWN = 2.2
+MUSIC_UNDER_VOICE_LUFS = -28.0
+
+# PSOLA (Praat's overlap-add resynthesis): every word gets a flat pitch on its note, a light
+# vibrato once the note is held, and one duration factor. Rows: in, out, f0, stretch.
+SING_PRAAT = """form Sing
+  sentence jobs
+endform
+table = Read Table from tab-separated file: jobs$
+n = Get number of rows
+for i to n
+  selectObject: table
+  in$ = Get value: i, "in"
+  out$ = Get value: i, "out"
+  f0 = Get value: i, "f0"
+  stretch = Get value: i, "stretch"
+  snd = Read from file: in$
+  dur = Get total duration
+  manip = To Manipulation: 0.01, 75, 600
+  pt = Create PitchTier: "p", 0, dur
+  steps = round (dur / 0.01)
+  for k from 0 to steps
+    t = k * 0.01
+    held = (t * stretch - 0.3) / 0.2
+    if held < 0
+      held = 0
+    elsif held > 1
+      held = 1
+    endif
+    Add point: t, f0 * 2 ^ (held * 0.2 / 12 * sin (2 * pi * 5.5 * t * stretch))
+  endfor
+  selectObject: manip
+  plusObject: pt
+  Replace pitch tier
+  dt = Create DurationTier: "d", 0, dur
+  Add point: 0, stretch
+  selectObject: manip
+  plusObject: dt
+  Replace duration tier
+  selectObject: manip
+  res = Get resynthesis (overlap-add)
+  Save as WAV file: out$
+  removeObject: snd, manip, pt, dt, res
+endfor
+"""
 
 
 def song_melody(song):
@@ -161,55 +326,127 @@ def song_melody(song):
     return notes
 
 
-def song_audio(song, wav_path):
+def sung_pitch(note):
+    while note > SUNG_RANGE[1]:
+        note -= 12
+    while note < SUNG_RANGE[0]:
+        note += 12
+    return note
+
+
+def lyric_word(word):
+    """What the voice says for a lyric token: punctuation gone, hyphens and apostrophes kept."""
+    return re.sub(r"[^A-Za-z'\-]", "", word).strip("-'")
+
+
+def sung_words(song):
+    """Every sung word with its note, start and the time it may last (until the next word, or the
+    line's end), from the one timing table the subtitles use."""
+    lines, _ = M.song_timing(song)
+    out = []
+    for li, wi, beat, pitch in song_melody(song):
+        line = lines[li]
+        start = line["times"][wi]
+        end = line["times"][wi + 1] if wi + 1 < len(line["times"]) else line["end"]
+        out.append({"line": li, "index": wi, "text": lyric_word(line["words"][wi]), "start": start,
+                    "slot": end - start, "note": pitch, "sung": sung_pitch(pitch)})
+    return out
+
+
+def measured_pitches(clips, tmp):
+    """Median pitch (MIDI note number) of each clip's voiced frames, by aubio's YIN-FFT tracker.
+    The clips are measured in one run, laid end to end with a second of silence between them."""
+    gap = np.zeros(sound.RATE)
+    spans, parts, at = [], [], 1.0
+    for c in clips:
+        samples = sound.read_wav(c)
+        spans.append((at, at + len(samples) / sound.RATE))
+        parts += [samples, gap]
+        at += len(samples) / sound.RATE + 1.0
+    track = os.path.join(tmp, "voice.wav")
+    sound.write_wav(track, np.concatenate([gap] + parts))
+    r = sound.run(["aubiopitch", "-i", track, "-u", "midi", "-p", "yinfft", "-s", "-40"])
+    frames = [tuple(float(v) for v in row.split()) for row in r.stdout.decode().split("\n") if row.strip()]
+    out = []
+    for (t0, t1), c in zip(spans, clips):
+        # a tracker that locks onto the hiss of an "s" reports kilohertz; no voice sings there
+        values = sorted(p for t, p in frames if t0 <= t < t1 and VOICE_PITCHES[0] <= p <= VOICE_PITCHES[1])
+        if not values:
+            raise RuntimeError("no pitch found in sung word %s" % c)
+        out.append(values[len(values) // 2])
+    return out
+
+
+def semitone_error(measured, note):
+    """Distance to the note in semitones, octaves aside: in [-6, 6)."""
+    return (measured - note + 6) % 12 - 6
+
+
+def sing(words, tmp):
+    """Sung clips, one per word, and what was measured of each."""
+    natural = {}
+    for w in words:
+        if w["text"].lower() not in natural:
+            path = os.path.join(tmp, "say%d.wav" % len(natural))
+            sound.speak(w["text"], path)
+            natural[w["text"].lower()] = (path, len(sound.read_wav(path)) / sound.RATE)
+    rows = ["in\tout\tf0\tstretch"]
+    for k, w in enumerate(words):
+        path, length = natural[w["text"].lower()]
+        target = min(w["slot"] * 0.92, length * MAX_SLOWDOWN)
+        if length / target > MAX_SPEEDUP + 1e-6:
+            raise ValueError("sung word %r (line %d) needs %.2fx to fit its %.2f s; give it more beats"
+                             % (w["text"], w["line"] + 1, length / target, w["slot"]))
+        w["stretch"] = max(target / length, 1.0 / MAX_SPEEDUP)
+        w["clip"] = os.path.join(tmp, "sung%d.wav" % k)
+        rows.append("%s\t%s\t%.4f\t%.4f" % (path, w["clip"], 440 * 2 ** ((w["sung"] - 69) / 12), w["stretch"]))
+    jobs, script = os.path.join(tmp, "jobs.tsv"), os.path.join(tmp, "sing.praat")
+    with open(jobs, "w") as f:
+        f.write("\n".join(rows) + "\n")
+    with open(script, "w") as f:
+        f.write(SING_PRAAT)
+    sound.run(["praat", "--run", script, jobs])
+    for w, measured in zip(words, measured_pitches([w["clip"] for w in words], tmp)):
+        w["measured"] = measured
+        w["error"] = semitone_error(measured, w["note"])
+    return words
+
+
+def song_audio(song, wav_path, checks_path=None):
+    """Accompaniment with a soft flute on the tune, and the voice singing every word on its note."""
     lines, total = M.song_timing(song)
     spb = 60.0 / song["bpm"]
     total_beats = total / spb
     bars = int(math.ceil(total_beats / 4))
     s = midi.Song(song["bpm"])
-    midi.accompaniment(s, song.get("key", 60) - 12 + 12, bars, melody=False)
-    s.program(3, 73)  # flute doubles the voice
-    s.volume(3, 70)
+    midi.accompaniment(s, song.get("key", 60), bars, melody=False)
+    s.program(3, 73)
+    s.volume(3, 52)
     notes = song_melody(song)
     for idx, (li, wi, beat, pitch) in enumerate(notes):
         nxt = notes[idx + 1][2] if idx + 1 < len(notes) else beat + 1
-        s.note(3, beat, max(0.25, min(1.0, nxt - beat) * 0.9), pitch, 70)
+        s.note(3, beat, max(0.25, min(1.0, nxt - beat) * 0.9), sung_pitch(pitch) + 12, 60)
     with tempfile.TemporaryDirectory() as tmp:
         mw = os.path.join(tmp, "music.wav")
         sound.render_midi(s, total_beats + 2, mw, gain=0.4)
-        music = sound.read_stereo(mw)
-        parts = [(music, 0.0, 0.5)]
-        cache = {}
-        for idx, (li, wi, beat, pitch) in enumerate(notes):
-            word = re.sub(r"[^A-Za-z']", "", lines[li]["words"][wi])
-            start = lines[li]["times"][wi]
-            end = lines[li]["times"][wi + 1] if wi + 1 < len(lines[li]["times"]) else lines[li]["end"]
-            gap = max(0.2, end - start)
-            esp_pitch = int(np.clip(40 + (pitch - song.get("key", 60) - 12) * 2.5, 20, 90))
-            key = (word.lower(), esp_pitch)
-            if key not in cache:
-                w = os.path.join(tmp, "w%d.wav" % len(cache))
-                sound.speak(word, w, pitch=esp_pitch, speed=150)
-                cache[key] = sound.read_wav(w)
-            v = cache[key]
-            limit = gap * 0.95
-            if len(v) / sound.RATE > limit:
-                # squeeze a long word into its beat so the next word starts on time
-                src = os.path.join(tmp, "fit_in.wav")
-                dst = os.path.join(tmp, "fit_out.wav")
-                sound.write_wav(src, v)
-                factor = min(2.5, (len(v) / sound.RATE) / limit)
-                sound.run(["sox", "-R", src, dst, "tempo", "-s", "%.3f" % factor])
-                v = sound.read_wav(dst)[: int(limit * sound.RATE)]
-            parts.append((v, max(0.0, start - 0.03), 1.0))
+        music = sound.normalise_loudness(sound.read_stereo(mw), MUSIC_UNDER_VOICE_LUFS)
+        words = sing(sung_words(song), tmp)
+        # the trimmed clip keeps 40 ms of air before the word, so the word itself starts on its beat
+        parts = [(music, 0.0, 1.0)] + [(sound.read_wav(w["clip"]), max(0.0, w["start"] - 0.04), 1.0) for w in words]
         _mix_to_wav(wav_path, total, parts)
+    if checks_path:
+        with open(checks_path, "w", encoding="utf-8") as f:
+            json.dump({"song": song["title"], "words": [
+                {"line": w["line"], "index": w["index"], "word": w["text"], "start": w["start"], "note": w["note"],
+                 "measured": round(w["measured"], 3), "error": round(w["error"], 3),
+                 "speedup": round(1 / w["stretch"], 3)} for w in words]}, f, indent=1)
     return total
 
 
-def song_job(out, song, words, rel):
+def song_job(out, song, words, rel, checks):
     lines, total = M.song_timing(song)
     spb = 60.0 / song["bpm"]
-    unit_bg = _background(out, "Backgrounds/Unit%d.png" % song["unit"])
+    unit_bg = _background(out, "Backgrounds/Unit%d.png" % song["unit"]).convert("RGB")
     char = _load(out, "Characters/%s.png" % song["character"])
     pics = {}
     for k, v in words.items():
@@ -257,11 +494,11 @@ def song_job(out, song, words, rel):
             # floating music notes
             for x, phase, em in floaters:
                 y = H - ((t * 40 + phase * H) % (H + 100))
-                art.paste_clipped(f, em, (x + math.sin(t + phase * 6) * 20, y))
+                _over(f, em, (x + math.sin(t + phase * 6) * 20, y))
             # the character dances on the beat: hop on each beat, lean left and right every two
             hop = abs(math.sin(math.pi * beat)) * 28
             lean = math.sin(math.pi * beat / 2) * 6
-            art.paste(f, char_at(lean), (300, 470 - hop))
+            _over(f, char_at(lean), (300, 470 - hop))
             # the picture of the last sung keyword, popping in when it is sung
             shown = None
             for at, key in keyword_events:
@@ -271,7 +508,7 @@ def song_job(out, song, words, rel):
             if shown and li is not None and int(shown[1].split(":")[0]) == li:
                 s = _pop(t - shown[0], 0.4)
                 p = pics[shown[1]] if s == 1.0 else _scaled(pics[shown[1]], s)
-                art.paste(f, p, (860, 330 + math.sin(t * 3) * 10))
+                _over(f, p, (860, 330 + math.sin(t * 3) * 10))
             # a row of beat dots: one per word of the line, the sung one big and bright
             if li is not None and t <= lines[li]["end"] + 0.4:
                 line = lines[li]
@@ -279,7 +516,7 @@ def song_job(out, song, words, rel):
                 cur = max(i for i, tt in enumerate(line["times"]) if tt <= t) if line["times"][0] <= t else -1
                 for i in range(n):
                     x = W / 2 + (i - (n - 1) / 2) * 70
-                    art.paste(f, dot_now if i == cur else (dot_past if i < cur else dot_next), (x, 655))
+                    _over(f, dot_now if i == cur else (dot_past if i < cur else dot_next), (x, 655))
             # title over the intro
             intro_end = lines[0]["times"][0]
             if t < intro_end:
@@ -288,12 +525,12 @@ def song_job(out, song, words, rel):
                 ti = _scaled(title, s)
                 if a < 1:
                     ti.putalpha(ti.getchannel("A").point(lambda v: int(v * a)))
-                art.paste(f, ti, (W / 2, 160))
+                _over(f, ti, (W / 2, 160))
             yield f
 
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "song.wav")
-        song_audio(song, wav)
+        song_audio(song, wav, os.path.join(out, checks))
         _ffmpeg_encode(frames(), wav, os.path.join(out, rel), total)
 
 
@@ -338,12 +575,15 @@ def intro_job(out, chars, rel):
             yield f
 
     with tempfile.TemporaryDirectory() as tmp:
-        jingle = sound.effect("Intro")
+        # The splash scene plays the jingle (Sounds/Intro) itself, 0.25 s in, and the music waits
+        # for the home menu; so the clip carries only what goes with its pictures: a pop as each
+        # character appears, then the greeting, each at the level of its own clip.
         voice = os.path.join(tmp, "v.wav")
         sound.speak("Hello! Let's play and learn!", voice)
-        pops = [(sound.effect("Pop"), 1.2 + i * 0.35, 0.5) for i in range(4)]
+        pop = sound.normalise_loudness(sound.effect("Pop"), sound.EFFECT_LUFS["Pop"])
+        pops = [(pop, 1.2 + i * 0.35, 1.0) for i in range(4)]
         wav = os.path.join(tmp, "a.wav")
-        _mix_to_wav(wav, seconds, [(jingle, 0.0, 0.8), (sound.read_wav(voice), 2.8, 1.0)] + pops)
+        _mix_to_wav(wav, seconds, [(sound.read_wav(voice), 2.8, 1.0)] + pops, peak=False)
         _ffmpeg_encode(frames(), wav, os.path.join(out, rel), seconds)
 
 
