@@ -12,9 +12,8 @@ TEST(ShellLaunchTest, IntroHomeSettingsAndAStoreThatSurvivesARelaunch) {
   if (!content) GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
   testing::TempDir dir;
   for (const char* script : {"first_launch.txt", "relaunch.txt"}) {
-    const auto [code, output] =
-        testing::RunTovikScript(*content, dir / "prefs.db", testing::TestScripts("shell") / script);
-    EXPECT_EQ(code, 0) << script << ":\n" << output;
+    const auto r = testing::RunTovikScript(*content, dir / "prefs.db", testing::TestScripts("shell") / script);
+    EXPECT_EQ(r.code, 0) << script << ":\n" << r.output;
   }
 }
 
@@ -24,9 +23,9 @@ TEST(ShellLaunchTest, NavigationRightAfterASceneChange) {
   if (!content) GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
   for (const char* script : {"quick_leave.txt", "held_back.txt"}) {
     testing::TempDir dir;
-    const auto [code, output] = testing::RunTovikScript(*content, dir / "prefs.db",
-                                                        testing::TestScripts("shell") / script, "--scene GameScene");
-    EXPECT_EQ(code, 0) << script << ":\n" << output;
+    const auto r = testing::RunTovikScript(*content, dir / "prefs.db", testing::TestScripts("shell") / script,
+                                           {"--scene", "GameScene"});
+    EXPECT_EQ(r.code, 0) << script << ":\n" << r.output;
   }
 }
 

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <utility>
+#include <vector>
+
+#include "support/tovik_process.h"
 
 namespace tovik::testing {
 
@@ -17,24 +17,18 @@ inline std::optional<std::filesystem::path> BuiltContent() {
   return std::filesystem::path(content);
 }
 
-// The end-to-end scripts of the tests.
+// The end-to-end scripts of a test suite folder ("shell", "progress").
 inline std::filesystem::path TestScripts(const std::string& suite) {
   return std::filesystem::path(TOVIK_TEST_FIXTURES) / ".." / suite / "scripts";
 }
 
-// Runs the real `tovik` binary headless on a script at 960x540; its exit code and everything it
-// printed. `extra` is added to the command line as it is.
-inline std::pair<int, std::string> RunTovikScript(const std::filesystem::path& content, const std::filesystem::path& prefs,
-                                                  const std::filesystem::path& script, const std::string& extra = "") {
-  const std::filesystem::path out = prefs.parent_path() / "out.txt";
-  const std::string command = std::string("'") + TOVIK_BINARY + "' --headless --size 960x540 --content '" +
-                              content.string() + "' --prefs '" + prefs.string() + "' --script '" + script.string() +
-                              "' " + extra + " >'" + out.string() + "' 2>&1";
-  const int code = std::system(command.c_str());
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  return {code, text.str()};
+// Runs the real app headless at 960x540 on a script, over a store file, to its end.
+inline ProcessResult RunTovikScript(const std::filesystem::path& content, const std::filesystem::path& prefs,
+                                    const std::filesystem::path& script, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"--headless", "--size", "960x540", "--content", content.string(),
+                                   "--prefs", prefs.string(), "--script", script.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return RunTovik(std::move(args));
 }
 
 }  // namespace tovik::testing
