@@ -14,6 +14,7 @@
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
 #include "shell/audio_manager.h"
+#include "games/game_content.h"
 #include "support/app_runtime.h"
 
 namespace tovik {
@@ -61,32 +62,8 @@ const Probe kProbeTable[] = {
     {"ProbeHideAndSeek", kHideAndSeekGame, "Unit3Game3LionHideAndSeek"},
 };
 
-// Services, the frame's objects and `probe` on the camera, saved under `scene`; plus the two
-// scenes the frame leaves for.
-struct FrameContent {
-  FrameContent(const std::string& scene, const std::string& probe) {
-    namespace fs = std::filesystem;
-    fs::create_directories(dir.Path() / "scenes");
-    fs::create_directories(dir.Path() / "Music");
-    fs::copy_file(testing::ShellContent() / "Music/Background.wav", dir.Path() / "Music/Background.wav");
-    std::ofstream(dir.Path() / "scenes" / (scene + ".json")) << R"({"objects": [
-      {"name": "AudioManager", "components": [
-        {"type": "AudioSource", "clip": "Music/Background", "loop": true}, {"type": "AudioManager"}]},
-      {"name": "DataManager", "components": [{"type": "DataManager"}]},
-      {"name": "GameManager", "components": [{"type": "GameManager"}]},
-      {"name": "Main Camera", "components": [{"type": ")" + probe + R"(",
-        "LevelUp": "@Frame/LevelUp", "CharacterAnim": "@Frame/CharacterAnim", "PauseScreen": "@Frame/PauseScreen",
-        "HomeBackPauseParent": "@Frame/Buttons", "SettingsBG": "@Frame/Settings",
-        "Yes": "@Frame/Yes", "No": "@Frame/No", "Applause": "@Frame/Applause"}]},
-      {"name": "Frame", "children": [
-        {"name": "LevelUp", "active": false}, {"name": "CharacterAnim", "active": false},
-        {"name": "PauseScreen", "active": false}, {"name": "Buttons"}, {"name": "Settings", "active": false},
-        {"name": "Yes", "components": [{"type": "AudioSource", "clip": "Music/Background"}]},
-        {"name": "No", "components": [{"type": "AudioSource", "clip": "Music/Background"}]},
-        {"name": "Applause", "components": [{"type": "AudioSource", "clip": "Music/Background"}]}]}]})";
-    for (const char* other : {"Games", "GameScene"}) std::ofstream(dir.Path() / "scenes" / (std::string(other) + ".json")) << R"({"objects": []})";
-  }
-  TempDir dir;
+struct FrameContent : testing::GameContent {
+  FrameContent(const std::string& scene, const std::string& probe) { AddScene(scene, probe); }
 };
 
 // One game scene running with its probe; `dm` and `frame` are valid after construction.
