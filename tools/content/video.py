@@ -265,7 +265,8 @@ SUNG_RANGE = (53, 65)
 MAX_SPEEDUP = 1.3
 VOICE_PITCHES = (40, 84)  # MIDI notes a sung voice can reach, 82 Hz to 1 kHz
 MAX_SLOWDOWN = 2.2
-MUSIC_UNDER_VOICE_LUFS = -28.0
+MUSIC_UNDER_VOICE_LUFS = -30.0
+FLUTE_VOLUME = 90  # the flute doubles the tune an octave up, so a child hears the note to sing
 
 # PSOLA (Praat's overlap-add resynthesis): every word gets a flat pitch on its note, a light
 # vibrato once the note is held, and one duration factor. Rows: in, out, f0, stretch.
@@ -421,11 +422,11 @@ def song_audio(song, wav_path, checks_path=None):
     s = midi.Song(song["bpm"])
     midi.accompaniment(s, song.get("key", 60), bars, melody=False)
     s.program(3, 73)
-    s.volume(3, 52)
+    s.volume(3, FLUTE_VOLUME)
     notes = song_melody(song)
     for idx, (li, wi, beat, pitch) in enumerate(notes):
         nxt = notes[idx + 1][2] if idx + 1 < len(notes) else beat + 1
-        s.note(3, beat, max(0.25, min(1.0, nxt - beat) * 0.9), sung_pitch(pitch) + 12, 60)
+        s.note(3, beat, max(0.25, min(1.0, nxt - beat) * 0.9), sung_pitch(pitch) + 12, 72)
     with tempfile.TemporaryDirectory() as tmp:
         mw = os.path.join(tmp, "music.wav")
         sound.render_midi(s, total_beats + 2, mw, gain=0.4)
