@@ -24,13 +24,19 @@ TEST(SceneFlowTest, TheIntroCannotBeSkippedAndEndsInTheHomeMenu) {
     app.Frames(2);
   }
   EXPECT_EQ(app.Scene(), "Splash");
+  // The music service lives in the home scene: nothing plays under the intro but its own sound.
+  EXPECT_FALSE(AudioManager::AM.Get());
   ASSERT_TRUE(app.RunUntil([&] { return app.Scene() == "GameScene"; }, 60 * 10));
+  app.Frames(1);
+  ASSERT_TRUE(AudioManager::AM.Get());
   EXPECT_TRUE(AudioManager::AM->IsMusicPlaying());
 }
 
 TEST(SceneFlowTest, ServiceCopiesRemoveThemselvesAndTheFirstInstancesKeepTheirState) {
   AppRuntime app;
   ASSERT_TRUE(app.Load("Splash"));
+  app.Frames(2);
+  app.rt->LoadScene("GameScene");
   app.Frames(2);
   AudioManager* am = AudioManager::AM.Get();
   DataManager* dm = DataManager::DM.Get();
