@@ -3,7 +3,6 @@
 #include "platform/scene/world.h"
 #include "shell/fade_transition.h"
 #include "shell/game_scene.h"
-#include "shell/placeholder_screen_script.h"
 #include "support/app_runtime.h"
 
 namespace tovik {
@@ -45,7 +44,7 @@ TEST_F(Home, EachSectionButtonGrowsWhilePressedAndOpensItsSceneWithAFade) {
     // the one that was loaded.
     auto* fade = app.rt->GetWorld().FindFirst<FadeTransition>();
     ASSERT_TRUE(fade);
-    Ref<PlaceholderScreenScript> screen(app.rt->GetWorld().FindFirst<PlaceholderScreenScript>());
+    Ref<SceneObject> screen(app.Find("Main Camera"));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(app.RunUntil([&] { return app.rt->GetWorld().FindFirst<FadeTransition>() == nullptr; }, 120));
     EXPECT_TRUE(screen) << "the section was loaded a second time";
@@ -102,7 +101,7 @@ TEST_F(Home, BackKeyShowsTheExitPromptOnlyWithoutTheSettingsPanel) {
   EXPECT_TRUE(app.rt->QuitRequested());
 }
 
-TEST_F(Home, PlaceholderSectionsLeadHomeByButtonAndBackKey) {
+TEST_F(Home, SectionsLeadHomeByButtonAndBackKey) {
   ASSERT_TRUE(app.Load("FlashCards"));
   app.Frames(1);
   app.Tap(app.Find("Canvas/SettingsButton"));
