@@ -5,6 +5,7 @@ import random
 from PIL import Image, ImageDraw, ImageFilter
 
 import art
+import figures
 from art import Canvas, emoji, hex_rgb, lighter, darker, mix, paste, paste_clipped, with_shadow
 
 WHITE = (255, 255, 255, 255)
@@ -78,7 +79,9 @@ def word_picture(word):
     im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     layout = a.get("layout", "single")
     em = a.get("emoji", [])
-    if a.get("draw") == "ringmaster":
+    if "layers" in a:
+        body = figures.compose(a["layers"]).image(size)
+    elif a.get("draw") == "ringmaster":
         body = _ringmaster(size)
     elif a.get("draw") == "glue":
         body = _glue(size)
@@ -226,13 +229,20 @@ def card_front(w=300, h=360):
 
 # ---------------------------------------------------------------- characters
 
+def character_art(ch, size):
+    """The character, whole body, its longer side `size` pixels."""
+    if ch.get("draw") == "lion":
+        return figures.lion_scene().fit_image(size)
+    return emoji(ch["emoji"], size)
+
+
 def character(ch, size=512):
     im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     c = Canvas(size, size)
     c.ellipse((size * 0.18, size * 0.86, size * 0.82, size * 0.97), (30, 40, 80, 70))
     im.alpha_composite(c.done().filter(ImageFilter.GaussianBlur(8)))
-    e = emoji(ch["emoji"], int(size * 0.84))
-    with_shadow(im, e, (size / 2, size * 0.47), radius=8, offset=(0, 8), opacity=0.25)
+    e = character_art(ch, int(size * 0.84))
+    with_shadow(im, e, (size / 2, size * 0.86 - e.height / 2), radius=8, offset=(0, 8), opacity=0.25)
     return im
 
 
@@ -254,9 +264,9 @@ def pause_still(name, ch, w, h):
         c.rrect((bx + br * dx - br * 0.11, by - br * 0.4, bx + br * dx + br * 0.11, by + br * 0.4), br * 0.08, accent)
     base = c.done()
     im.alpha_composite(base.filter(ImageFilter.GaussianBlur(0.5)))
-    e = emoji(ch["emoji"], int(min(W * 0.98, H * 0.5)))
+    e = character_art(ch, int(min(W * 0.98, H * 0.5)))
     with_shadow(im, e, (W / 2, ped_top - e.height / 2 + W * 0.04), radius=10, offset=(0, 10), opacity=0.25)
-    return im.resize((w * 2 // 2 * 2, h * 2 // 2 * 2), Image.LANCZOS) if False else im
+    return im
 
 
 # ---------------------------------------------------------------- scenery
@@ -777,7 +787,7 @@ def song_thumb(title, unit, ch, w=480, h=320):
     ImageDraw.Draw(mask).rounded_rectangle((0, 0, bg.width - 1, bg.height - 1), radius=28, fill=255)
     bg.putalpha(mask)
     im.alpha_composite(bg, (20, 18))
-    paste(im, emoji(ch["emoji"], 150), (w * 0.3, h * 0.42))
+    paste(im, character_art(ch, 150), (w * 0.3, h * 0.42))
     paste(im, art.fit_text(title, w - 80, 48, fill=WHITE, outline=INK, stroke=5), (w / 2, h - 70))
     play = round_button("play", "#ff5d8f", 110)
     paste(im, play, (w * 0.74, h * 0.4))
