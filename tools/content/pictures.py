@@ -6,6 +6,7 @@ from PIL import Image, ImageDraw, ImageFilter
 
 import art
 import figures
+import manifest as M
 from art import Canvas, emoji, hex_rgb, lighter, darker, mix, paste, paste_clipped, with_shadow
 
 WHITE = (255, 255, 255, 255)
@@ -176,7 +177,7 @@ def flash_card(word, pic, accent, w=512, h=512):
     with_shadow(im, card, (0, 0), radius=8, offset=(0, 8), opacity=0.3, center=False)
     p = pic.resize((300, 300), Image.LANCZOS)
     paste(im, p, (w / 2, 190))
-    label = art.fit_text(word["id"], w - 110, 78, fill=INK)
+    label = art.fit_text(M.written(word), w - 110, 78, fill=INK)
     paste(im, label, (w / 2, h - 99))
     return im
 
@@ -313,23 +314,26 @@ def _props(im, items, rng):
         with_shadow(im, e, (x, y - size / 2), radius=8, offset=(0, 8), opacity=0.22)
 
 
-def _tent(c, cx, base, w, h):
-    stripes = 8
-    top = (cx, base - h)
-    for i in range(stripes):
-        x0 = cx - w / 2 + w * i / stripes
-        x1 = cx - w / 2 + w * (i + 1) / stripes
-        col = (230, 50, 70, 255) if i % 2 == 0 else (255, 250, 240, 255)
-        c.poly([top, (x0, base - h * 0.45), (x1, base - h * 0.45)], col)
-        c.rect((x0, base - h * 0.45, x1, base), col)
-    c.poly([(cx - w * 0.12, base), (cx, base - h * 0.3), (cx + w * 0.12, base)], (60, 30, 60, 255))
-    c.line([top, (cx, base - h - 60)], (120, 80, 40, 255), 8)
-    c.poly([(cx, base - h - 60), (cx + 60, base - h - 45), (cx, base - h - 30)], (255, 210, 60, 255))
-    # scalloped edge
-    for i in range(stripes):
-        x0 = cx - w / 2 + w * i / stripes
-        c.ellipse((x0, base - h * 0.45 - 22, x0 + w / stripes, base - h * 0.45 + 22),
-                  (255, 210, 60, 255) if i % 2 == 0 else (230, 50, 70, 255))
+def _ring(c, cx, cy):
+    """A circus ring seen from the stands, with two star pedestals."""
+    c.ellipse((cx - 720, cy - 120, cx + 720, cy + 150), (255, 205, 60, 255))
+    c.ellipse((cx - 680, cy - 100, cx + 680, cy + 130), (214, 40, 57, 255))
+    c.ellipse((cx - 640, cy - 84, cx + 640, cy + 112), (240, 200, 150, 255))
+    for x in (cx - 420, cx + 420):
+        c.rrect((x - 70, cy - 150, x + 70, cy - 40), 16, (60, 120, 220, 255))
+        c.ellipse((x - 80, cy - 175, x + 80, cy - 125), (90, 150, 240, 255))
+        c.poly(art.star_points(x, cy - 95, 34, 15), (255, 225, 90, 255))
+
+
+def _road(c, w, h):
+    """A winding road over the hills with a signpost: going places, without showing one."""
+    pts_l = [(700, 1080), (800, 980), (1000, 900), (1080, 840)]
+    pts_r = [(1180, 1080), (1060, 980), (1080, 900), (1110, 840)]
+    c.poly(pts_l + pts_r[::-1], (150, 150, 165, 255))
+    c.line([(940, 1080), (930, 990), (1040, 900), (1095, 842)], (255, 255, 255, 255), 6)
+    c.rect((1330, 760, 1346, 960), (140, 95, 60, 255))
+    c.poly([(1250, 770), (1420, 770), (1450, 800), (1420, 830), (1250, 830)], (255, 205, 60, 255))
+    c.poly([(1420, 850), (1260, 850), (1230, 880), (1260, 910), (1420, 910)], (90, 170, 240, 255))
 
 
 def _bunting(c, w, y, colors):
@@ -350,13 +354,35 @@ def _acacia(c, x, base, s):
         c.ellipse((x + (dx - rx) * s, base + (dy - ry) * s, x + (dx + rx) * s, base + (dy + ry) * s), (92, 140, 60, 255))
 
 
-def _mountains(c, w, base):
-    for x, peak, width, col in ((260, 430, 620, (120, 140, 190, 255)), (820, 330, 760, (100, 120, 175, 255)),
-                                (1420, 400, 700, (125, 145, 195, 255)), (1800, 470, 500, (110, 130, 185, 255))):
-        c.poly([(x - width / 2, base), (x, peak), (x + width / 2, base)], col)
-        c.poly([(x - width * 0.12, peak + (base - peak) * 0.24), (x, peak), (x + width * 0.12, peak + (base - peak) * 0.24),
-                (x + width * 0.04, peak + (base - peak) * 0.2), (x - width * 0.03, peak + (base - peak) * 0.26)],
-               WHITE)
+# What each background shows. No picture here may be a word of the unit that uses the scenery,
+# or a game would have its answers painted behind it (the content checks compare them).
+_TREES = [("🌳", 120, 700, 200, False), ("🌳", 1800, 690, 220, False), ("🌲", 1580, 700, 160, False)]
+SCENERY = {
+    "studio": {"far": _TREES, "near": [("🪴", 170, 1010, 170, False), ("📚", 1760, 1010, 160, False)],
+               "draws": ["rainbow", "hills", "clouds", "sun"]},
+    "home": {"far": _TREES, "near": [("🌻", 150, 1010, 150, False), ("🌷", 260, 1030, 110, False),
+                                      ("🌻", 1770, 1010, 150, True), ("🍄", 1640, 1030, 100, False)],
+             "draws": ["rainbow", "hills", "clouds", "sun"]},
+    "hub": {"far": _TREES, "near": [("🌻", 150, 1010, 150, False), ("🍄", 1770, 1030, 110, False)],
+            "draws": ["hills", "clouds", "sun"]},
+    "playground": {"far": _TREES, "near": [("🛝", 230, 960, 260, False), ("🌷", 1700, 1030, 110, False),
+                                            ("🌼", 1820, 1040, 90, False)], "draws": ["hills", "clouds", "sun"]},
+    "circus": {"far": [], "near": [("⭐", 180, 640, 110, False), ("⭐", 1740, 600, 130, True)],
+               "draws": ["stars", "moon", "ring", "bunting"]},
+    "house": {"far": _TREES, "near": [("🏡", 960, 880, 420, False), ("🌷", 150, 1030, 110, False),
+                                       ("🌷", 1780, 1030, 110, True)], "draws": ["hills", "clouds", "sun", "fence"]},
+    "savanna": {"far": [], "near": [("🌾", 140, 1030, 150, False), ("🌾", 1790, 1030, 150, True),
+                                    ("🪨", 1560, 1040, 120, False)], "draws": ["acacias", "hills", "sun"]},
+    "picnic": {"far": _TREES, "near": [("🧺", 1480, 1010, 160, False), ("🌼", 420, 1040, 90, False),
+                                        ("🌼", 1800, 1040, 90, False)], "draws": ["blanket", "hills", "clouds", "sun"]},
+    "travel": {"far": _TREES, "near": [("🌷", 140, 1030, 110, False), ("🌳", 1820, 1000, 220, True)],
+               "draws": ["road", "signpost", "hills", "clouds", "sun"]},
+    "toyroom": {"far": [], "near": [("📚", 1360, 432, 130, False), ("🪴", 1520, 432, 140, False),
+                                    ("🎁", 1690, 432, 120, False), ("🧦", 240, 1040, 100, False)],
+                "draws": ["wallpaper", "window", "shelf", "floor", "rug"]},
+    "stage": {"far": [], "near": [("🎵", 330, 380, 120, False), ("🎶", 1600, 330, 140, False),
+                                  ("⭐", 960, 200, 90, False)], "draws": ["curtains", "spotlights"]},
+}
 
 
 def scenery(kind, colors, w=1920, h=1080, seed=1):
@@ -395,18 +421,13 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
         im.alpha_composite(c.done().filter(ImageFilter.GaussianBlur(1.5)))
 
     c = Canvas(w, h)
-    if kind == "mountains":
-        _mountains(c, w, 760)
     _hill(c, w, h, 690, 60, 1.5, rng.uniform(0, 6), hill_far, lighter(hill_far, 0.2))
     back = c.done()
     im.alpha_composite(back.filter(ImageFilter.GaussianBlur(2)))
 
     # far props sit on the far hills, slightly hazy
     far = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    if kind in ("playground", "house", "picnic", "studio", "home", "hub"):
-        _props(far, [("🌳", 120, 700, 200, False), ("🌳", 1800, 690, 220, False), ("🌲", 1580, 700, 160, False)], rng)
-    if kind == "mountains":
-        _props(far, [("🌲", 90, 720, 170, False), ("🌲", 220, 730, 140, False), ("🌲", 1760, 720, 180, False)], rng)
+    _props(far, SCENERY[kind]["far"], rng)
     if kind == "savanna":
         cc = Canvas(w, h)
         _acacia(cc, 300, 720, 1.2)
@@ -416,9 +437,8 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
 
     c = Canvas(w, h)
     _hill(c, w, h, 860, 45, 1.1, rng.uniform(0, 6), hill_near, lighter(hill_near, 0.18))
-    if kind == "mountains":
-        c.ellipse((520, 820, 1400, 960), (80, 170, 230, 255))
-        c.ellipse((600, 835, 1320, 930), (120, 200, 245, 255))
+    if kind == "travel":
+        _road(c, w, h)
     if kind == "picnic":
         # a checked blanket in perspective
         pts = [(640, 880), (1280, 880), (1420, 1040), (500, 1040)]
@@ -442,21 +462,11 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
         c.rect((0, 900, 700, 916), (255, 250, 240, 255))
         c.rect((1220, 900, w, 916), (255, 250, 240, 255))
     if kind == "circus":
-        _tent(c, 960, 900, 900, 520)
+        _ring(c, 960, 930)
         _bunting(c, w, 40, [(255, 90, 90, 255), (255, 210, 60, 255), (90, 200, 255, 255), (140, 220, 110, 255)])
     im.alpha_composite(c.done())
 
-    near = {
-        "studio": [("🎨", 170, 1010, 180, False), ("🖍", 1760, 1000, 170, False), ("✏", 1600, 1020, 130, True)],
-        "home": [("🌻", 150, 1010, 150, False), ("🌷", 260, 1030, 110, False), ("🌻", 1770, 1010, 150, True), ("🍄", 1640, 1030, 100, False)],
-        "hub": [("🌻", 150, 1010, 150, False), ("🍄", 1770, 1030, 110, False)],
-        "playground": [("🛝", 230, 960, 260, False), ("⚽", 1700, 1020, 110, False), ("🌼", 1820, 1040, 90, False)],
-        "circus": [("🎈", 180, 760, 170, False), ("🎈", 1760, 720, 190, True), ("🍿", 1700, 1030, 130, False)],
-        "house": [("🏡", 960, 880, 420, False), ("🌷", 150, 1030, 110, False), ("🌷", 1780, 1030, 110, True)],
-        "savanna": [("🌾", 140, 1030, 150, False), ("🌾", 1790, 1030, 150, True), ("🪨", 1560, 1040, 120, False)],
-        "picnic": [("🧺", 1480, 1010, 160, False), ("🍎", 420, 1040, 90, False), ("🌼", 1800, 1040, 90, False)],
-        "mountains": [("🌲", 120, 1010, 220, False), ("🌲", 1810, 1010, 240, True), ("⛵", 1180, 880, 110, False)],
-    }.get(kind, [])
+    near = SCENERY[kind]["near"]
     _props(im, near, rng)
     return im.convert("RGB").convert("RGBA")
 
@@ -480,9 +490,7 @@ def _toyroom(im, colors, rng):
     c.ellipse((480, 860, 1440, 1060), hex_rgb(colors["hills"][1]))
     c.ellipse((540, 880, 1380, 1040), hex_rgb(colors["hills"][0]))
     im.alpha_composite(c.done())
-    _props(im, [("🧸", 1340, 432, 150, False), ("🚗", 1500, 432, 110, False), ("🪀", 1640, 432, 100, False),
-                ("🎁", 1750, 432, 110, False), ("🪁", 780, 260, 170, False), ("🧩", 230, 1040, 130, False),
-                ("🏀", 1760, 1050, 120, False)], rng)
+    _props(im, SCENERY["toyroom"]["near"], rng)
     return im.convert("RGB").convert("RGBA")
 
 
@@ -508,7 +516,7 @@ def _stage(im, colors):
         c.ellipse((i, 50, i + 120, 130), red)
     c.rect((0, 0, w, 14), (255, 205, 60, 255))
     im.alpha_composite(c.done())
-    _props(im, [("🎵", 330, 380, 120, False), ("🎶", 1600, 330, 140, False), ("⭐", 960, 200, 90, False)], random.Random(3))
+    _props(im, SCENERY["stage"]["near"], random.Random(3))
     return im.convert("RGB").convert("RGBA")
 
 
@@ -619,6 +627,31 @@ def round_button(icon, color, d=256):
     im = Image.new("RGBA", (d, d), (0, 0, 0, 0))
     with_shadow(im, face, (d / 2, d / 2 - 4), radius=6, offset=(0, 8), opacity=0.35)
     del c
+    return im
+
+
+def switch(on, w=320, h=176):
+    """A slider switch: on is a lit green track with the knob at the right and a tick; off is a grey
+    track with the knob at the left. Its own look, so a child never reads it as close or confirm."""
+    im = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    c = Canvas(w, h)
+    pad, r = 14, (h - 36) / 2
+    track = (56, 193, 114, 255) if on else (176, 184, 200, 255)
+    c.rrect((pad, 10, w - pad, h - 26), r, WHITE)
+    c.rrect((pad + 8, 18, w - pad - 8, h - 34), r - 8, track)
+    c.rrect((pad + 16, 22, w - pad - 16, (h - 26) / 2 + 2), (r - 14), lighter(track, 0.25)[:3] + (120,))
+    kd = h - 60
+    kx = w - pad - 14 - kd if on else pad + 14
+    c.ellipse((kx, 24, kx + kd, 24 + kd), WHITE)
+    c.ellipse((kx + 6, 30, kx + kd - 6, 24 + kd - 6), (246, 248, 252, 255) if on else (232, 235, 242, 255))
+    mid_x = (pad + 22 + kx) / 2 if on else (kx + kd + w - pad - 22) / 2
+    cy = 24 + kd / 2
+    if on:
+        c.line([(mid_x - 22, cy + 2), (mid_x - 6, cy + 18), (mid_x + 22, cy - 16)], WHITE, 14)
+    else:
+        c.ellipse((mid_x - 18, cy - 18, mid_x + 18, cy + 18), (0, 0, 0, 0), (130, 138, 156, 255), 9)
+    face = c.done()
+    with_shadow(im, face, (0, 0), radius=5, offset=(0, 6), opacity=0.3, center=False)
     return im
 
 
