@@ -24,7 +24,7 @@ POSES = {
     "wash": {"hands": [(-3, -12), (5, -12)], "feet": [(-6, 30), (6, 30)]},
     "dress": {"hands": [(-17, -50), (17, -50)], "feet": [(-6, 30), (6, 30)]},
     "paint": {"hands": [(-18, -14), (24, -36)], "feet": [(-6, 30), (6, 30)]},
-    "cut": {"hands": [(-20, -22), (14, -20)], "feet": [(-6, 30), (6, 30)]},
+    "cut": {"hands": [(-20, -22), (24, -20)], "feet": [(-6, 30), (6, 30)]},
     "play": {"hands": [(-22, -40), (22, -40)], "feet": [(-12, 30), (12, 30)], "face": "open"},
 }
 ARM = (13.0, 12.0)
@@ -82,7 +82,8 @@ def child(pose, shirt="#f06e00", trousers="#3f6fd1", hair=HAIR, shoes="#5d4037",
 
     out.append(leg(*legs[0]))
     out.append(leg(*legs[1]))
-    # shorts over the hips, shirt over the body
+    # neck behind the collar, shorts over the hips, shirt over the body
+    out.append('<rect x="-3.2" y="-39" width="6.4" height="7" rx="2" fill="%s"/>' % SKIN_SHADE)
     out.append('<rect x="-11.5" y="-8" width="23" height="12" rx="5" fill="%s"/>' % trousers)
     out.append('<path d="M-11 -33 Q0 -37 11 -33 L12.5 -4 Q0 0 -12.5 -4 Z" fill="%s"/>' % shirt)
     out.append('<path d="M-4 -34 Q0 -30 4 -34" fill="none" stroke="%s" stroke-width="1.6" stroke-linecap="round" '
@@ -96,7 +97,7 @@ def child(pose, shirt="#f06e00", trousers="#3f6fd1", hair=HAIR, shoes="#5d4037",
 
 
 def _head(face, hair, girl):
-    s = ['<rect x="-3.5" y="-38" width="7" height="6" fill="%s"/>' % SKIN_SHADE]
+    s = []
     if girl:
         s.append('<circle cx="-15" cy="-47" r="5.5" fill="%s"/><circle cx="15" cy="-47" r="5.5" fill="%s"/>' % (hair, hair))
     s.append('<ellipse cx="0" cy="-53" rx="15.5" ry="14" fill="%s"/>' % hair)
@@ -125,6 +126,15 @@ def _head(face, hair, girl):
 
 def _motion(n=3, length=16, gap=6, color="#64b5f6"):
     return "".join(_poly([(0, i * gap), (-length + i * 3, i * gap)], color, 2.6) for i in range(n))
+
+
+def _burst(r=9, color="#ffb300"):
+    """Short strokes around a point of impact."""
+    out = []
+    for a in (-150, -110, -70, -30):
+        c, si = math.cos(math.radians(a)), math.sin(math.radians(a))
+        out.append(_poly([(c * r, si * r), (c * (r + 6), si * (r + 6))], color, 2.4))
+    return "".join(out)
 
 
 def _hop_arc():
@@ -258,7 +268,7 @@ def _tray():
 
 
 SHAPES = {
-    "motion": _motion, "hoparc": _hop_arc, "shadow": _shadow, "table": _table, "easel": _easel, "paper": _paper,
+    "motion": _motion, "burst": _burst, "hoparc": _hop_arc, "shadow": _shadow, "table": _table, "easel": _easel, "paper": _paper,
     "glue": _glue, "strip": _cut_strip, "blocks": _blocks, "sink": _sink, "ticket": _ticket, "dunes": _dunes,
     "lake": _lake, "barn": _barn, "fence": _fence, "ground": _ground, "water": _water, "tray": _tray,
 }
