@@ -81,7 +81,9 @@ def word_picture(word):
     layout = a.get("layout", "single")
     em = a.get("emoji", [])
     if "layers" in a:
-        body = figures.compose(a["layers"]).image(size)
+        # cropped to its ink and drawn at the size it fills, so a small scene is not shown small
+        body = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+        paste(body, figures.compose(a["layers"]).fit_image(330), (size / 2, size / 2))
     elif a.get("draw") == "ringmaster":
         body = _ringmaster(size)
     elif a.get("draw") == "glue":
@@ -316,24 +318,38 @@ def _props(im, items, rng):
 
 def _ring(c, cx, cy):
     """A circus ring seen from the stands, with two star pedestals."""
-    c.ellipse((cx - 720, cy - 120, cx + 720, cy + 150), (255, 205, 60, 255))
-    c.ellipse((cx - 680, cy - 100, cx + 680, cy + 130), (214, 40, 57, 255))
-    c.ellipse((cx - 640, cy - 84, cx + 640, cy + 112), (240, 200, 150, 255))
-    for x in (cx - 420, cx + 420):
-        c.rrect((x - 70, cy - 150, x + 70, cy - 40), 16, (60, 120, 220, 255))
-        c.ellipse((x - 80, cy - 175, x + 80, cy - 125), (90, 150, 240, 255))
-        c.poly(art.star_points(x, cy - 95, 34, 15), (255, 225, 90, 255))
+    c.ellipse((cx - 760, cy - 110, cx + 760, cy + 110), (255, 205, 60, 255))
+    c.ellipse((cx - 724, cy - 92, cx + 724, cy + 92), (214, 40, 57, 255))
+    c.ellipse((cx - 690, cy - 76, cx + 690, cy + 76), (240, 200, 150, 255))
+    for x in (cx - 820, cx + 820):
+        c.rrect((x - 60, cy - 150, x + 60, cy - 50), 14, (60, 120, 220, 255))
+        c.ellipse((x - 68, cy - 172, x + 68, cy - 128), (90, 150, 240, 255))
+        c.poly(art.star_points(x, cy - 100, 30, 13), (255, 225, 90, 255))
 
 
-def _road(c, w, h):
-    """A winding road over the hills with a signpost: going places, without showing one."""
-    pts_l = [(700, 1080), (800, 980), (1000, 900), (1080, 840)]
-    pts_r = [(1180, 1080), (1060, 980), (1080, 900), (1110, 840)]
-    c.poly(pts_l + pts_r[::-1], (150, 150, 165, 255))
-    c.line([(940, 1080), (930, 990), (1040, 900), (1095, 842)], (255, 255, 255, 255), 6)
-    c.rect((1330, 760, 1346, 960), (140, 95, 60, 255))
-    c.poly([(1250, 770), (1420, 770), (1450, 800), (1420, 830), (1250, 830)], (255, 205, 60, 255))
-    c.poly([(1420, 850), (1260, 850), (1230, 880), (1260, 910), (1420, 910)], (90, 170, 240, 255))
+def _signpost(c, x, base):
+    """A signpost pointing both ways: going places, without showing one."""
+    c.rect((x - 8, base - 220, x + 8, base), (140, 95, 60, 255))
+    c.poly([(x - 80, base - 210), (x + 90, base - 210), (x + 120, base - 180), (x + 90, base - 150), (x - 80, base - 150)],
+           (255, 205, 60, 255))
+    c.poly([(x + 80, base - 130), (x - 90, base - 130), (x - 120, base - 100), (x - 90, base - 70), (x + 80, base - 70)],
+           (90, 170, 240, 255))
+
+
+def _blanket(c, x0, x1, y0, y1, rows=4, cols=6):
+    """A checked picnic blanket in perspective, its near edge wider than its far one."""
+    grow = (y1 - y0) * 0.4
+
+    def xat(t, y):
+        k = (y - y0) / (y1 - y0)
+        return (x0 - grow * k) + (x1 - x0 + 2 * grow * k) * t
+    c.poly([(xat(0, y0), y0), (xat(1, y0), y0), (xat(1, y1), y1), (xat(0, y1), y1)], (255, 255, 255, 255))
+    for i in range(cols):
+        for j in range(rows):
+            if (i + j) % 2 == 0:
+                ya, yb = y0 + (y1 - y0) * j / rows, y0 + (y1 - y0) * (j + 1) / rows
+                c.poly([(xat(i / cols, ya), ya), (xat((i + 1) / cols, ya), ya),
+                        (xat((i + 1) / cols, yb), yb), (xat(i / cols, yb), yb)], (235, 70, 80, 255))
 
 
 def _bunting(c, w, y, colors):
@@ -356,29 +372,31 @@ def _acacia(c, x, base, s):
 
 # What each background shows. No picture here may be a word of the unit that uses the scenery,
 # or a game would have its answers painted behind it (the content checks compare them).
-_TREES = [("🌳", 120, 700, 200, False), ("🌳", 1800, 690, 220, False), ("🌲", 1580, 700, 160, False)]
+_TREES = [("🌳", 110, 700, 200, False), ("🌳", 1820, 690, 210, False)]
 SCENERY = {
-    "studio": {"far": _TREES, "near": [("🪴", 170, 1010, 170, False), ("📚", 1760, 1010, 160, False)],
+    "studio": {"far": _TREES, "near": [("🪴", 150, 1030, 150, False), ("📚", 360, 1040, 120, False)],
                "draws": ["rainbow", "hills", "clouds", "sun"]},
-    "home": {"far": _TREES, "near": [("🌻", 150, 1010, 150, False), ("🌷", 260, 1030, 110, False),
-                                      ("🌻", 1770, 1010, 150, True), ("🍄", 1640, 1030, 100, False)],
+    "home": {"far": _TREES + [("🌲", 1580, 700, 160, False)],
+             "near": [("🌻", 150, 1010, 150, False), ("🌷", 260, 1030, 110, False),
+                      ("🌻", 1770, 1010, 150, True), ("🍄", 1640, 1030, 100, False)],
              "draws": ["rainbow", "hills", "clouds", "sun"]},
     "hub": {"far": _TREES, "near": [("🌻", 150, 1010, 150, False), ("🍄", 1770, 1030, 110, False)],
             "draws": ["hills", "clouds", "sun"]},
-    "playground": {"far": _TREES, "near": [("🛝", 230, 960, 260, False), ("🌷", 1700, 1030, 110, False),
-                                            ("🌼", 1820, 1040, 90, False)], "draws": ["hills", "clouds", "sun"]},
-    "circus": {"far": [], "near": [("⭐", 180, 640, 110, False), ("⭐", 1740, 600, 130, True)],
-               "draws": ["stars", "moon", "ring", "bunting"]},
-    "house": {"far": _TREES, "near": [("🏡", 960, 880, 420, False), ("🌷", 150, 1030, 110, False),
-                                       ("🌷", 1780, 1030, 110, True)], "draws": ["hills", "clouds", "sun", "fence"]},
-    "savanna": {"far": [], "near": [("🌾", 140, 1030, 150, False), ("🌾", 1790, 1030, 150, True),
-                                    ("🪨", 1560, 1040, 120, False)], "draws": ["acacias", "hills", "sun"]},
-    "picnic": {"far": _TREES, "near": [("🧺", 1480, 1010, 160, False), ("🌼", 420, 1040, 90, False),
-                                        ("🌼", 1800, 1040, 90, False)], "draws": ["blanket", "hills", "clouds", "sun"]},
-    "travel": {"far": _TREES, "near": [("🌷", 140, 1030, 110, False), ("🌳", 1820, 1000, 220, True)],
-               "draws": ["road", "signpost", "hills", "clouds", "sun"]},
-    "toyroom": {"far": [], "near": [("📚", 1360, 432, 130, False), ("🪴", 1520, 432, 140, False),
-                                    ("🎁", 1690, 432, 120, False), ("🧦", 240, 1040, 100, False)],
+    "playground": {"far": _TREES, "near": [("🛝", 200, 960, 240, False), ("🌷", 400, 1040, 90, False),
+                                            ("🌼", 500, 1050, 80, False)], "draws": ["hills", "clouds", "sun"]},
+    "circus": {"far": [], "near": [("⭐", 120, 400, 90, False), ("⭐", 1800, 380, 100, True)],
+               "draws": ["stripes", "valance", "ring", "pedestals"]},
+    "house": {"far": [("🏡", 180, 720, 260, False), ("🌳", 1820, 690, 210, False)],
+              "near": [("🌷", 150, 1030, 100, False), ("🌷", 330, 1040, 90, True)],
+              "draws": ["hills", "clouds", "sun", "fence"]},
+    "savanna": {"far": [], "near": [("🌾", 140, 1030, 150, False), ("🌾", 360, 1040, 120, True),
+                                    ("🪨", 560, 1050, 100, False)], "draws": ["acacias", "hills", "sun"]},
+    "picnic": {"far": _TREES, "near": [("🧺", 480, 1010, 140, False), ("🌼", 620, 1045, 80, False)],
+               "draws": ["blanket", "hills", "clouds", "sun"]},
+    "travel": {"far": _TREES, "near": [("🌷", 420, 1040, 90, False), ("🌼", 520, 1050, 80, False)],
+               "draws": ["signpost", "hills", "clouds", "sun"]},
+    "toyroom": {"far": [], "near": [("📚", 1690, 642, 110, False), ("🪴", 1840, 642, 120, False),
+                                    ("🧦", 200, 1040, 90, False)],
                 "draws": ["wallpaper", "window", "shelf", "floor", "rug"]},
     "stage": {"far": [], "near": [("🎵", 330, 380, 120, False), ("🎶", 1600, 330, 140, False),
                                   ("⭐", 960, 200, 90, False)], "draws": ["curtains", "spotlights"]},
@@ -394,31 +412,20 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
 
     if kind == "toyroom":
         return _toyroom(im, colors, rng)
+    if kind == "circus":
+        return _bigtop(im, rng)
     if kind == "stage":
         return _stage(im, colors)
 
-    night = kind == "circus"
-    if night:
-        c = Canvas(w, h)
-        for _ in range(90):
-            x, y, r = rng.uniform(0, w), rng.uniform(0, h * 0.55), rng.uniform(1.5, 4)
-            c.ellipse((x - r, y - r, x + r, y + r), (255, 250, 220, rng.randint(150, 255)))
-        for _ in range(8):
-            x, y = rng.uniform(80, w - 80), rng.uniform(40, h * 0.4)
-            c.poly(art.star_points(x, y, 14, 6), (255, 236, 140, 255))
-        im.alpha_composite(c.done())
-        moon = emoji("🌙", 150)
-        paste(im, moon, (1720, 150))
-    else:
-        if kind in ("studio", "home"):
-            rc = Canvas(w, h)
-            _rainbow(rc, 960, 760, 620, 34)
-            im.alpha_composite(rc.done())
-        _sun(im, 1640 if kind != "savanna" else 960, 170 if kind != "savanna" else 520, 90 if kind != "savanna" else 150)
-        c = Canvas(w, h)
-        for x, y, s in ((180, 160, 1.0), (720, 110, 0.8), (1180, 200, 0.9), (1450, 90, 0.6)):
-            _cloud(c, x + rng.uniform(-30, 30), y, s, (255, 255, 255, 235))
-        im.alpha_composite(c.done().filter(ImageFilter.GaussianBlur(1.5)))
+    if kind in ("studio", "home"):
+        rc = Canvas(w, h)
+        _rainbow(rc, 960, 760, 620, 34)
+        im.alpha_composite(rc.done())
+    _sun(im, 1640, 170, 90 if kind != "savanna" else 120)
+    c = Canvas(w, h)
+    for x, y, s in ((180, 160, 1.0), (720, 110, 0.8), (1180, 200, 0.9), (1450, 90, 0.6)):
+        _cloud(c, x + rng.uniform(-30, 30), y, s, (255, 255, 255, 235))
+    im.alpha_composite(c.done().filter(ImageFilter.GaussianBlur(1.5)))
 
     c = Canvas(w, h)
     _hill(c, w, h, 690, 60, 1.5, rng.uniform(0, 6), hill_far, lighter(hill_far, 0.2))
@@ -430,29 +437,17 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
     _props(far, SCENERY[kind]["far"], rng)
     if kind == "savanna":
         cc = Canvas(w, h)
-        _acacia(cc, 300, 720, 1.2)
-        _acacia(cc, 1640, 700, 1.0)
+        _acacia(cc, 170, 720, 1.1)
+        _acacia(cc, 1790, 700, 1.0)
         far.alpha_composite(cc.done())
     im.alpha_composite(far)
 
     c = Canvas(w, h)
     _hill(c, w, h, 860, 45, 1.1, rng.uniform(0, 6), hill_near, lighter(hill_near, 0.18))
     if kind == "travel":
-        _road(c, w, h)
+        _signpost(c, 230, 1000)
     if kind == "picnic":
-        # a checked blanket in perspective
-        pts = [(640, 880), (1280, 880), (1420, 1040), (500, 1040)]
-        c.poly(pts, (255, 255, 255, 255))
-        for i in range(8):
-            for j in range(4):
-                if (i + j) % 2 == 0:
-                    y0, y1 = 880 + j * 40, 880 + (j + 1) * 40
-                    def xat(t, y):
-                        left = 640 + (500 - 640) * (y - 880) / 160
-                        right = 1280 + (1420 - 1280) * (y - 880) / 160
-                        return left + (right - left) * t
-                    c.poly([(xat(i / 8, y0), y0), (xat((i + 1) / 8, y0), y0),
-                            (xat((i + 1) / 8, y1), y1), (xat(i / 8, y1), y1)], (235, 70, 80, 255))
+        _blanket(c, 60, 560, 900, 1060)
     if kind == "house":
         for i in range(24):
             x = 40 + i * 80
@@ -461,13 +456,35 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
             c.rrect((x, 860, x + 40, 990), 12, (255, 250, 240, 255))
         c.rect((0, 900, 700, 916), (255, 250, 240, 255))
         c.rect((1220, 900, w, 916), (255, 250, 240, 255))
-    if kind == "circus":
-        _ring(c, 960, 930)
-        _bunting(c, w, 40, [(255, 90, 90, 255), (255, 210, 60, 255), (90, 200, 255, 255), (140, 220, 110, 255)])
     im.alpha_composite(c.done())
 
     near = SCENERY[kind]["near"]
     _props(im, near, rng)
+    return im.convert("RGB").convert("RGBA")
+
+
+def _bigtop(im, rng):
+    """Inside the big top: soft canvas stripes from the pole, a scalloped valance, the ring."""
+    w, h = im.size
+    c = Canvas(w, h)
+    c.rect((0, 0, w, h), (255, 244, 228, 255))
+    top = (w / 2, -260)
+    for i in range(-12, 13):
+        if i % 2:
+            continue
+        a0, a1 = math.radians(90 + i * 7.5 - 3.75), math.radians(90 + i * 7.5 + 3.75)
+        r = 2600
+        c.poly([top, (top[0] + r * math.cos(a0), top[1] + r * math.sin(a0)),
+                (top[0] + r * math.cos(a1), top[1] + r * math.sin(a1))], (255, 214, 210, 255))
+    c.rect((0, 760, w, h), (226, 86, 96, 255))
+    c.rect((0, 750, w, 772), (196, 58, 72, 255))
+    for i in range(0, w + 120, 120):
+        c.ellipse((i - 60, -40, i + 60, 50), (214, 40, 57, 255) if (i // 120) % 2 else (255, 205, 60, 255))
+    im.alpha_composite(c.done())
+    c = Canvas(w, h)
+    _ring(c, 960, 960)
+    im.alpha_composite(c.done())
+    _props(im, SCENERY["circus"]["near"], rng)
     return im.convert("RGB").convert("RGBA")
 
 
@@ -477,12 +494,12 @@ def _toyroom(im, colors, rng):
     # wallpaper stripes, a window with sky, a shelf of toys, a wooden floor and a rug
     for i in range(0, w, 120):
         c.rect((i, 0, i + 60, 760), (255, 255, 255, 60))
-    c.rrect((120, 120, 620, 520), 30, (255, 255, 255, 255))
-    c.rrect((145, 145, 595, 495), 20, (140, 205, 255, 255))
-    c.rect((360, 145, 380, 495), (255, 255, 255, 255))
-    c.rect((145, 310, 595, 330), (255, 255, 255, 255))
-    _cloud(c, 210, 230, 0.5)
-    c.rrect((1260, 430, 1820, 460), 10, (170, 110, 70, 255))
+    c.rrect((-30, 430, 250, 700), 26, (255, 255, 255, 255))
+    c.rrect((-10, 450, 230, 680), 18, (140, 205, 255, 255))
+    c.rect((104, 450, 120, 680), (255, 255, 255, 255))
+    c.rect((-10, 556, 230, 572), (255, 255, 255, 255))
+    _cloud(c, 40, 510, 0.35)
+    c.rrect((1640, 640, 1960, 664), 8, (170, 110, 70, 255))
     c.rect((0, 760, w, h), (214, 160, 110, 255))
     for i in range(0, w, 160):
         c.rect((i, 760, i + 6, h), (190, 138, 92, 255))
