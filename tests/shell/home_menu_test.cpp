@@ -125,7 +125,7 @@ TEST_F(Home, ABackPressOfAnyLengthShowsTheExitPrompt) {
   }
 }
 
-TEST_F(Home, PlaceholderSectionsLeadHomeByButtonAndBackKey) {
+TEST_F(Home, SectionsLeadHomeByButtonAndBackKey) {
   ASSERT_TRUE(app.Load("FlashCards"));
   app.Frames(1);
   app.Tap(app.Find("Canvas/SettingsButton"));
