@@ -213,8 +213,8 @@ def flashcard_job(out, word, unit, rel):
     art.with_shadow(base, card.done(), (W / 2, H / 2 + 4), radius=10, offset=(0, 10), opacity=0.3)
     base = base.convert("RGB")
     # the word as it is said ("hot dog", "yo-yo"), not its resource id
-    label = art.fit_text(word["say"], 520, 104, fill=(52, 58, 94, 255))
-    lit = art.fit_text(word["say"], 520, 104, fill=(20, 142, 206, 255))
+    label = art.fit_text(M.written(word), 520, 104, fill=(52, 58, 94, 255))
+    lit = art.fit_text(M.written(word), 520, 104, fill=(20, 142, 206, 255))
     mirrored = pic.transpose(Image.FLIP_LEFT_RIGHT)
     centre = (W / 2, H / 2 - 70)
     edge = 40  # the picture drops in from behind the top of the card
