@@ -305,6 +305,8 @@ for i to n
   plusObject: dt
   Replace duration tier
   selectObject: manip
+  # overlap-add places the pulses of unvoiced stretches at random: seeded, every build sings alike
+  random_initializeWithSeedUnsafelyButPredictably (i)
   res = Get resynthesis (overlap-add)
   Save as WAV file: out$
   removeObject: snd, manip, pt, dt, res
