@@ -35,7 +35,8 @@ class Sprite {
  private:
   std::string name_;
   mutable SDL_Surface* surface_;
-  mutable std::vector<unsigned char> alpha_;
+  std::vector<unsigned char> alpha_;
+  bool opaque_ = false;
   int width_ = 0, height_ = 0;
   mutable SDL_Texture* texture_ = nullptr;
   mutable SDL_Renderer* textureOwner_ = nullptr;
