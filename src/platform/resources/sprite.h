@@ -29,6 +29,8 @@ class Sprite {
   int Height() const { return height_; }
   // Opacity 0..255 of a pixel (x right, y down from the top-left corner); 0 outside.
   int AlphaAt(int x, int y) const;
+  // No pixel of it is transparent at all.
+  bool Opaque() const { return opaque_; }
   // The texture for this renderer, made on first use.
   SDL_Texture* Texture(SDL_Renderer* renderer) const;
 
