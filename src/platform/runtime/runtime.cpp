@@ -84,6 +84,7 @@ void Runtime::RunLogic() {
   // A new scene may reuse freed texture addresses: never take its first frame for the old one.
   if (world_->HasPendingLoad()) renderer_->MarkDirty();
   world_->EndOfFrame();             // 6
+  prefs_->RetryWaiting();
 }
 
 bool Runtime::DrawFrame() {
