@@ -170,7 +170,10 @@ void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands)
       SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
       SDL_SetTextureAlphaMod(c.texture, c.a);
       SDL_SetTextureBlendMode(c.texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-      SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
+      // The plain copy: in software the flipping copy goes through a rotation path several times
+      // slower, even for no flip.
+      if (c.flip == SDL_FLIP_NONE) SDL_RenderCopyF(r, c.texture, nullptr, &c.dst);
+      else SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
     }
     first = false;
   }
