@@ -6,6 +6,7 @@
 #include "platform/backend/backend.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/input/keyboard_focus.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"
 #include "platform/render/renderer.h"
@@ -31,6 +32,7 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   routines_ = std::make_unique<RoutineScheduler>();
   delayed_ = std::make_unique<DelayedCalls>();
   input_ = std::make_unique<Input>(*this);
+  focus_ = std::make_unique<KeyboardFocus>(*this);
   device_ = std::make_unique<Device>(*this);
   renderer_ = std::make_unique<Renderer>(*this);
   audio_ = std::make_unique<AudioSystem>(backend_.IsHeadless(), options_.audioDump);
@@ -63,7 +65,8 @@ void Runtime::RunFrame() {
   time_ = now;
   ++frame_;
 
-  input_->Process();                 // 1
+  focus_->Process();                 // 1
+  input_->Process();
   world_->TickControllers();        // 2
   routines_->RunDue(time_, frame_); // 3
   tweens_->Update(deltaTime_);      // 4
@@ -73,6 +76,7 @@ void Runtime::RunFrame() {
   world_->EndOfFrame();             // 6
   for (auto& hook : hooks_) hook(*this);  // 7
   UpdateLayout(*world_);
+  focus_->AfterFrame();
   if (renderer_->Draw(*world_)) backend_.Present();
 }
 
