@@ -22,6 +22,7 @@
 namespace tovik {
 
 Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), options_(std::move(options)) {
+  ForgetLoggedOnce();
   if (options_.contentRoot.empty()) options_.contentRoot = Resources::DefaultRoot();
   resources_ = std::make_unique<Resources>(options_.contentRoot);
   prefs_ = PreferenceStore::Open(options_.prefsFile.empty() ? PreferenceStore::DefaultPath() : options_.prefsFile);
@@ -74,6 +75,7 @@ void Runtime::RunFrame() {
   // A new scene may reuse freed texture addresses: never take its first frame for the old one.
   if (world_->HasPendingLoad()) renderer_->MarkDirty();
   world_->EndOfFrame();             // 6
+  prefs_->RetryWaiting();
   for (auto& hook : hooks_) hook(*this);  // 7
   UpdateLayout(*world_);
   focus_->AfterFrame();
