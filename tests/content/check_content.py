@@ -179,13 +179,27 @@ class ContentTree(unittest.TestCase):
             self.assertIn(name + ".json", scenes)
         exts = (".png", ".ogg", ".wav", ".opus", ".mp4", ".txt", ".json")
 
-        def walk(obj, found):
+        def resources(value):
+            # resource paths hold a folder ("Words/Kite"); object references start with "@"
+            if isinstance(value, str):
+                return [value] if "/" in value and not value.startswith("@") else []
+            if isinstance(value, list):
+                return [r for v in value for r in resources(v)]
+            return []
+
+        def walk(obj, found, game):
+            if "template" in obj:
+                self.assertTrue(os.path.isfile(path("templates/" + obj["template"], ".json")), obj["template"])
             for comp in obj.get("components", []):
-                for key in ("sprite", "clip"):
-                    if comp.get(key):
-                        found.append(comp[key])
+                for key, value in comp.items():
+                    # a game scene's fields name whole resources (its cards' pictures, its words)
+                    if key in ("sprite", "clip") or (game and key not in ("type", "text")):
+                        found.extend(resources(value))
+            for key, value in obj.get("set", {}).items():
+                if key.endswith((".sprite", ".clip")):
+                    found.extend(resources(value))
             for child in obj.get("children", []):
-                walk(child, found)
+                walk(child, found, game)
         for f in scenes:
             with self.subTest(scene=f):
                 with open(path("scenes/" + f[:-5], ".json"), encoding="utf-8") as fh:
@@ -193,7 +207,7 @@ class ContentTree(unittest.TestCase):
                 found = []
                 names = []
                 for obj in doc["objects"]:
-                    walk(obj, found)
+                    walk(obj, found, f[:-5] in self.index["games"])
                     names.append(obj["name"])
                 for res in found:
                     self.assertTrue(any(os.path.isfile(path(res, e)) for e in exts), res)
