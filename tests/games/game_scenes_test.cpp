@@ -116,7 +116,11 @@ TEST_P(GameScenes, PauseShowsTheCharacterReloadStartsAfreshATapWinRecordsTheCode
   app->Tap(app->Find("FrameCanvas/LevelUp/BackButton"));
   app->Frames(2);
   EXPECT_EQ(app->Scene(), "Games");
-  EXPECT_TRUE(DataManager::DM->isSubGameBGLastShown);
+  // Back kept the flag: the hub reopens the unit's character screen and clears it, when the
+  // store lets the unit open (this store has only the one game won).
+  const bool allowed = row.unit <= DataManager::DM->nextallowedUnit;
+  EXPECT_EQ(app->Find("Canvas/SubGameBG")->ActiveInHierarchy(), allowed);
+  EXPECT_EQ(DataManager::DM->isSubGameBGLastShown, !allowed);
 }
 
 std::vector<GameSceneRow> Scenes() {
