@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include "media/parse_subtitle.h"
 #include "platform/log/log.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/value.h"
 #include "reliability/content_copy.h"
 #include "support/app_runtime.h"
 
@@ -57,6 +60,24 @@ TEST(BadContent, AMissingPictureIsNamedOnceHoweverOftenItsSceneLoads) {
   app.Restart();
   ASSERT_TRUE(app.Load("GameScene"));
   EXPECT_EQ(Count(log, "Missing sprite: Backgrounds/Home"), 2u);
+}
+
+TEST(BadContent, AMalformedSubtitleFileIsNamedOnceARunAndTheSongPlaysWithoutSubtitles) {
+  testing::TempDir content;
+  fs::create_directories(content / "scenes");
+  fs::create_directories(content / "Subtitle");
+  testing::Write(content / "scenes/Song.json", R"({"objects": [{"name": "Song", "components": [{"type": "ParseSubtitle"}]}]})");
+  testing::Write(content / "Subtitle/AS0.txt", "too\nshort\n");
+  testing::TestRuntime t(content.Path());
+  ASSERT_TRUE(t.rt.LoadSceneNow("Song"));
+  auto* song = t.world().FindFirst<ParseSubtitle>();
+  ASSERT_NE(song, nullptr);
+  LogCapture log;
+  for (int play = 0; play < 3; ++play) {
+    ASSERT_TRUE(CallOperation(*song, "LoadSubtitleVideo", {Value(std::string("Subtitle/AS0"))}));
+    EXPECT_TRUE(song->subtitle1.empty());
+  }
+  EXPECT_EQ(Count(log, "Subtitle file Subtitle/AS0 not read"), 1u);
 }
 
 }  // namespace
