@@ -78,6 +78,11 @@ class Runtime {
   //      render, and present only when the
   //      picture differs from the one on screen
   void RunFrame();
+  // The same frame in its three parts, so a benchmark can time the logic apart from drawing:
+  // the clock, steps 1 to 6, then step 7. True from DrawFrame when a picture was presented.
+  void BeginFrame();
+  void RunLogic();
+  bool DrawFrame();
 
   // Called once per frame after the logic, before rendering (audio, video clocks).
   void AddFrameHook(std::function<void(Runtime&)> hook) { hooks_.push_back(std::move(hook)); }
@@ -106,6 +111,7 @@ class Runtime {
   float deltaTime_ = 0;
   uint64_t frame_ = 0;
   bool quit_ = false;
+  bool traceFirstFrame_ = false;
 };
 
 }  // namespace tovik
