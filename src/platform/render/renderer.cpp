@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/backend/backend.h"
+#include "platform/input/keyboard_focus.h"
 #include "platform/render/camera.h"
 #include "platform/render/fonts.h"
 #include "platform/render/sprite_renderer.h"
@@ -140,6 +141,9 @@ bool Renderer::Draw(World& world) {
     ctx.clip = item.clip;
     item.graphic->Draw(ctx);
   }
+  ctx.alpha = 1;
+  ctx.clipped = false;
+  rt_.Focus().Draw(ctx);
 
   const bool redraw = backend.TakeRedrawRequest();
   if (!dirty_ && !redraw && current_ == previous_ && ctx.width == previousW_ && ctx.height == previousH_) {

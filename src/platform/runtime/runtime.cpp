@@ -9,6 +9,7 @@
 #include "platform/backend/backend.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/input/keyboard_focus.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"
 #include "platform/render/renderer.h"
@@ -35,6 +36,7 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   routines_ = std::make_unique<RoutineScheduler>();
   delayed_ = std::make_unique<DelayedCalls>();
   input_ = std::make_unique<Input>(*this);
+  focus_ = std::make_unique<KeyboardFocus>(*this);
   device_ = std::make_unique<Device>(*this);
   renderer_ = std::make_unique<Renderer>(*this);
   audio_ = std::make_unique<AudioSystem>(backend_.IsHeadless(), options_.audioDump);
@@ -76,7 +78,8 @@ void Runtime::BeginFrame() {
 }
 
 void Runtime::RunLogic() {
-  input_->Process();                 // 1
+  focus_->Process();                 // 1
+  input_->Process();
   world_->TickControllers();        // 2
   routines_->RunDue(time_, frame_); // 3
   tweens_->Update(deltaTime_);      // 4
@@ -90,6 +93,7 @@ void Runtime::RunLogic() {
 bool Runtime::DrawFrame() {
   for (auto& hook : hooks_) hook(*this);  // 7
   UpdateLayout(*world_);
+  focus_->AfterFrame();
   if (!renderer_->Draw(*world_)) return false;
   backend_.Present();
   if (traceFirstFrame_) {
