@@ -80,6 +80,8 @@ def _subst(value, env, where):
         for item in value:
             if isinstance(item, dict) and "forEachWord" in item:
                 out.extend(_expand_words(item, env, where))
+            elif isinstance(item, dict) and "forEachPrompt" in item:
+                out.extend(_expand_words(item, env, where, "forEachPrompt", env["_prompts"]))
             else:
                 out.append(_subst(item, env, where))
         return out
@@ -88,11 +90,11 @@ def _subst(value, env, where):
     return value
 
 
-def _expand_words(item, env, where):
+def _expand_words(item, env, where, key="forEachWord", words=None):
     layout = item.get("layout", {})
     origin = layout.get("origin", [0, 0])
     step = layout.get("step", [300, 300])
-    words = env["_words"]
+    words = env["_words"] if words is None else words
     cols = max(1, min(layout.get("columns", len(words)), len(words)))
     out = []
     for i, wid in enumerate(words):
@@ -100,8 +102,9 @@ def _expand_words(item, env, where):
         in_row = min(cols, len(words) - row * cols)
         wenv = dict(env, word=wid, index=i, picture="Words/" + wid, speech="Speech/" + wid,
                     silhouette="Targets/%sSilhouette" % wid, highlight="Targets/%sHighlight" % wid,
+                    enabled=("Targets/%sPlaced" if (env["scene"], wid) in M.PLACED_FROM_ENABLED else "Targets/%sHighlight") % wid,
                     x=origin[0] + (col - (in_row - 1) / 2) * step[0], y=origin[1] - row * step[1])
-        out.append(_subst(copy.deepcopy(item["forEachWord"]), wenv, where + " forEachWord"))
+        out.append(_subst(copy.deepcopy(item[key]), wenv, where + " " + key))
     return out
 
 
@@ -109,14 +112,15 @@ KIND_TITLES = {"Pelmanism": "Memory", "DragAndDrop": "Drag and drop", "MultipleT
                "SingleTap": "Find it", "HideAndSeek": "Hide and seek"}
 
 
-def scene_document(name, unit, character, kind, words, kind_file, root):
+def scene_document(name, unit, character, kind, words, kind_file, root, concealer=""):
     with open(os.path.join(root, kind_file), encoding="utf-8") as f:
         template = json.load(f)
     env = {
         "scene": name, "unit": unit["unit"], "theme": unit["theme"], "kind": kind, "character": character,
         "title": "%s %d: %s" % (unit["theme"], unit["unit"], KIND_TITLES[kind]),
         "background": "Backgrounds/Unit%d" % unit["unit"], "characterPicture": "Characters/" + character,
-        "count": len(words["pictures"]), "_words": words["pictures"],
+        "count": len(words["pictures"]), "_words": words["pictures"], "_prompts": words["prompts"],
+        "concealer": concealer,
     }
     doc = _subst(template, env, kind_file)
     text = json.dumps(doc, indent=2, ensure_ascii=False)
@@ -127,9 +131,9 @@ def scene_document(name, unit, character, kind, words, kind_file, root):
     return text + "\n"
 
 
-def scene_job(out, name, unit, character, kind, words, kind_file, rel):
+def scene_job(out, name, unit, character, kind, words, kind_file, rel, concealer=""):
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    _write(out, rel, scene_document(name, unit, character, kind, words, kind_file, root))
+    _write(out, rel, scene_document(name, unit, character, kind, words, kind_file, root, concealer))
 
 
 # ---------------------------------------------------------------- index
