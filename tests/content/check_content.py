@@ -198,9 +198,12 @@ class ContentTree(unittest.TestCase):
                 for res in found:
                     self.assertTrue(any(os.path.isfile(path(res, e)) for e in exts), res)
                 if f[:-5] in self.index["games"]:
-                    canvas = [o for o in doc["objects"] if o["name"] == "Canvas"][0]
-                    self.assertIn({"type": "Canvas"}, canvas["components"])
-                    self.assertIn("HomeButton", [c["name"] for c in canvas["children"]])
+                    # a game's buttons come with the shared frame, or (a game still to be built) its own canvas
+                    frame = [o for o in doc["objects"] if o.get("template") == "GameFrameUi"]
+                    if not frame:
+                        canvas = [o for o in doc["objects"] if o["name"] == "Canvas"][0]
+                        self.assertIn({"type": "Canvas"}, canvas["components"])
+                        self.assertIn("HomeButton", [c["name"] for c in canvas["children"]])
                     words = [w for w in self.index["games"][f[:-5]]["words"]]
                     for w in words:
                         self.assertIn("Words/" + w, found)
