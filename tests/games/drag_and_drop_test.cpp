@@ -10,6 +10,7 @@
 #include "games/dragdrop/drag_script.h"
 #include "games/dragdrop/skip_this_level.h"
 #include "games/game_content.h"
+#include "games/game_play.h"
 #include "platform/input/collider.h"
 #include "platform/random/random.h"
 #include "platform/render/sprite_renderer.h"
@@ -81,7 +82,7 @@ struct DragGame {
     input.PushPointer(id, PointerPhase::Up, end);
     app.Frames(1);
   }
-  void Seconds(float s) { app.Frames(static_cast<int>(s * 60 + 0.5f)); }
+  void Seconds(float s) { testing::RunSeconds(app, s); }
   std::string TargetLook(SceneObject* picture) {
     const SpriteRenderer* look = picture->Get<DragScript>()->Duplicate->Get<SpriteRenderer>();
     return look->sprite ? look->sprite->Name() : "none";

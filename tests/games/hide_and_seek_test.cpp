@@ -9,6 +9,7 @@
 #include "games/game_content.h"
 #include "games/hideseek/concealer_drag.h"
 #include "games/hideseek/object_collector.h"
+#include "games/game_play.h"
 #include "platform/audio/audio_source.h"
 #include "platform/input/collider.h"
 #include "platform/random/random.h"
@@ -81,11 +82,7 @@ struct HideGame {
     SceneObject* item = Item(n);
     const Collider2D* box = item->Get<Collider2D>();
     const Vec2 middle = item->WorldTransform().Apply(box ? box->offset : Vec2{});
-    const Vec2 at = testing::WindowPointOfWorld({middle.x, middle.y, 0});
-    app.rt->GetInput().PushPointer(5, PointerPhase::Down, at);
-    app.Frames(1);
-    app.rt->GetInput().PushPointer(5, PointerPhase::Up, at);
-    app.Frames(1);
+    testing::TapWorld(app, {middle.x, middle.y, 0}, 5);
   }
   // Lifts the cover clear and taps the item under it.
   void Find(const std::string& n) {
@@ -93,10 +90,8 @@ struct HideGame {
     app.Frames(1);
     Tap(n);
   }
-  void Hush() {
-    for (const char* s : {"Frame/Yes", "Frame/No", "Frame/Applause"}) app.Find(s)->Get<AudioSource>()->Stop();
-  }
-  void Seconds(float s) { app.Frames(static_cast<int>(s * 60 + 0.5f)); }
+  void Hush() { testing::Hush(app); }
+  void Seconds(float s) { testing::RunSeconds(app, s); }
 
   HideContent content;
   AppRuntime app;

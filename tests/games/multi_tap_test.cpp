@@ -9,6 +9,7 @@
 
 #include "games/game_content.h"
 #include "games/multitap/multi_tap_object.h"
+#include "games/game_play.h"
 #include "platform/audio/audio_source.h"
 #include "platform/random/random.h"
 #include "platform/render/sprite_renderer.h"
@@ -67,11 +68,7 @@ struct TapGame {
   void Press(int i, const std::string& showing = "") {
     MultiTapObject* t = Tile(i);
     if (!showing.empty()) t->name = showing;
-    const Vec2 at = testing::WindowPointOfWorld(t->Object()->WorldPosition());
-    app.rt->GetInput().PushPointer(0, PointerPhase::Down, at);
-    app.Frames(1);
-    app.rt->GetInput().PushPointer(0, PointerPhase::Up, at);
-    app.Frames(1);
+    testing::TapWorld(app, t->Object()->WorldPosition());
   }
   // The length of the next picture-change countdown: runs until the timer is reloaded.
   float NextCountdown() {
@@ -82,7 +79,7 @@ struct TapGame {
     }
     return -1;
   }
-  void Seconds(float s) { app.Frames(static_cast<int>(s * 60 + 0.5f)); }
+  void Seconds(float s) { testing::RunSeconds(app, s); }
 
   TapContent content;
   AppRuntime app;
@@ -137,9 +134,7 @@ TEST(MultiTapTest, PressesAreJudgedByThePictureShownAlsoWhilePausedAndNotAfterTh
   const std::string asked = g.game->currentaudio;
   auto yes = [&] { return Playing(g.app.Find("Frame/Yes")); };
   auto no = [&] { return Playing(g.app.Find("Frame/No")); };
-  auto hush = [&] {
-    for (const char* s : {"Frame/Yes", "Frame/No"}) g.app.Find(s)->Get<AudioSource>()->Stop();
-  };
+  auto hush = [&] { testing::Hush(g.app); };
 
   g.Press(0, asked == "Hop" ? "Run" : "Hop");
   EXPECT_TRUE(no());

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "games/dragdrop/drag_script.h"
+#include "games/frame/pool_draw.h"
 #include "platform/audio/audio_source.h"
 #include "platform/input/collider.h"
 #include "platform/log/log.h"
@@ -97,15 +98,11 @@ void DragAndDropController::Randomize() {
 }
 
 void DragAndDropController::PlayRandomSound() {
-  if (objects.empty()) {
+  if (!TakeFromPool(objects, rt().GetRandom(), randomselected)) {
     Win();
     return;
   }
-  // The upper bound is excluded: the last entry is only ever taken when it is the only one left.
-  const int a = rt().GetRandom().Range(0, static_cast<int>(objects.size()) - 1);
-  randomselected = objects[a];
   selectedobject = randomselected ? randomselected->Object()->Name() : std::string();
-  objects.erase(objects.begin() + a);
   isMouseUp = false;
 }
 

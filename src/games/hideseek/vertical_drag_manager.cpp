@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "games/frame/pool_draw.h"
 #include "games/hideseek/concealer_drag.h"
 #include "games/hideseek/object_collector.h"
 #include "platform/audio/audio_source.h"
@@ -106,14 +107,7 @@ void VerticalDragManager::AddHitBox(SceneObject* item) const {
 }
 
 void VerticalDragManager::SelectACollectible() {
-  if (pool.empty()) {
-    Log("VerticalDragManager: no item left to ask for");
-    return;
-  }
-  // The upper bound is excluded: the last item is only asked for when it is the only one left.
-  const int a = rt().GetRandom().Range(0, static_cast<int>(pool.size()) - 1);
-  needtoCollect = pool[a];
-  pool.erase(pool.begin() + a);
+  if (!TakeFromPool(pool, rt().GetRandom(), needtoCollect)) Log("VerticalDragManager: no item left to ask for");
 }
 
 void VerticalDragManager::PlaySound() {

@@ -1,10 +1,10 @@
 #include "games/multitap/multi_tap_game_controller.h"
 
+#include "games/frame/pool_draw.h"
 #include "games/multitap/multi_tap_object.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/log/log.h"
-#include "platform/random/random.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
@@ -60,17 +60,13 @@ Routine MultiTapGameController::SelectObjectsOneByOne() {
 }
 
 void MultiTapGameController::SelectAudio() {
-  if (PooledObjects.empty()) {
+  if (!TakeFromPool(PooledObjects, rt().GetRandom(), selectedOne)) {
     Win();
     return;
   }
-  // The upper bound is excluded: the last prompt is only taken when it is the only one left.
-  const int a = rt().GetRandom().Range(0, static_cast<int>(PooledObjects.size()) - 1);
-  selectedOne = PooledObjects[a];
   const AudioSource* s = selectedOne.Get();
   currentaudio = s && s->clip ? std::string(AssetName(s->clip->Name())) : std::string();
-  if (currentaudio.empty()) Log("MultiTapGameController: prompt " + std::to_string(a) + " has no clip");
-  PooledObjects.erase(PooledObjects.begin() + a);
+  if (currentaudio.empty()) Log("MultiTapGameController: a prompt has no clip");
 }
 
 void MultiTapGameController::RemoveObject(SceneObject*) { delay -= 1; }
@@ -91,24 +87,21 @@ Routine MultiTapGameController::Waiting() {
   promptTimer = 0;  // the next prompt is heard on the next tick
   SelectAudio();
   if (won) co_return;
+  ScaleRow({0, 1, 1}, "SwapSprites");
+}
+
+void MultiTapGameController::ScaleRow(Vec3 to, const char* then) {
   for (const Ref<MultiTapObject>& o : Objects)
     if (o) {
-      CallBinding done{Object(), "SwapSprites"};
+      // Each tile's completion names that tile.
+      CallBinding done{Object(), then};
       done.objectArg = o->Object();
       done.hasObjectArg = true;
-      rt().GetTweens().ScaleTo(o->Object(), Vec3{0, 1, 1}, tweendelay, {.onComplete = done});
+      rt().GetTweens().ScaleTo(o->Object(), to, tweendelay, {.onComplete = done});
     }
 }
 
-void MultiTapGameController::SwapSprites(SceneObject*) {
-  for (const Ref<MultiTapObject>& o : Objects)
-    if (o) {
-      CallBinding done{Object(), "ResetTimer"};
-      done.objectArg = o->Object();
-      done.hasObjectArg = true;
-      rt().GetTweens().ScaleTo(o->Object(), Vec3{1, 1, 1}, tweendelay, {.onComplete = done});
-    }
-}
+void MultiTapGameController::SwapSprites(SceneObject*) { ScaleRow({1, 1, 1}, "ResetTimer"); }
 
 void MultiTapGameController::ResetTimer(SceneObject*) {
   timer = 0;

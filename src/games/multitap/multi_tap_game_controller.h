@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "games/frame/game_frame.h"
+#include "platform/core/types.h"
 #include "platform/scene/lifetime.h"
 #include "platform/time/routine.h"
 
@@ -51,6 +52,8 @@ class MultiTapGameController : public GameFrame {
  private:
   Routine SelectObjectsOneByOne();
   Routine Waiting();
+  // A scale tween of every tile, each completing with `then` on this controller.
+  void ScaleRow(Vec3 to, const char* then);
 };
 
 }  // namespace tovik
