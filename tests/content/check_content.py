@@ -179,11 +179,24 @@ class ContentTree(unittest.TestCase):
             self.assertIn(name + ".json", scenes)
         exts = (".png", ".ogg", ".wav", ".opus", ".mp4", ".txt", ".json")
 
+        def resources(value):
+            # resource paths hold a folder ("Words/Kite"); object references start with "@"
+            if isinstance(value, str):
+                return [value] if "/" in value and not value.startswith("@") else []
+            if isinstance(value, list):
+                return [r for v in value for r in resources(v)]
+            return []
+
         def walk(obj, found):
+            if "template" in obj:
+                self.assertTrue(os.path.isfile(path("templates/" + obj["template"], ".json")), obj["template"])
             for comp in obj.get("components", []):
-                for key in ("sprite", "clip"):
-                    if comp.get(key):
-                        found.append(comp[key])
+                for key, value in comp.items():
+                    if key not in ("type", "text"):
+                        found.extend(resources(value))
+            for key, value in obj.get("set", {}).items():
+                if key.endswith((".sprite", ".clip")):
+                    found.extend(resources(value))
             for child in obj.get("children", []):
                 walk(child, found)
         for f in scenes:

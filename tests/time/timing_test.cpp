@@ -130,6 +130,14 @@ TEST_F(Timing, ScaleAndMoveTweensWithDelayAndReplacement) {
   EXPECT_EQ(A().done.size(), 2u);
   EXPECT_EQ(a->LocalScale(), (Vec3{1, 1, 7}));
   EXPECT_EQ(b->LocalPosition(), (Vec3{3, 4, 0}));
+  // A delayed tween replaces nothing while it waits: this opens, then closes.
+  tw.ScaleTo(a, Vec2{4, 4}, 0.25f, {.onComplete = {.target = a, .op = "Done"}});
+  tw.ScaleTo(a, Vec2{0, 1}, 0.25f, {.delay = 0.5f});
+  t->Frames(20);
+  EXPECT_EQ(a->LocalScale(), (Vec3{4, 4, 7}));
+  EXPECT_EQ(A().done.size(), 3u);
+  t->Frames(30);
+  EXPECT_EQ(a->LocalScale(), (Vec3{0, 1, 7}));
 }
 
 TEST_F(Timing, DelayedCallsComeDueAndDropWithTheirObjectOrScene) {

@@ -78,34 +78,42 @@ def _subst(value, env, where):
     if isinstance(value, list):
         out = []
         for item in value:
-            if isinstance(item, dict) and "forEachWord" in item:
+            if isinstance(item, dict) and "forEachWord" in item and set(item) <= {"forEachWord", "layout"}:
                 out.extend(_expand_words(item, env, where))
-            elif isinstance(item, dict) and "forEachPrompt" in item:
+            elif isinstance(item, dict) and "forEachPrompt" in item and set(item) <= {"forEachPrompt", "layout"}:
                 out.extend(_expand_words(item, env, where, "forEachPrompt", env["_prompts"]))
             else:
                 out.append(_subst(item, env, where))
         return out
     if isinstance(value, dict):
-        return {k: _subst(v, env, where) for k, v in value.items()}
+        out = {}
+        for k, v in value.items():
+            if k == "forEachWord" and isinstance(v, dict):  # one key per word: {"${word}": "${speech}"}
+                for wenv in _word_envs(env, {}):
+                    out.update({_subst(kk, wenv, where): _subst(vv, wenv, where) for kk, vv in v.items()})
+            else:
+                out[k] = _subst(v, env, where)
+        return out
     return value
 
 
-def _expand_words(item, env, where, key="forEachWord", words=None):
-    layout = item.get("layout", {})
+def _word_envs(env, layout, words=None):
     origin = layout.get("origin", [0, 0])
     step = layout.get("step", [300, 300])
     words = env["_words"] if words is None else words
     cols = max(1, min(layout.get("columns", len(words)), len(words)))
-    out = []
     for i, wid in enumerate(words):
         row, col = divmod(i, cols)
         in_row = min(cols, len(words) - row * cols)
-        wenv = dict(env, word=wid, index=i, picture="Words/" + wid, speech="Speech/" + wid,
-                    silhouette="Targets/%sSilhouette" % wid, highlight="Targets/%sHighlight" % wid,
-                    enabled=("Targets/%sPlaced" if (env["scene"], wid) in M.PLACED_FROM_ENABLED else "Targets/%sHighlight") % wid,
-                    x=origin[0] + (col - (in_row - 1) / 2) * step[0], y=origin[1] - row * step[1])
-        out.append(_subst(copy.deepcopy(item[key]), wenv, where + " " + key))
-    return out
+        yield dict(env, word=wid, index=i, picture="Words/" + wid, speech="Speech/" + wid,
+                   silhouette="Targets/%sSilhouette" % wid, highlight="Targets/%sHighlight" % wid,
+                   enabled=("Targets/%sPlaced" if (env["scene"], wid) in M.PLACED_FROM_ENABLED else "Targets/%sHighlight") % wid,
+                   x=origin[0] + (col - (in_row - 1) / 2) * step[0], y=origin[1] - row * step[1])
+
+
+def _expand_words(item, env, where, key="forEachWord", words=None):
+    return [_subst(copy.deepcopy(item[key]), wenv, where + " " + key)
+            for wenv in _word_envs(env, item.get("layout", {}), words)]
 
 
 KIND_TITLES = {"Pelmanism": "Memory", "DragAndDrop": "Drag and drop", "MultipleTap": "Tap them all",

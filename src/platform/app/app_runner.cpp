@@ -9,12 +9,42 @@
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/window_backend.h"
 #include "platform/log/log.h"
+#include "platform/resources/resources.h"
+#include "platform/scene/scene_loader.h"
 #include "platform/runtime/runtime.h"
 #include "platform/script/script_driver.h"
 
 namespace tovik {
 
+std::string CheckStartingContent(Runtime& rt, const std::string& firstScene, bool homeRequired) {
+  const std::filesystem::path root = rt.GetResources().Root();
+  const std::string build =
+      "build the content with scripts/run.sh (or /usr/bin/python3 tools/content/build.py --out DIR), or name a "
+      "built content tree with --content DIR";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) return "no content at " + root.string() + ": " + build;
+  auto sceneFile = [&](const std::string& name) { return root / "scenes" / (name + ".json"); };
+  if (!std::filesystem::is_regular_file(sceneFile(firstScene), ec))
+    return "the content at " + root.string() + " has no first scene " + sceneFile(firstScene).string() + ": " + build;
+  for (const std::string& name : {firstScene, std::string(kHomeScene)}) {
+    if (name != firstScene && !homeRequired && !std::filesystem::exists(sceneFile(name), ec)) continue;
+    const std::string error = CheckSceneFile(rt.GetWorld(), rt.GetResources(), name);
+    if (!error.empty())
+      return (name == kHomeScene ? "the home screen " : "the first scene ") + name + " cannot be loaded: " + error +
+             "; " + build;
+  }
+  return {};
+}
+
 namespace {
+
+// A start the content cannot carry says why on stderr and ends at once.
+bool CanStart(Runtime& rt, const AppOptions& o, const std::string& firstScene) {
+  const std::string problem = CheckStartingContent(rt, firstScene, o.scene.empty());
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "tovik: %s\n", problem.c_str());
+  return false;
+}
 
 RuntimeOptions MakeRuntimeOptions(const AppOptions& o) {
   RuntimeOptions r;
@@ -42,7 +72,7 @@ int RunHeadless(const AppOptions& o, const std::string& firstScene) {
   HeadlessBackend backend(o.width, o.height);
   if (!backend.Renderer()) return 1;
   Runtime rt(backend, MakeRuntimeOptions(o));
-  if (!rt.LoadSceneNow(firstScene)) return 1;
+  if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
   int code = 0;
   if (driver) {
     while (driver->BeforeFrame(rt, backend)) {
@@ -62,7 +92,7 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
   auto backend = MakeWindowBackend(o);
   if (!backend) return 1;
   Runtime rt(*backend, MakeRuntimeOptions(o));
-  if (!rt.LoadSceneNow(firstScene)) return 1;
+  if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
   while (!rt.QuitRequested()) rt.RunFrame();
   return 0;
 }

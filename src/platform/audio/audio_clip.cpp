@@ -13,7 +13,7 @@ namespace {
 using namespace ffmpeg;
 
 std::shared_ptr<const AudioClip> Fail(const std::filesystem::path& path, const std::string& why) {
-  Log("Audio clip " + path.string() + " cannot be loaded: " + why);
+  LogOnce(path.string(), "Audio clip " + path.string() + " cannot be loaded: " + why);
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/device/device.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "platform/backend/backend.h"
 #include "platform/log/log.h"
@@ -17,19 +18,18 @@ void Device::SetNeverSleep(bool never) {
 }
 
 bool Device::IsPlainHostName(const std::string& host) {
-  if (host.empty() || host.size() > 253 || host.front() == '.' || host.back() == '.' || host.front() == '-') return false;
-  bool lastDot = false;
-  for (char ch : host) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '.') {
-      if (lastDot) return false;
-      lastDot = true;
-      continue;
-    }
-    lastDot = false;
-    if (!std::isalnum(c) && c != '-') return false;
+  // Labels of 1 to 63 letters, digits and inner hyphens, joined by dots; 253 characters at most.
+  if (host.empty() || host.size() > 253) return false;
+  size_t start = 0;
+  while (true) {
+    const size_t dot = host.find('.', start);
+    const std::string_view label = std::string_view(host).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (char ch : label)
+      if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-') return false;
+    if (dot == std::string::npos) return true;
+    start = dot + 1;
   }
-  return true;
 }
 
 bool Device::IsSafeHttpsURL(const std::string& url) {

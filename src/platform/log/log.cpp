@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace tovik {
 namespace {
@@ -11,6 +13,7 @@ namespace {
 struct LogSink {
   std::mutex mutex;
   std::vector<LogCapture*> captures;
+  std::set<std::string, std::less<>> once;
 };
 
 LogSink& Sink() {
@@ -32,6 +35,21 @@ void Log(std::string_view line) {
   text.push_back('\n');
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+}
+
+void LogOnce(std::string_view key, std::string_view line) {
+  {
+    LogSink& sink = Sink();
+    std::lock_guard lock(sink.mutex);
+    if (!sink.once.emplace(key).second) return;
+  }
+  Log(line);
+}
+
+void ForgetLoggedOnce() {
+  LogSink& sink = Sink();
+  std::lock_guard lock(sink.mutex);
+  sink.once.clear();
 }
 
 LogCapture::LogCapture() {

@@ -9,6 +9,10 @@ namespace tovik {
 // Writes one plain debug line (no level, no prefix) to stderr and to every live LogCapture.
 // Safe to call from the video worker as well as the main loop.
 void Log(std::string_view line);
+// Logs `line` only the first time `key` (say, a file) is reported in this run, so a bad file of
+// the content is named once, not at every scene that uses it. A Runtime starts a run.
+void LogOnce(std::string_view key, std::string_view line);
+void ForgetLoggedOnce();
 
 // While one exists, every logged line is also kept in it, so tests can read what was logged.
 // Read Lines() only while no other thread is logging.
@@ -26,6 +30,10 @@ class LogCapture {
 
  private:
   friend void Log(std::string_view line);
+// Logs `line` only the first time `key` (say, a file) is reported in this run, so a bad file of
+// the content is named once, not at every scene that uses it. A Runtime starts a run.
+void LogOnce(std::string_view key, std::string_view line);
+void ForgetLoggedOnce();
   std::vector<std::string> lines;
 };
 

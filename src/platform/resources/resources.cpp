@@ -10,6 +10,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
 #include "platform/resources/material.h"
+#include "platform/resources/picture_header.h"
 #include "platform/resources/sprite.h"
 #include "platform/video/video_clip.h"
 
@@ -85,16 +86,39 @@ std::string Resources::ResourcePathOf(const fs::path& file) const {
 }
 
 namespace {
+// Larger than any picture of the content: a file this big is not read into memory at all.
+constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
+
 std::shared_ptr<const Sprite> LoadSpriteFile(const fs::path& file, std::string name) {
-  SDL_Surface* raw = IMG_Load(file.c_str());
+  std::error_code ec;
+  const std::uintmax_t bytes = fs::file_size(file, ec);
+  if (ec || bytes > kMaxPictureFileBytes) {
+    LogOnce(file.string(), "Picture could not be read: " + file.string() + ": " + (ec ? ec.message() : "larger than 64 MB"));
+    return nullptr;
+  }
+  std::string data;
+  if (std::ifstream in(file, std::ios::binary); in) {
+    data.resize(static_cast<size_t>(bytes));
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<size_t>(in.gcount()));
+  }
+  std::string problem;
+  const auto header = ReadPictureHeader(data, problem);
+  if (!header) {
+    LogOnce(file.string(), "Picture could not be read: " + file.string() + ": " + problem);
+    return nullptr;
+  }
+  // Decoded as the format the header names, so no other decoder ever sees the bytes.
+  SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+  SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, header->format == PictureHeader::Format::Png ? "PNG" : "JPG") : nullptr;
   if (!raw) {
-    Log("Picture could not be read: " + file.string() + ": " + IMG_GetError());
+    LogOnce(file.string(), "Picture could not be read: " + file.string() + ": " + IMG_GetError());
     return nullptr;
   }
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
   if (!rgba) {
-    Log("Picture could not be converted: " + file.string());
+    LogOnce(file.string(), "Picture could not be converted: " + file.string());
     return nullptr;
   }
   return std::make_shared<const Sprite>(std::move(name), rgba);
@@ -104,20 +128,23 @@ std::shared_ptr<const Sprite> LoadSpriteFile(const fs::path& file, std::string n
 std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
   if (auto it = sprites_.find(path); it != sprites_.end())
     if (auto live = it->second.lock()) return live;
+  if (unreadablePictures_.contains(path)) return nullptr;
   auto file = Resolve(path, {".png", ".jpg"});
   if (!file) {
-    Log("Missing sprite: " + std::string(path));
+    LogOnce("sprite:" + std::string(path), "Missing sprite: " + std::string(path));
     return nullptr;
   }
   auto sprite = LoadSpriteFile(*file, std::string(path));
+  // Like a sound, a picture that failed is not decoded again at every scene that shows it.
   if (sprite) sprites_.insert_or_assign(std::string(path), sprite);
+  else unreadablePictures_.emplace(path);
   return sprite;
 }
 
 std::vector<std::shared_ptr<const Sprite>> Resources::LoadSprites(std::string_view folder) {
   std::vector<std::shared_ptr<const Sprite>> out;
   auto files = ListFolder(folder, {".png", ".jpg"});
-  if (files.empty()) Log("No sprites in folder: " + std::string(folder));
+  if (files.empty()) LogOnce("sprites:" + std::string(folder), "No sprites in folder: " + std::string(folder));
   for (auto& f : files)
     if (auto s = LoadSprite(ResourcePathOf(f))) out.push_back(std::move(s));
   return out;
@@ -128,7 +155,7 @@ std::shared_ptr<const TextAsset> Resources::LoadText(std::string_view path) {
   std::optional<std::string> text;
   if (file) text = ReadFile(file->lexically_relative(root_).generic_string());
   if (!text) {
-    Log("Missing text asset: " + std::string(path));
+    LogOnce("text:" + std::string(path), "Missing text asset: " + std::string(path));
     return nullptr;
   }
   return std::make_shared<const TextAsset>(std::string(path), std::move(*text));
@@ -147,7 +174,7 @@ std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path)
   if (unreadableAudio_.contains(path)) return nullptr;
   auto file = Resolve(path, {".ogg", ".opus", ".wav"});
   if (!file) {
-    Log("Missing audio clip: " + std::string(path));
+    LogOnce("audio:" + std::string(path), "Missing audio clip: " + std::string(path));
     return nullptr;
   }
   auto clip = AudioClip::Load(*file, std::string(path));
@@ -169,7 +196,7 @@ std::shared_ptr<const VideoClip> Resources::LoadVideoClip(std::string_view path)
 std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::string_view folder) {
   std::vector<std::shared_ptr<const VideoClip>> out;
   auto files = ListFolder(folder, {".mp4", ".webm"});
-  if (files.empty()) Log("No video clips in folder: " + std::string(folder));
+  if (files.empty()) LogOnce("videos:" + std::string(folder), "No video clips in folder: " + std::string(folder));
   for (auto& f : files) out.push_back(VideoClip::Load(f, ResourcePathOf(f)));
   return out;
 }

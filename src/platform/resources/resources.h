@@ -66,6 +66,7 @@ class Resources {
   std::map<std::string, std::shared_ptr<Material>, std::less<>> materials_;
   std::map<std::string, std::weak_ptr<const AudioClip>, std::less<>> audioClips_;
   std::set<std::string, std::less<>> unreadableAudio_;
+  std::set<std::string, std::less<>> unreadablePictures_;
 };
 
 }  // namespace tovik

@@ -2,12 +2,15 @@
 
 #include <charconv>
 
+#include "platform/device/device.h"
+
 namespace tovik {
 
 namespace {
-bool ParseInt(const std::string& s, long long& out) {
+template <class N>
+bool ParseNumber(const std::string& s, N& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
+  return !s.empty() && ec == std::errc() && p == s.data() + s.size();
 }
 }  // namespace
 
@@ -21,7 +24,7 @@ std::string AppUsage() {
          "  --content DIR        the content tree (default: the build's, or the installed one)\n"
          "  --prefs FILE         the preference store (default: in the user's data folder)\n"
          "  --seed N             seed the random source, for repeatable runs\n"
-         "  --size WxH           window or offscreen size in pixels (default 1920x1080)\n"
+         "  --size WxH           window or offscreen size in pixels (default 1920x1080; at most 7680x4320)\n"
          "  --fullscreen         start full screen (F11 toggles)\n"
          "  --screenshot FILE    headless: write a PNG of the last frame at the end of the run\n"
          "  --frames N           headless without a script: run N frames\n"
@@ -31,6 +34,7 @@ std::string AppUsage() {
 }
 
 bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
+  constexpr long long kMaxSide = 7680, kMaxPixels = 7680LL * 4320;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -48,24 +52,29 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& o, std::s
     else if (a == "--screenshot") { if (!value(v)) return false; o.screenshot = v; }
     else if (a == "--audio-dump") { if (!value(v)) return false; o.audioDump = v; }
     else if (a == "--scene") { if (!value(v)) return false; o.scene = v; }
-    else if (a == "--about-host") { if (!value(v)) return false; o.aboutHost = v; }
-    else if (a == "--seed") {
+    else if (a == "--about-host") {
       if (!value(v)) return false;
-      long long n;
-      if (!ParseInt(v, n) || n < 0) return error = "--seed needs a whole number, got " + v, false;
-      o.seed = static_cast<uint64_t>(n);
+      if (!Device::IsPlainHostName(v))
+        return error = "--about-host needs a plain host name (labels of letters, digits and inner hyphens), got " + v, false;
+      o.aboutHost = v;
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      uint64_t n;
+      if (!ParseNumber(v, n)) return error = "--seed needs a whole number from 0 to 18446744073709551615, got " + v, false;
+      o.seed = n;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       long long n;
-      if (!ParseInt(v, n) || n < 0 || n > 100000000) return error = "--frames needs a whole number, got " + v, false;
+      if (!ParseNumber(v, n) || n < 0 || n > 100000000) return error = "--frames needs a whole number, got " + v, false;
       o.frames = static_cast<int>(n);
     } else if (a == "--size") {
       if (!value(v)) return false;
       const size_t x = v.find('x');
       long long w, h;
-      if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 64 || h < 64 ||
-          w > 16384 || h > 16384)
-        return error = "--size needs WxH in pixels (64 to 16384), got " + v, false;
+      // An 8K screen at most: the offscreen picture alone would otherwise take gigabytes.
+      if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 64 ||
+          h < 64 || w > kMaxSide || h > kMaxSide || w * h > kMaxPixels)
+        return error = "--size needs WxH in pixels, 64 to 7680 a side and 7680x4320 in all, got " + v, false;
       o.width = static_cast<int>(w);
       o.height = static_cast<int>(h);
       o.sizeGiven = true;

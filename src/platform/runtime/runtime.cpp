@@ -21,6 +21,7 @@
 namespace tovik {
 
 Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), options_(std::move(options)) {
+  ForgetLoggedOnce();
   if (options_.contentRoot.empty()) options_.contentRoot = Resources::DefaultRoot();
   resources_ = std::make_unique<Resources>(options_.contentRoot);
   prefs_ = PreferenceStore::Open(options_.prefsFile.empty() ? PreferenceStore::DefaultPath() : options_.prefsFile);

@@ -22,6 +22,8 @@ class FieldContext {
   // Resolves "@Path" (from the scene root) or "@./Path" (from the instance root).
   virtual SceneObject* ResolveObject(const std::string& ref, std::string& error) = 0;
   virtual Resources& GetResources() = 0;
+  // False while a file is only being checked: resource fields are left empty, nothing is loaded.
+  virtual bool LoadsResources() const { return true; }
 };
 
 // Each resource type says how a field loads it from its resource path.
@@ -159,7 +161,7 @@ struct FieldTraits<std::shared_ptr<R>, std::void_t<decltype(ResourceLoader<std::
     if (j.is_null()) return f = nullptr, true;
     if (!j.is_string()) return err = "expected a resource path", false;
     const auto path = j.get<std::string>();
-    if (path.empty()) return f = nullptr, true;
+    if (path.empty() || !ctx.LoadsResources()) return f = nullptr, true;
     f = ResourceLoader<std::remove_const_t<R>>::Load(ctx.GetResources(), path);
     return true;  // a missing resource is logged by the loader and leaves the field empty
   }

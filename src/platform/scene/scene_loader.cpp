@@ -1,6 +1,8 @@
 #include "platform/scene/scene_loader.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
@@ -12,6 +14,26 @@ namespace tovik {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Deeper files are refused: the loader and every walk over the objects recurse by level.
+constexpr int kMaxObjectDepth = 64;
+// Field values nest a few levels inside an object's two (the object and its children list).
+constexpr int kMaxJsonDepth = 4 * kMaxObjectDepth;
+
+// The deepest nesting of a parsed document, found without recursion.
+int JsonDepth(const Json& root) {
+  int deepest = 0;
+  std::vector<std::pair<const Json*, int>> stack{{&root, 1}};
+  while (!stack.empty()) {
+    auto [j, depth] = stack.back();
+    stack.pop_back();
+    deepest = std::max(deepest, depth);
+    if (depth > kMaxJsonDepth) break;
+    if (j->is_structured())
+      for (const auto& child : *j) stack.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
 
 const std::set<std::string, std::less<>> kObjectKeys = {"name", "tag", "active", "survive", "position",
                                                         "scale", "rect", "components", "children"};
@@ -29,6 +51,8 @@ class Builder : public FieldContext {
       : world_(world), resources_(resources), attachParent_(attachParent) {}
 
   Resources& GetResources() override { return resources_; }
+  bool LoadsResources() const override { return loadsResources_; }
+  void CheckOnly() { loadsResources_ = false; }
 
   SceneObject* ResolveObject(const std::string& ref, std::string& error) override {
     if (ref.empty() || ref[0] != '@') return error = "expected an object reference \"@Path\", got \"" + ref + "\"", nullptr;
@@ -85,7 +109,9 @@ class Builder : public FieldContext {
     SceneObject* obj = owned.get();
     if (parent) parent->AddChild(std::move(owned));
     else roots_.push_back(std::move(owned));
-    obj->SetSource(std::make_shared<const Json>(j));
+    // Each object points into the one document it came from: a copy per object would cost the
+    // square of the depth.
+    obj->SetSource(std::shared_ptr<const Json>(doc_, &j));
     SceneObject* root = instanceRoot ? instanceRoot : obj;
 
     std::string err;
@@ -156,8 +182,11 @@ class Builder : public FieldContext {
 
     if (j.contains("children")) {
       if (!j["children"].is_array()) return Fail(where("children") + "expected a list"), nullptr;
+      if (++level_ > kMaxObjectDepth)
+        return Fail(where("children") + "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels"), nullptr;
       for (auto& child : j["children"])
         if (!Build(child, obj, file, root, path)) return nullptr;
+      --level_;
     }
     return obj;
   }
@@ -169,10 +198,11 @@ class Builder : public FieldContext {
     const std::string name = j["template"].get<std::string>();
     const std::string templateFile = "templates/" + name + ".json";
     Json doc;
-    if (!LoadJson(templateFile, doc)) return nullptr;
+    if (!LoadJson(templateFile, doc)) return error_ = at + error_, nullptr;
     if (!doc.is_object() || !doc.contains("object") || !doc["object"].is_object())
       return Fail(templateFile + ": a template needs one \"object\""), nullptr;
-    Json merged = doc["object"];
+    auto owned = std::make_shared<Json>(doc["object"]);
+    Json& merged = *owned;
     for (auto& [key, value] : j.items()) {
       if (key == "template" || key == "set") continue;
       if (key == "components" || key == "children") {
@@ -187,7 +217,9 @@ class Builder : public FieldContext {
     }
     if (++depth_ > 16) return Fail(at + "templates nest too deeply"), nullptr;
     const size_t firstPending = pending_.size();
+    std::shared_ptr<const Json> outer = std::exchange(doc_, owned);
     SceneObject* obj = Build(merged, parent, templateFile, nullptr, parentPath);
+    doc_ = std::move(outer);
     --depth_;
     if (!obj) return nullptr;
     (void)firstPending;
@@ -210,7 +242,7 @@ class Builder : public FieldContext {
       }
     }
     // Copies of this instance are made from the merged form.
-    obj->SetSource(std::make_shared<const Json>(merged));
+    obj->SetSource(std::move(owned));
     return obj;
   }
 
@@ -222,8 +254,13 @@ class Builder : public FieldContext {
     } catch (const std::exception& e) {
       return Fail(file + ": not valid JSON: " + e.what());
     }
+    if (JsonDepth(out) > kMaxJsonDepth)
+      return Fail(file + ": nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     return true;
   }
+
+  // The document the objects being built point into.
+  void SetDocument(std::shared_ptr<const Json> doc) { doc_ = std::move(doc); }
 
   bool ApplyFields() {
     for (auto& p : pending_) {
@@ -267,16 +304,21 @@ class Builder : public FieldContext {
   std::vector<Component*> created_;
   std::vector<Pending> pending_;
   std::string error_;
-  int depth_ = 0;
+  std::shared_ptr<const Json> doc_;
+  int depth_ = 0;  // templates inside templates
+  int level_ = 0;  // objects inside objects
+  bool loadsResources_ = true;
 };
 
 }  // namespace
 
-BuildResult BuildSceneFile(World& world, Resources& resources, const std::string& sceneName) {
-  Builder b(world, resources, nullptr);
+namespace {
+BuildResult BuildScene(Builder& b, const std::string& sceneName) {
   const std::string file = "scenes/" + sceneName + ".json";
-  Json doc;
+  auto owned = std::make_shared<Json>();
+  Json& doc = *owned;
   if (!b.LoadJson(file, doc)) return b.Finish(false);
+  b.SetDocument(owned);
   if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
     b.Fail(file + ": a scene file needs an \"objects\" list");
     return b.Finish(false);
@@ -290,6 +332,19 @@ BuildResult BuildSceneFile(World& world, Resources& resources, const std::string
     if (!b.Build(o, nullptr, file, nullptr, "")) return b.Finish(false);
   return b.Finish(true);
 }
+}  // namespace
+
+BuildResult BuildSceneFile(World& world, Resources& resources, const std::string& sceneName) {
+  Builder b(world, resources, nullptr);
+  return BuildScene(b, sceneName);
+}
+
+std::string CheckSceneFile(World& world, Resources& resources, const std::string& sceneName) {
+  Builder b(world, resources, nullptr);
+  b.CheckOnly();
+  BuildResult r = BuildScene(b, sceneName);
+  return r.ok ? std::string() : r.error;
+}
 
 BuildResult BuildTemplate(World& world, Resources& resources, const std::string& templateName, SceneObject* parent) {
   Builder b(world, resources, parent);
@@ -301,6 +356,7 @@ BuildResult BuildTemplate(World& world, Resources& resources, const std::string&
 BuildResult BuildFromSource(World& world, Resources& resources, std::shared_ptr<const nlohmann::ordered_json> source,
                             SceneObject* parent, const std::string& origin) {
   Builder b(world, resources, parent);
+  b.SetDocument(source);
   if (!source || !b.Build(*source, nullptr, origin, nullptr, "")) return b.Finish(false);
   return b.Finish(true);
 }

@@ -22,6 +22,9 @@ struct BuildResult {
 };
 
 BuildResult BuildSceneFile(World& world, Resources& resources, const std::string& sceneName);
+// Checks a scene file and its templates as a load would, without loading any picture or sound
+// and without placing anything; empty when it would load, else the loader's message.
+std::string CheckSceneFile(World& world, Resources& resources, const std::string& sceneName);
 BuildResult BuildTemplate(World& world, Resources& resources, const std::string& templateName,
                           SceneObject* parent);
 BuildResult BuildFromSource(World& world, Resources& resources,

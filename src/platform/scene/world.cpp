@@ -1,6 +1,7 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
@@ -35,7 +36,8 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
 namespace {
 SceneObject* Place(World& world, BuildResult&& r, SceneObject* parent, const std::string& what) {
   if (!r.ok) {
-    Log(what + " failed: " + r.error);
+    // Named once a run: a bad file of the content fails the same way at every use.
+    LogOnce(what + r.error, what + " failed: " + r.error);
     return nullptr;
   }
   SceneObject* root = r.roots.front().get();
@@ -185,6 +187,20 @@ void World::DestroyNow(SceneObject& object) {
   }
 }
 
+namespace {
+// Moves the doomed entries of one list out in a single pass: a search per object would cost the
+// square of their count.
+void TakeOut(std::vector<std::unique_ptr<SceneObject>>& list, const std::unordered_set<SceneObject*>& doomed,
+             std::vector<std::unique_ptr<SceneObject>>& out) {
+  size_t keep = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (doomed.contains(list[i].get())) out.push_back(std::move(list[i]));
+    else if (keep++ != i) list[keep - 1] = std::move(list[i]);
+  }
+  list.resize(keep);
+}
+}  // namespace
+
 void World::FreeDestroyed() {
   // OnDestroy may destroy more objects; repeat until nothing is left to free.
   while (anyDestroyed_ || std::any_of(roots_.begin(), roots_.end(), [](auto& r) { return r->IsDestroyed(); })) {
@@ -203,10 +219,15 @@ void World::FreeDestroyed() {
     }
     if (doomed.empty()) break;
     for (SceneObject* o : doomed) DestroyNow(*o);
-    for (SceneObject* o : doomed) {
-      std::unique_ptr<SceneObject> owned = o->Parent() ? o->Parent()->DetachChild(o) : TakeRoot(o);
-      owned.reset();
-    }
+    const std::unordered_set<SceneObject*> set(doomed.begin(), doomed.end());
+    std::unordered_set<SceneObject*> parents;
+    for (SceneObject* o : doomed)
+      if (o->Parent()) parents.insert(o->Parent());
+    std::vector<std::unique_ptr<SceneObject>> freed;
+    TakeOut(roots_, set, freed);
+    for (SceneObject* p : parents) TakeOut(p->children_, set, freed);
+    for (auto& o : freed) o->parent_ = nullptr;
+    freed.clear();
   }
 }
 
@@ -220,7 +241,8 @@ void World::DestroyNonSurvivors() {
 bool World::LoadNow(std::string_view name) {
   BuildResult r = BuildSceneFile(*this, rt_.GetResources(), std::string(name));
   if (!r.ok) {
-    Log("Scene " + std::string(name) + " not loaded: " + r.error);
+    const std::string line = "Scene " + std::string(name) + " not loaded: " + r.error;
+    LogOnce(line, line);
     return false;
   }
   DestroyNonSurvivors();

@@ -343,6 +343,12 @@ Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, Headles
 }  // namespace
 
 std::unique_ptr<ScriptDriver> ScriptDriver::Load(const std::filesystem::path& file, std::string& error) {
+  std::error_code ec;
+  // A folder opens as a stream that reads nothing, which would run as an empty script.
+  if (std::filesystem::is_directory(file, ec)) {
+    error = "script " + file.string() + ": is a folder, not a script file";
+    return nullptr;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = "script " + file.string() + ": cannot be read";

@@ -18,15 +18,17 @@ float Tweens::Ease(float t) {
 int Tweens::Add(Tween t) {
   t.id = nextId_++;
   t.key = t.object.Get();
-  if (t.kind != Kind::Value) {
-    const bool scale = t.kind == Kind::Scale || t.kind == Kind::ScaleXY;
-    for (auto& o : tweens_) {
-      const bool oScale = o.kind == Kind::Scale || o.kind == Kind::ScaleXY;
-      if (o.alive && o.key == t.key && o.kind != Kind::Value && oScale == scale) o.alive = false;
-    }
-  }
   tweens_.push_back(std::move(t));
   return tweens_.back().id;
+}
+
+void Tweens::ReplaceOlder(const Tween& t) {
+  if (t.kind == Kind::Value) return;
+  const bool scale = t.kind == Kind::Scale || t.kind == Kind::ScaleXY;
+  for (auto& o : tweens_) {
+    const bool oScale = o.kind == Kind::Scale || o.kind == Kind::ScaleXY;
+    if (o.alive && o.id < t.id && o.key == t.key && o.kind != Kind::Value && oScale == scale) o.alive = false;
+  }
 }
 
 namespace {
@@ -103,6 +105,7 @@ void Tweens::Update(float dt) {
     if (t.elapsed < t.options.delay) continue;
     if (!t.begun) {
       t.begun = true;
+      ReplaceOlder(t);
       if (t.kind == Kind::Move) t.from = o->LocalPosition();
       else if (t.kind != Kind::Value) t.from = o->LocalScale();
     }

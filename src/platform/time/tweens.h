@@ -22,9 +22,10 @@ struct TweenOptions {
 //
 // Default easing, used by every tween: ease-in-out quadratic (slow start, slow end):
 //   e(t) = 2t^2 for t < 1/2, 1 - (-2t + 2)^2 / 2 otherwise.
-// A scale or move tween starts from the object's value when its delay has passed; starting a new
-// scale (or move) tween on an object replaces the running one of that kind, whose completion then
-// never comes. Tweens end with their object.
+// A scale or move tween starts from the object's value when its delay has passed; a scale (or
+// move) tween that starts replaces the older ones of that kind on its object, whose completions
+// then never come. A delayed tween replaces nothing while it waits, so "open now, close in a
+// second" on one object does both. Tweens end with their object.
 class Tweens {
  public:
   int ScaleTo(SceneObject* object, Vec3 to, float duration, TweenOptions options = {});
@@ -62,6 +63,7 @@ class Tweens {
 
  private:
   int Add(Tween t);
+  void ReplaceOlder(const Tween& started);
 
   std::deque<Tween> tweens_;  // a step may start tweens: references must stay valid
   int nextId_ = 1;

@@ -141,7 +141,7 @@ bool DecodeSession::PushSound(const float* samples, int frames) {
 void DecodeSession::Fail(const std::string& reason) {
   // Logged before the status changes, so whoever sees Failed also finds the line. A session
   // torn down while opening has not failed.
-  if (!quit.load()) Log("Video " + path.string() + " cannot be played: " + reason);
+  if (!quit.load()) LogOnce(path.string(), "Video " + path.string() + " cannot be played: " + reason);
   std::lock_guard lock(mutex);
   status = Status::Failed;
   picturesEnded = true;
@@ -320,7 +320,7 @@ bool DecodeSession::Decode() {
     Fail(readError != 0 ? ErrorText(readError) : "no picture could be decoded");
     return false;
   }
-  if (readError != 0) Log("Video " + path.string() + " ends early: " + ErrorText(readError));
+  if (readError != 0) LogOnce(path.string(), "Video " + path.string() + " ends early: " + ErrorText(readError));
   return true;
 }
 

@@ -1,9 +1,9 @@
 #include "platform/backend/headless/headless_backend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "platform/log/log.h"
+#include "platform/render/png_file.h"
 
 namespace tovik {
 
@@ -27,9 +27,9 @@ void HeadlessBackend::Present() {
 }
 
 bool HeadlessBackend::SaveScreenshot(const std::filesystem::path& file) {
-  if (!surface_) return false;
-  if (IMG_SavePNG(surface_, file.c_str()) != 0) {
-    Log("Screenshot could not be written: " + file.string() + ": " + IMG_GetError());
+  std::string error;
+  if (!WritePng(surface_, file, error)) {
+    Log("Screenshot could not be written: " + file.string() + ": " + error);
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/render/png_file.h"
 #include "platform/runtime/runtime.h"
 
 namespace tovik {
@@ -33,6 +34,15 @@ class WindowBackend : public Backend {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
       Log(std::string("No window can be opened: ") + SDL_GetError());
+      return false;
+    }
+    // Without a display SDL falls back to a driver that draws nowhere: the app would run unseen.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+      Log("No display found (DISPLAY and WAYLAND_DISPLAY name none): start Tovik in a desktop session, or run it "
+          "with --headless");
       return false;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -229,9 +239,10 @@ class WindowBackend : public Backend {
         auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
         for (int x = 0; x < width_; ++x) row[x * 4 + 3] = 255;
       }
-      ok = IMG_SavePNG(s, file.c_str()) == 0;
     }
-    if (!ok) Log("Screenshot could not be written: " + file.string() + ": " + SDL_GetError());
+    std::string error = ok ? "" : SDL_GetError();
+    if (ok) ok = WritePng(s, file, error);
+    if (!ok) Log("Screenshot could not be written: " + file.string() + ": " + error);
     if (s) SDL_FreeSurface(s);
   }
 

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log/log.h"
+#include "platform/resources/picture_header.h"
+#include "platform/resources/resources.h"
+#include "platform/resources/sprite.h"
+#include "platform/scene/world.h"
+#include "support/test_runtime.h"
+
+namespace tovik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string Png(uint32_t w, uint32_t h) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + "IHDR" + Be32(w) + Be32(h) + std::string("\x08\x06\0\0\0", 5);
+}
+std::string Jpeg(uint16_t w, uint16_t h) {
+  // SOI, an APP0 segment to skip, then a baseline frame header.
+  return std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x0B\x08", 13) + char(h >> 8) + char(h) + char(w >> 8) +
+         char(w) + std::string("\x01\x01\x11\x00", 4);
+}
+
+TEST(HostileFiles, PictureHeadersAreReadAndHugeOrForeignPicturesRefused) {
+  struct Case {
+    std::string bytes;
+    int width, height;  // 0: refused
+  };
+  const Case cases[] = {
+      {Png(640, 480), 640, 480},
+      {Png(8192, 8192), 8192, 8192},
+      {Png(8193, 10), 0, 0},
+      {Png(30000, 30000), 0, 0},
+      {Png(0, 10), 0, 0},
+      {Png(0xFFFFFFFF, 1), 0, 0},
+      {Png(10, 10).substr(0, 20), 0, 0},
+      {Jpeg(1024, 768), 1024, 768},
+      {Jpeg(30000, 30000), 0, 0},
+      {Jpeg(100, 0), 0, 0},
+      {std::string("\xFF\xD8\xFF\xD9", 4), 0, 0},
+      {std::string("BM\0\0\0\0", 6), 0, 0},
+      {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto h = ReadPictureHeader(c.bytes, error);
+    SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes, " + error);
+    EXPECT_EQ(h.has_value(), c.width > 0);
+    EXPECT_EQ(error.empty(), c.width > 0);
+    if (h) EXPECT_EQ(std::make_pair(h->width, h->height), std::make_pair(c.width, c.height));
+  }
+}
+
+TEST(HostileFiles, AHugeDeclaredPictureIsRefusedOnceAndTheSceneGoesOn) {
+  testing::TempDir content;
+  fs::create_directories(content / "scenes");
+  fs::create_directories(content / "Sprites");
+  // 30000x30000 declared: decoding it would need 3.6 GB.
+  std::ofstream(content / "Sprites/Huge.png", std::ios::binary) << Png(30000, 30000) << std::string(4096, '\0');
+  std::ofstream(content / "scenes/S.json") << R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+    "children": [{"name": "A", "components": [{"type": "Image", "sprite": "Sprites/Huge"}]},
+                 {"name": "B", "components": [{"type": "Image", "sprite": "Sprites/Huge"}]}]}]})";
+  testing::TestRuntime t(content.Path());
+  LogCapture log;
+  ASSERT_TRUE(t.rt.LoadSceneNow("S"));
+  ASSERT_TRUE(t.rt.LoadSceneNow("S"));
+  t.Frames(2);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("Sprites/Huge.png: declares 30000x30000 pixels"), std::string::npos) << log.Lines()[0];
+}
+
+// A scene of objects nested `depth` deep.
+std::string Nested(int depth) {
+  std::string s = R"({"objects": [)";
+  for (int i = 0; i < depth; ++i) s += R"({"name": "N", "children": [)";
+  for (int i = 0; i < depth; ++i) s += "]}";
+  return s + "]}";
+}
+
+TEST(HostileFiles, DeepNestingIsRefusedWithOneLineAndModestNestingLoads) {
+  testing::TempDir content;
+  fs::create_directories(content / "scenes");
+  std::ofstream(content / "scenes/Ok.json") << Nested(64);
+  std::ofstream(content / "scenes/Deep.json") << Nested(65);
+  std::ofstream(content / "scenes/Abyss.json") << Nested(100000);
+  testing::TestRuntime t(content.Path());
+  ASSERT_TRUE(t.rt.LoadSceneNow("Ok"));
+  for (const char* scene : {"Deep", "Abyss"}) {
+    SCOPED_TRACE(scene);
+    LogCapture log;
+    EXPECT_FALSE(t.rt.LoadSceneNow(scene));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("nest"), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find("deeper than"), std::string::npos) << log.Lines()[0];
+  }
+  EXPECT_EQ(t.rt.ActiveSceneName(), "Ok");
+  t.Frames(1);
+}
+
+TEST(HostileFiles, ObjectsShareTheirScenesDocumentInsteadOfCopyingTheirSubtree) {
+  testing::TempDir content;
+  fs::create_directories(content / "scenes");
+  std::ofstream(content / "scenes/S.json") << Nested(40);
+  testing::TestRuntime t(content.Path());
+  ASSERT_TRUE(t.rt.LoadSceneNow("S"));
+  const SceneObject* top = t.world().FindByPath("N");
+  ASSERT_NE(top, nullptr);
+  long documents = top->Source().use_count();
+  const SceneObject* o = top;
+  for (int level = 1; level < 40; ++level) {
+    o = o->Children().front().get();
+    // The child's form is the very node inside its parent's form, not a copy of it.
+    ASSERT_EQ(o->Source().get(), &o->Parent()->Source()->at("children").at(0)) << level;
+  }
+  EXPECT_GE(documents, 40);
+  // Copies made at run time still come out whole.
+  SceneObject* copy = t.world().Clone(top, nullptr);
+  ASSERT_NE(copy, nullptr);
+  int depth = 1;
+  for (const SceneObject* c = copy; !c->Children().empty(); c = c->Children().front().get()) ++depth;
+  EXPECT_EQ(depth, 40);
+}
+
+TEST(HostileFiles, DestroyingManyRootsAndSiblingsKeepsTheRestInOrder) {
+  testing::TempDir content;
+  fs::create_directories(content / "scenes");
+  std::string s = R"({"objects": [)";
+  for (int i = 0; i < 1000; ++i) s += std::string(i ? "," : "") + R"({"name": "R)" + std::to_string(i) + R"(", "children": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})";
+  std::ofstream(content / "scenes/Many.json") << s + "]}";
+  std::ofstream(content / "scenes/Empty.json") << R"({"objects": []})";
+  testing::TestRuntime t(content.Path());
+  ASSERT_TRUE(t.rt.LoadSceneNow("Many"));
+  World& w = t.world();
+  for (int i = 0; i < 1000; i += 2) w.Destroy(w.FindByPath("R" + std::to_string(i)));
+  w.Destroy(w.FindByPath("R1/b"));
+  t.Frames(1);
+  ASSERT_EQ(w.Roots().size(), 500u);
+  for (size_t i = 0; i < w.Roots().size(); ++i) EXPECT_EQ(w.Roots()[i]->Name(), "R" + std::to_string(2 * i + 1));
+  const SceneObject* r1 = w.FindByPath("R1");
+  ASSERT_EQ(r1->ChildCount(), 2u);
+  EXPECT_EQ(r1->Children()[0]->Name(), "a");
+  EXPECT_EQ(r1->Children()[1]->Name(), "c");
+  EXPECT_EQ(r1->Children()[1]->Parent(), r1);
+  ASSERT_TRUE(t.rt.LoadSceneNow("Empty"));
+  EXPECT_TRUE(w.Roots().empty());
+}
+
+}  // namespace
+}  // namespace tovik
