@@ -1,6 +1,7 @@
 // Durable preference writes and reads. The store goes in $TMPDIR (default /tmp), so the same binary
 // measures a RAM disk or a real one: TMPDIR=/dev/shm or TMPDIR=/work/...
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -102,6 +103,35 @@ void BM_OpenAndReadAll(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenAndReadAll)->Unit(benchmark::kMicrosecond);
+
+// A tap that changes a setting while another process holds the store's write lock: what the frame
+// pays before the change is kept in memory to be written later.
+void BM_SetStringWhileLocked(benchmark::State& state) {
+  BenchFolder folder;
+  auto store = tovik::PreferenceStore::Open(folder.File());
+  if (!Prepare(state, folder, *store)) {
+    return;
+  }
+  sqlite3* other = nullptr;
+  if (sqlite3_open(folder.File().c_str(), &other) != SQLITE_OK ||
+      sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    state.SkipWithError("could not lock the store");
+    sqlite3_close(other);
+    return;
+  }
+  tovik::LogCapture log;
+  bool flip = false;
+  for (auto _ : state) {
+    store->SetString("Audio", flip ? "On" : "Off");
+    flip = !flip;
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  if (store->WaitingCount() != 1) {
+    state.SkipWithError("the change did not wait for the lock");
+  }
+}
+BENCHMARK(BM_SetStringWhileLocked)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -49,8 +49,11 @@ struct GameContent {
   TempDir dir;
 };
 
-// The headless screen is 960x540 and the camera shows 10.8 world units of height: 50 pixels a unit.
-inline Vec2 WindowPointOfWorld(Vec3 world) { return {480 + 50 * world.x, 270 - 50 * world.y}; }
+// Window pixels of a world point, for a camera at the origin showing 10.8 world units of height.
+inline Vec2 WindowPointOfWorld(Vec3 world, int width = 960, int height = 540) {
+  const float perUnit = height / 10.8f;
+  return {width / 2.f + perUnit * world.x, height / 2.f - perUnit * world.y};
+}
 
 inline bool Playing(SceneObject* o) {
   const AudioSource* s = o ? o->Get<AudioSource>() : nullptr;

@@ -6,11 +6,13 @@
 
 #include <cstdio>
 
+#include "platform/app/instance_lock.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/window_backend.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/store/preference_store.h"
 #include "platform/runtime/runtime.h"
 #include "platform/script/script_driver.h"
 
@@ -89,11 +91,24 @@ int RunHeadless(const AppOptions& o, const std::string& firstScene) {
 }
 
 int RunWindowed(const AppOptions& o, const std::string& firstScene) {
+  const std::filesystem::path store = o.prefs.empty() ? PreferenceStore::DefaultPath() : o.prefs;
+  InstanceLock instance(store);
+  if (!instance.Owned()) {
+    if (instance.AskOwnerToShow()) {
+      std::fprintf(stderr, "tovik: Tovik is already open on %s: its window was brought forward\n", store.c_str());
+      return 0;
+    }
+    std::fprintf(stderr, "tovik: another copy of Tovik is using %s; close it first\n", store.c_str());
+    return 1;
+  }
   auto backend = MakeWindowBackend(o);
   if (!backend) return 1;
   Runtime rt(*backend, MakeRuntimeOptions(o));
   if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
-  while (!rt.QuitRequested()) rt.RunFrame();
+  while (!rt.QuitRequested()) {
+    if (instance.TakeShowRequest()) backend->BringToFront();
+    rt.RunFrame();
+  }
   return 0;
 }
 

@@ -30,6 +30,8 @@ class Backend {
   virtual bool SaveScreenshot(const std::filesystem::path& file) = 0;
   virtual bool OpenURL(const std::string& url) = 0;
   virtual void SetScreenSaver(bool allowed) = 0;
+  // Shows the window above the others (a second copy of the app asked for it).
+  virtual void BringToFront() {}
 };
 
 }  // namespace tovik

@@ -72,6 +72,7 @@ void Runtime::RunFrame() {
   // A new scene may reuse freed texture addresses: never take its first frame for the old one.
   if (world_->HasPendingLoad()) renderer_->MarkDirty();
   world_->EndOfFrame();             // 6
+  prefs_->RetryWaiting();
   for (auto& hook : hooks_) hook(*this);  // 7
   UpdateLayout(*world_);
   if (renderer_->Draw(*world_)) backend_.Present();

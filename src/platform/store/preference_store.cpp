@@ -17,6 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm"};
+// Retries of a locked store: not every frame, each try may wait a few milliseconds.
+constexpr auto kRetryPeriod = std::chrono::seconds(1);
+// At the end of the run nothing is drawn any more: the last try may wait longer.
+constexpr int kLastWaitMs = 2000;
 
 // Any status but "not found", errors included, counts as taken: a moved file is never overwritten.
 bool IsTaken(const fs::path& candidate) {
@@ -132,6 +136,15 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file) {
         moved->string() + " and started a fresh store");
     opened = StoreDatabase::Open(file);
   }
+  if (opened.status == StoreDatabase::OpenStatus::Unavailable) {
+    // A store that cannot be written may still be read: the child keeps the progress and switches.
+    StoreDatabase::Opened read = StoreDatabase::Read(file);
+    if (read.status == StoreDatabase::OpenStatus::Ready) {
+      Log("Preference store " + file.string() + " cannot be written (" + opened.problem +
+          "); its saved preferences are read, and changes will not be kept after this run");
+      return std::unique_ptr<PreferenceStore>(new PreferenceStore(file, nullptr, std::move(read.values)));
+    }
+  }
   if (opened.status != StoreDatabase::OpenStatus::Ready) {
     return inMemory("cannot be opened (" + opened.problem + ")");
   }
@@ -153,7 +166,13 @@ fs::path PreferenceStore::DefaultPath() {
 PreferenceStore::PreferenceStore(fs::path file, std::unique_ptr<StoreDatabase> database, PreferenceValues values)
     : path(std::move(file)), database(std::move(database)), values(std::move(values)) {}
 
-PreferenceStore::~PreferenceStore() = default;
+PreferenceStore::~PreferenceStore() {
+  if (!database || waiting.empty()) return;
+  database->SetWait(kLastWaitMs);
+  if (!WriteWaiting())
+    Log("Preference store " + path.string() + " stayed locked: " + std::to_string(waiting.size()) +
+        " changes could not be saved");
+}
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
   const auto found = values.find(key);
@@ -193,16 +212,37 @@ void PreferenceStore::SetInt(std::string_view key, int value) {
 
 void PreferenceStore::Set(std::string_view key, PreferenceValue value) {
   if (database) {
-    if (const std::optional<std::string> error = database->Write(key, value)) {
-      Log("Preference " + std::string(key) + " could not be saved (" + *error + "); it is kept for this run only");
-    }
+    waiting.insert_or_assign(std::string(key), value);
+    WriteWaiting();
   }
   // The run keeps the value even when the disk refused it, so the app stays consistent.
-  if (const auto found = values.find(key); found != values.end()) {
-    found->second = std::move(value);
-  } else {
-    values.emplace(std::string(key), std::move(value));
+  values.insert_or_assign(std::string(key), std::move(value));
+}
+
+bool PreferenceStore::WriteWaiting() {
+  for (auto next = waiting.begin(); next != waiting.end();) {
+    if (const std::optional<std::string> error = database->Write(next->first, next->second)) {
+      nextRetry = std::chrono::steady_clock::now() + kRetryPeriod;
+      if (!reportedWaiting) {
+        Log("Preference store " + path.string() + " could not be written (" + *error +
+            "); changes are kept and saved as soon as it can be");
+        reportedWaiting = true;
+      }
+      return false;
+    }
+    next = waiting.erase(next);
   }
+  if (reportedWaiting) {
+    Log("Preference store " + path.string() + " saved the changes that were waiting");
+    reportedWaiting = false;
+  }
+  return true;
+}
+
+bool PreferenceStore::RetryWaiting(bool now) {
+  if (waiting.empty()) return true;
+  if (!now && std::chrono::steady_clock::now() < nextRetry) return false;
+  return WriteWaiting();
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {

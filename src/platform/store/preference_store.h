@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,17 +12,21 @@
 
 namespace tovik {
 
-// Persistent strings and integers by key. Every set is on disk when it returns; a key holds the
-// kind it was last set with, and reading it as the other kind or reading a missing key gives the
-// caller's default. Nothing is ever deleted. Used from the main loop only.
+// Persistent strings and integers by key. Every set is on disk when it returns, unless another
+// process holds the file locked: then the set waits a few milliseconds at most, and what could not
+// be written waits in memory and is written by a later set, by RetryWaiting or at the end. A key
+// holds the kind it was last set with, and reading it as the other kind or reading a missing key
+// gives the caller's default. Nothing is ever deleted. Used from the main loop only.
 class PreferenceStore {
  public:
-  // Never null: a damaged file is moved aside and a fresh store started; a file that cannot be
-  // used at all leaves the store in memory for this run. Either case logs one line.
+  // Never null: a damaged file is moved aside and a fresh store started; a file that can be read
+  // but not written gives its values, with changes kept for this run only; a file that cannot be
+  // used at all leaves the store in memory for this run. Each case logs one line.
   static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file);
   // $XDG_DATA_HOME/tovik/preferences.db, else $HOME/.local/share/tovik/preferences.db.
   static std::filesystem::path DefaultPath();
 
+  // Writes what is still waiting, allowing the lock's holder a moment longer.
   ~PreferenceStore();
   PreferenceStore(const PreferenceStore&) = delete;
   PreferenceStore& operator=(const PreferenceStore&) = delete;
@@ -34,16 +39,24 @@ class PreferenceStore {
   // Every key with its value as text, sorted by key.
   std::vector<std::pair<std::string, std::string>> Entries() const;
   const std::filesystem::path& Path() const;
-  // False when the file could not be used and values last only for this run.
+  // False when the file could not be written and changes last only for this run.
   bool IsPersistent() const;
+  // Changes not yet on disk because the file was locked.
+  size_t WaitingCount() const { return waiting.size(); }
+  // Tries the waiting changes again, at most about once a second unless `now`; true when none wait.
+  bool RetryWaiting(bool now = false);
 
  private:
   PreferenceStore(std::filesystem::path file, std::unique_ptr<StoreDatabase> database, PreferenceValues values);
   void Set(std::string_view key, PreferenceValue value);
+  bool WriteWaiting();
 
   std::filesystem::path path;
   std::unique_ptr<StoreDatabase> database;  // null when kept in memory only
   PreferenceValues values;                  // mirrors the file, so reads never touch the disk
+  PreferenceValues waiting;                 // set but not yet on disk, newest value per key
+  std::chrono::steady_clock::time_point nextRetry{};
+  bool reportedWaiting = false;
 };
 
 }  // namespace tovik

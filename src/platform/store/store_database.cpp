@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <vector>
 
 #include "platform/log/log.h"
@@ -23,8 +24,11 @@ constexpr const char* kUpsert =
     "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 
-// Another instance of the app may hold the write lock for a moment.
-constexpr int kBusyTimeoutMs = 2000;
+// Opening happens before the first frame and may wait for another process's write; a write is
+// made from a child's tap and must never freeze the screen: it waits a few milliseconds, and a
+// write that still finds the store locked is kept and tried again later.
+constexpr int kOpenWaitMs = 2000;
+constexpr int kWriteWaitMs = 4;
 
 struct StatementFinalizer {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -116,6 +120,41 @@ int IsStore(sqlite3* connection, bool& ours) {
   return code;
 }
 
+int ReadValues(sqlite3* connection, PreferenceValues& values) {
+  sqlite3_stmt* raw = nullptr;
+  int code = sqlite3_prepare_v2(connection, "SELECT key, value FROM preferences", -1, &raw, nullptr);
+  Statement select(raw);
+  if (code != SQLITE_OK) {
+    return code;
+  }
+  while ((code = sqlite3_step(raw)) == SQLITE_ROW) {
+    std::string key = ColumnText(raw, 0);
+    if (sqlite3_column_type(raw, 1) == SQLITE_INTEGER) {
+      values.emplace(std::move(key), static_cast<std::int64_t>(sqlite3_column_int64(raw, 1)));
+    } else {
+      values.emplace(std::move(key), ColumnText(raw, 1));
+    }
+  }
+  return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+// A file name as the path of a "file:" address: every byte that could end or change it escaped.
+std::string UriPath(const std::filesystem::path& file) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : std::filesystem::absolute(file).string()) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 StoreDatabase::StoreDatabase(sqlite3* connection, sqlite3_stmt* upsert)
@@ -134,7 +173,13 @@ StoreDatabase::Opened StoreDatabase::Open(const std::filesystem::path& file) {
     return Failed(raw, code, "open");
   }
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_busy_timeout(raw, kOpenWaitMs);
+  // A write-protected file opens read-only without an error; its writes would all fail.
+  if (sqlite3_db_readonly(raw, "main") == 1) {
+    Opened opened;
+    opened.problem = "the file is read-only";
+    return opened;
+  }
 
   // Everything is checked before the first write, so a file that is not ours is moved aside exactly
   // as it was found. The first statement reads the header: garbage fails here with SQLITE_NOTADB.
@@ -184,33 +229,52 @@ StoreDatabase::Opened StoreDatabase::Open(const std::filesystem::path& file) {
   }
 
   Opened opened;
-  sqlite3_stmt* rawSelect = nullptr;
-  code = sqlite3_prepare_v2(raw, "SELECT key, value FROM preferences", -1, &rawSelect, nullptr);
-  Statement select(rawSelect);
-  if (code != SQLITE_OK) {
+  if ((code = ReadValues(raw, opened.values)) != SQLITE_OK) {
     return Failed(raw, code, "read");
   }
-  while ((code = sqlite3_step(rawSelect)) == SQLITE_ROW) {
-    std::string key = ColumnText(rawSelect, 0);
-    if (sqlite3_column_type(rawSelect, 1) == SQLITE_INTEGER) {
-      opened.values.emplace(std::move(key), static_cast<std::int64_t>(sqlite3_column_int64(rawSelect, 1)));
-    } else {
-      opened.values.emplace(std::move(key), ColumnText(rawSelect, 1));
-    }
-  }
-  if (code != SQLITE_DONE) {
-    return Failed(raw, code, "read");
-  }
-  select.reset();
 
   sqlite3_stmt* rawUpsert = nullptr;
   if ((code = sqlite3_prepare_v2(raw, kUpsert, -1, &rawUpsert, nullptr)) != SQLITE_OK) {
     return Failed(raw, code, "prepare");
   }
+  sqlite3_busy_timeout(raw, kWriteWaitMs);
   opened.status = OpenStatus::Ready;
   opened.database.reset(new StoreDatabase(connection.release(), rawUpsert));
   return opened;
 }
+
+StoreDatabase::Opened StoreDatabase::Read(const std::filesystem::path& file) {
+  // Read-only first; a WAL store in a folder that cannot hold its index file only opens as an
+  // unchanging snapshot.
+  int code = SQLITE_OK;
+  for (const char* mode : {"mode=ro", "immutable=1"}) {
+    sqlite3* raw = nullptr;
+    const std::string uri = "file:" + UriPath(file) + "?" + mode;
+    code = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection connection(raw);
+    if (code != SQLITE_OK) {
+      continue;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kOpenWaitMs);
+    std::vector<std::string> rows;
+    if ((code = Query(raw, "PRAGMA quick_check", rows)) != SQLITE_OK) {
+      if (IsDamage(code)) return Failed(raw, code, "quick_check");
+      continue;
+    }
+    if (rows != std::vector<std::string>{"ok"}) return NotAStore(raw, "quick_check: not ok");
+    bool ours = false;
+    if ((code = IsStore(raw, ours)) != SQLITE_OK) return Failed(raw, code, "schema");
+    if (!ours) return NotAStore(raw, "not a preference store");
+    Opened opened;
+    if ((code = ReadValues(raw, opened.values)) != SQLITE_OK) return Failed(raw, code, "read");
+    opened.status = OpenStatus::Ready;
+    return opened;
+  }
+  return Failed(nullptr, code, "read-only open");
+}
+
+void StoreDatabase::SetWait(int milliseconds) { sqlite3_busy_timeout(connection, milliseconds); }
 
 std::optional<std::string> StoreDatabase::Write(std::string_view key, const PreferenceValue& value) {
   // An empty view may carry a null pointer, which SQLite would bind as NULL rather than "".

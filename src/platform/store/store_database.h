@@ -33,6 +33,9 @@ class StoreDatabase {
   // Damaged means the bytes are not a preference store; Unavailable means the file could not be
   // used (permissions, locks, I/O) and says nothing about its contents.
   static Opened Open(const std::filesystem::path& file);
+  // Only reads the values, for a file that cannot be written (a read-only folder or file); Ready
+  // with the values and no database when they could be read.
+  static Opened Read(const std::filesystem::path& file);
 
   ~StoreDatabase();
   StoreDatabase(const StoreDatabase&) = delete;
@@ -40,6 +43,8 @@ class StoreDatabase {
 
   // Durable on disk when it returns; gives the reason when it is not.
   std::optional<std::string> Write(std::string_view key, const PreferenceValue& value);
+  // How long a write waits for another process's lock before it gives up.
+  void SetWait(int milliseconds);
 
  private:
   StoreDatabase(sqlite3* connection, sqlite3_stmt* upsert);

@@ -106,6 +106,10 @@ class WindowBackend : public Backend {
     return true;
   }
   void SetScreenSaver(bool allowed) override { allowed ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver(); }
+  void BringToFront() override {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+  }
 
   bool SaveScreenshot(const std::filesystem::path& file) override {
     // The back buffer is only known between drawing and presenting: take it with the next frame.

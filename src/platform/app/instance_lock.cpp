@@ -1,0 +1,79 @@
+#include "platform/app/instance_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+#include "platform/log/log.h"
+
+namespace tovik {
+namespace {
+
+sockaddr_un Address(const std::string& name, socklen_t& length) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  // A leading NUL puts it in the abstract namespace: nothing is left on disk after a crash.
+  const size_t n = std::min(name.size(), sizeof a.sun_path - 1);
+  std::memcpy(a.sun_path + 1, name.data(), n);
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+  return a;
+}
+
+}  // namespace
+
+InstanceLock::InstanceLock(const std::filesystem::path& store) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::weakly_canonical(store, ec);
+  const std::string key = (ec ? store : absolute).string();
+  address_ = "tovik-" + std::to_string(std::hash<std::string>{}(key));
+  const std::string lockFile = key + ".lock";
+  if (!store.parent_path().empty()) std::filesystem::create_directories(store.parent_path(), ec);
+  lockFd_ = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lockFd_ < 0) {
+    // A folder that takes no files also takes no store: the store says so itself.
+    owned_ = true;
+    return;
+  }
+  // The kernel drops the lock with the process, however it ends.
+  if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return;
+  owned_ = true;
+  listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  socklen_t length = 0;
+  const sockaddr_un a = Address(address_, length);
+  if (listenFd_ >= 0 && (bind(listenFd_, reinterpret_cast<const sockaddr*>(&a), length) != 0 || listen(listenFd_, 4) != 0)) {
+    close(listenFd_);
+    listenFd_ = -1;
+  }
+}
+
+InstanceLock::~InstanceLock() {
+  if (listenFd_ >= 0) close(listenFd_);
+  if (lockFd_ >= 0) close(lockFd_);
+}
+
+bool InstanceLock::AskOwnerToShow() const {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  socklen_t length = 0;
+  const sockaddr_un a = Address(address_, length);
+  const bool asked = connect(fd, reinterpret_cast<const sockaddr*>(&a), length) == 0 && write(fd, "show", 4) == 4;
+  close(fd);
+  return asked;
+}
+
+bool InstanceLock::TakeShowRequest() {
+  bool asked = false;
+  if (listenFd_ < 0) return false;
+  for (int fd; (fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+    asked = true;
+    close(fd);
+  }
+  return asked;
+}
+
+}  // namespace tovik

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/app/instance_lock.h"
+#include "platform/log/log.h"
+#include "platform/store/preference_store.h"
+#include "support/test_runtime.h"
+
+namespace tovik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `check` where file permissions hold: as is, or, for root (who may write anywhere), in a
+// child process that has given up root. `check` returns what went wrong, empty when nothing did.
+std::string WithoutPrivileges(const std::function<std::string()>& check) {
+  if (geteuid() != 0) return check();
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    std::string problem = (setgid(65534) == 0 && setuid(65534) == 0) ? check() : "could not give up root";
+    if (write(out[1], problem.data(), problem.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string problem;
+  char buffer[512];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) problem.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? problem : "the check did not finish";
+}
+
+TEST(StoreSafety, AStoreThatCannotBeWrittenIsStillReadAndSaysChangesWillNotBeKept) {
+  for (const bool readOnlyFolder : {true, false}) {
+    SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "read-only file");
+    testing::TempDir dir;
+    const fs::path folder = dir / "tovik";
+    const fs::path file = folder / "preferences.db";
+    {
+      auto store = PreferenceStore::Open(file);
+      ASSERT_TRUE(store->IsPersistent());
+      store->SetString("Audio", "Off");
+      store->SetString("isZebra1Completed", "true");
+      store->SetInt("LastPlayingUnit", 3);
+    }
+    fs::permissions(dir.Path(), fs::perms(0755));
+    fs::permissions(file, fs::perms(0444));
+    if (readOnlyFolder) fs::permissions(folder, fs::perms(0555));
+    const std::string problem = WithoutPrivileges([&]() -> std::string {
+      LogCapture log;
+      auto store = PreferenceStore::Open(file);
+      if (store->IsPersistent()) return "opened for writing";
+      if (store->GetString("Audio", "On") != "Off") return "the saved switch was not read";
+      if (store->GetString("isZebra1Completed", "false") != "true") return "the saved progress was not read";
+      if (store->GetInt("LastPlayingUnit", 0) != 3) return "the saved unit was not read";
+      store->SetString("SubTitles", "Off");
+      if (store->GetString("SubTitles", "On") != "Off") return "a change is not kept for the run";
+      if (log.Lines().size() != 1) return std::to_string(log.Lines().size()) + " log lines";
+      if (log.Lines()[0].find("changes will not be kept") == std::string::npos) return log.Lines()[0];
+      return {};
+    });
+    EXPECT_EQ(problem, "");
+    fs::permissions(folder, fs::perms(0755));
+    fs::permissions(file, fs::perms(0644));
+  }
+}
+
+// Another process's connection holding the write lock, as a second copy of the app or a backup
+// tool would.
+class Locker {
+ public:
+  explicit Locker(const fs::path& file) {
+    sqlite3_open(file.c_str(), &db);
+    locked = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~Locker() { sqlite3_close(db); }
+  void Release() { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); }
+  sqlite3* db = nullptr;
+  bool locked = false;
+};
+
+TEST(StoreSafety, WritesToALockedStoreWaitAndAreSavedOnceTheLockIsGone) {
+  testing::TempDir dir;
+  const fs::path file = dir / "preferences.db";
+  {
+    auto store = PreferenceStore::Open(file);
+    Locker other(file);
+    ASSERT_TRUE(other.locked);
+    LogCapture log;
+    store->SetString("isZebra1Completed", "true");
+    store->SetString("Audio", "Off");
+    store->SetString("Audio", "On");
+    EXPECT_EQ(store->WaitingCount(), 2u);
+    EXPECT_EQ(store->GetString("Audio", ""), "On");
+    ASSERT_EQ(log.Lines().size(), 1u);  // one line for the whole wait, not one per tap
+    EXPECT_NE(log.Lines()[0].find("changes are kept and saved as soon as it can be"), std::string::npos) << log.Lines()[0];
+    EXPECT_FALSE(store->RetryWaiting(true));
+    other.Release();
+    EXPECT_TRUE(store->RetryWaiting(true));
+    EXPECT_EQ(store->WaitingCount(), 0u);
+    EXPECT_EQ(log.Lines().size(), 2u);
+    // A change made while locked and still waiting at the end is written as the store closes.
+    ASSERT_EQ(sqlite3_exec(other.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->SetString("isLion1Completed", "true");
+    EXPECT_EQ(store->WaitingCount(), 1u);
+    other.Release();
+  }
+  auto reopened = PreferenceStore::Open(file);
+  EXPECT_EQ(reopened->GetString("isZebra1Completed", "false"), "true");
+  EXPECT_EQ(reopened->GetString("isLion1Completed", "false"), "true");
+  EXPECT_EQ(reopened->GetString("Audio", ""), "On");
+}
+
+TEST(StoreSafety, TheRuntimeRetriesWaitingChangesAsFramesRun) {
+  testing::TestRuntime t;
+  const fs::path file = t.rt.Prefs().Path();
+  Locker other(file);
+  ASSERT_TRUE(other.locked);
+  t.rt.Prefs().SetString("isZebra2Completed", "true");
+  ASSERT_EQ(t.rt.Prefs().WaitingCount(), 1u);
+  other.Release();
+  // Retries come about once a second of real time; frames are cheap, so run until it is done.
+  for (int i = 0; i < 100000 && t.rt.Prefs().WaitingCount() > 0; ++i) {
+    t.Frames(1);
+    if (i % 100 == 0) usleep(20000);
+  }
+  EXPECT_EQ(t.rt.Prefs().WaitingCount(), 0u);
+  EXPECT_EQ(PreferenceStore::Open(file)->GetString("isZebra2Completed", "false"), "true");
+}
+
+TEST(StoreSafety, ASecondCopyOnTheSameStoreAsksTheFirstToComeForward) {
+  testing::TempDir dir;
+  const fs::path store = dir / "tovik" / "preferences.db";
+  auto first = std::make_unique<InstanceLock>(store);
+  ASSERT_TRUE(first->Owned());
+  EXPECT_FALSE(first->TakeShowRequest());
+  {
+    InstanceLock second(store);
+    EXPECT_FALSE(second.Owned());
+    EXPECT_TRUE(second.AskOwnerToShow());
+    EXPECT_TRUE(first->TakeShowRequest());
+    EXPECT_FALSE(first->TakeShowRequest());
+  }
+  // Another store is another app; and once the first copy has ended, the next one owns the store.
+  EXPECT_TRUE(InstanceLock(dir / "other.db").Owned());
+  first.reset();
+  InstanceLock next(store);
+  EXPECT_TRUE(next.Owned());
+}
+
+}  // namespace
+}  // namespace tovik
