@@ -99,6 +99,8 @@ class GameScenes : public ::testing::TestWithParam<GameSceneRow> {
   }
   // Taps each tile that shows the word asked for, as the pictures keep changing.
   void WinMultiTap(MultiTapGameController& game) {
+    // Taps and flips tween a tile to absolute scales around 1: a tile authored smaller would jump.
+    for (const Ref<MultiTapObject>& tile : game.Objects) EXPECT_EQ(tile->Object()->LocalScale(), (Vec3{1, 1, 1}));
     for (int guard = 0; guard < 3000 && !game.won; ++guard) {
       bool tapped = false;
       for (const Ref<MultiTapObject>& tile : game.Objects)
