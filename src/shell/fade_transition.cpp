@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
@@ -42,6 +41,7 @@ FadeTransition* FadeTransition::Begin(Runtime& rt, const std::string& scene, Col
   auto* fade = root->Add<FadeTransition>();
   fade->targetScene = scene;
   fade->speedMultiplier = speedMultiplier > 0 ? speedMultiplier : 1;
+  fade->loadsAtBegin_ = world.SceneLoads();
   return fade;
 }
 
@@ -53,24 +53,28 @@ float FadeTransition::Alpha() const {
 }
 
 void FadeTransition::Update() {
-  elapsed_ += rt().DeltaTime() * speedMultiplier;
   CanvasGroup* group = Group();
+  const float alpha = group ? group->alpha : 0;
+  World& world = rt().GetWorld();
   if (!fadingOut_) {
+    // The new scene is up (or the child has moved on): uncover from wherever the fade got to, so
+    // a screen that has just appeared is never darkened.
+    const bool arrived = world.SceneLoads() != loadsAtBegin_;
+    elapsed_ += rt().DeltaTime() * speedMultiplier;
     const float t = std::min(elapsed_ / kFadeInSeconds, 1.f);
-    if (group) group->alpha = t;
-    if (t < 1) return;
-    // Fully covered: the caller has normally loaded the target by now.
-    if (rt().ActiveSceneName() != targetScene && !rt().GetWorld().HasPendingLoad()) {
-      Log("Fade transition loads " + targetScene);
-      rt().LoadScene(targetScene);
+    if (!arrived && t < 1) {
+      if (group) group->alpha = t;
+      return;
     }
     fadingOut_ = true;
+    fadeOutFrom_ = alpha;
     elapsed_ = 0;
-    return;
+  } else {
+    elapsed_ += rt().DeltaTime() * speedMultiplier;
   }
-  const float t = std::min(elapsed_ / kFadeOutSeconds, 1.f);
-  if (group) group->alpha = 1 - t;
-  if (t >= 1) rt().GetWorld().Destroy(Object());
+  const float left = fadeOutFrom_ - elapsed_ / kFadeOutSeconds;
+  if (group) group->alpha = std::max(left, 0.f);
+  if (left <= 0) world.Destroy(Object());
 }
 
 }  // namespace tovik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/types.h"
@@ -13,9 +14,9 @@ template <class T>
 class TypeBuilder;
 
 // A screen fade to a colour and back, on an overlay that survives the scene change it covers.
-// Its caller may load the target scene itself in the same step (the home menu does): the overlay
-// then follows that load instead of making another, so the scene is loaded once. Only if the
-// target is not active when the screen is fully covered does the overlay load it. Presses go
+// It never loads a scene: its caller does (the home menu, in the same step). Once a scene has
+// loaded, the overlay fades back out from wherever it had got to, so the new screen is not
+// darkened after it appeared; with no load it covers fully and uncovers again. Presses go
 // through it to the screen below; it removes itself at the end.
 class FadeTransition : public Component {
  public:
@@ -39,7 +40,9 @@ class FadeTransition : public Component {
  private:
   CanvasGroup* Group() const;
   float elapsed_ = 0;
+  float fadeOutFrom_ = 1;
   bool fadingOut_ = false;
+  uint64_t loadsAtBegin_ = 0;
 };
 
 }  // namespace tovik

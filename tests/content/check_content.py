@@ -187,18 +187,19 @@ class ContentTree(unittest.TestCase):
                 return [r for v in value for r in resources(v)]
             return []
 
-        def walk(obj, found):
+        def walk(obj, found, game):
             if "template" in obj:
                 self.assertTrue(os.path.isfile(path("templates/" + obj["template"], ".json")), obj["template"])
             for comp in obj.get("components", []):
                 for key, value in comp.items():
-                    if key not in ("type", "text"):
+                    # a game scene's fields name whole resources (its cards' pictures, its words)
+                    if key in ("sprite", "clip") or (game and key not in ("type", "text")):
                         found.extend(resources(value))
             for key, value in obj.get("set", {}).items():
                 if key.endswith((".sprite", ".clip")):
                     found.extend(resources(value))
             for child in obj.get("children", []):
-                walk(child, found)
+                walk(child, found, game)
         for f in scenes:
             with self.subTest(scene=f):
                 with open(path("scenes/" + f[:-5], ".json"), encoding="utf-8") as fh:
@@ -206,7 +207,7 @@ class ContentTree(unittest.TestCase):
                 found = []
                 names = []
                 for obj in doc["objects"]:
-                    walk(obj, found)
+                    walk(obj, found, f[:-5] in self.index["games"])
                     names.append(obj["name"])
                 for res in found:
                     self.assertTrue(any(os.path.isfile(path(res, e)) for e in exts), res)

@@ -164,3 +164,46 @@ TEST(FingerTest, SelectingFingersAndTheirAverageMovement) {
 
 }  // namespace
 }  // namespace tovik
+
+namespace tovik {
+namespace {
+
+// Each row: back-key events before each frame (1 down, 0 up), whether a scene loads after that
+// frame, and what the frame then sees as pressed and held.
+TEST(BackKeyTest, ShortPressesCountAndAKeyHeldAcrossASceneChangeDoesNot) {
+  struct Frame {
+    std::vector<bool> events;
+    bool loadAfter;
+    bool pressed, held;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Frame> frames;
+  } cases[] = {
+      {"press within a frame", {{{true, false}, false, true, true}, {{}, false, false, false}}},
+      {"press of two frames", {{{true}, false, true, true}, {{}, false, false, true}, {{false}, false, false, false}}},
+      {"held across a load",
+       {{{true}, true, true, true}, {{}, false, false, false}, {{false}, false, false, false}, {{true}, false, true, true}}},
+      {"released and pressed again in one frame after a load",
+       {{{true}, true, true, true}, {{false, true}, false, true, true}}},
+      {"released before the load", {{{true, false}, true, true, true}, {{true}, false, true, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestRuntime app(192, 108, "Fixture");
+    int n = 0;
+    for (const Frame& f : c.frames) {
+      SCOPED_TRACE(n++);
+      for (bool down : f.events) app.input().PushBack(down);
+      app.Frames(1);
+      EXPECT_EQ(app.input().BackPressedThisFrame(), f.pressed);
+      EXPECT_EQ(app.input().BackHeld(), f.held);
+      if (f.loadAfter) {
+        ASSERT_TRUE(app.rt.LoadSceneNow("Second"));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovik

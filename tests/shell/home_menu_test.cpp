@@ -3,7 +3,6 @@
 #include "platform/scene/world.h"
 #include "shell/fade_transition.h"
 #include "shell/game_scene.h"
-#include "shell/placeholder_screen_script.h"
 #include "support/app_runtime.h"
 
 namespace tovik {
@@ -43,11 +42,18 @@ TEST_F(Home, EachSectionButtonGrowsWhilePressedAndOpensItsSceneWithAFade) {
 
     // The overlay follows the load: it covers the new scene, fades out and goes; the scene stays
     // the one that was loaded.
-    auto* fade = app.rt->GetWorld().FindFirst<FadeTransition>();
+    Ref<FadeTransition> fade(app.rt->GetWorld().FindFirst<FadeTransition>());
     ASSERT_TRUE(fade);
-    Ref<PlaceholderScreenScript> screen(app.rt->GetWorld().FindFirst<PlaceholderScreenScript>());
+    Ref<SceneObject> screen(app.Find("Canvas"));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(app.RunUntil([&] { return app.rt->GetWorld().FindFirst<FadeTransition>() == nullptr; }, 120));
+    // The screen that has just appeared is never darkened: the overlay only gets lighter.
+    float alpha = fade->Alpha();
+    ASSERT_TRUE(app.RunUntil([&] {
+      if (!fade) return true;
+      EXPECT_LE(fade->Alpha(), alpha);
+      alpha = fade->Alpha();
+      return false;
+    }, 120));
     EXPECT_TRUE(screen) << "the section was loaded a second time";
     EXPECT_EQ(app.Scene(), section);
     EXPECT_FALSE(Logged(log, "Fade transition loads"));
@@ -102,7 +108,24 @@ TEST_F(Home, BackKeyShowsTheExitPromptOnlyWithoutTheSettingsPanel) {
   EXPECT_TRUE(app.rt->QuitRequested());
 }
 
-TEST_F(Home, PlaceholderSectionsLeadHomeByButtonAndBackKey) {
+// However short the press, the frame that handles it sees the key pressed and held.
+TEST_F(Home, ABackPressOfAnyLengthShowsTheExitPrompt) {
+  for (int heldFrames : {0, 1, 30}) {
+    SCOPED_TRACE(heldFrames);
+    app.rt->GetWorld().FindFirst<GameScene>()->CloseExitPopup();
+    ASSERT_FALSE(Shown("Canvas/ExitPrompt"));
+    app.rt->GetInput().PushBack(true);
+    if (heldFrames == 0) app.rt->GetInput().PushBack(false);
+    app.Frames(1);
+    EXPECT_TRUE(Shown("Canvas/ExitPrompt"));
+    app.Frames(heldFrames);
+    app.rt->GetInput().PushBack(false);
+    app.Frames(1);
+    EXPECT_TRUE(Shown("Canvas/ExitPrompt"));
+  }
+}
+
+TEST_F(Home, SectionsLeadHomeByButtonAndBackKey) {
   ASSERT_TRUE(app.Load("FlashCards"));
   app.Frames(1);
   app.Tap(app.Find("Canvas/SettingsButton"));

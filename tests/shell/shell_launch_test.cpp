@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
+#include "support/app_script.h"
 #include "support/test_runtime.h"
 
 namespace tovik {
@@ -13,24 +8,24 @@ namespace {
 
 // The app as a child starts it, on the real content: two launches over one store.
 TEST(ShellLaunchTest, IntroHomeSettingsAndAStoreThatSurvivesARelaunch) {
-  const char* content = std::getenv("TOVIK_CONTENT");
-  if (!content || !std::filesystem::exists(std::filesystem::path(content) / "scenes/Splash.json"))
-    GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
+  const auto content = testing::BuiltContent();
+  if (!content) GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
   testing::TempDir dir;
-  const std::filesystem::path scripts = std::filesystem::path(TOVIK_TEST_FIXTURES) / "../shell/scripts";
-  auto run = [&](const char* script) {
-    const std::string command = std::string("'") + TOVIK_BINARY + "' --headless --size 960x540 --content '" + content +
-                                "' --prefs '" + (dir.Path() / "prefs.db").string() + "' --script '" +
-                                (scripts / script).string() + "' >'" + (dir.Path() / "out.txt").string() + "' 2>&1";
-    const int code = std::system(command.c_str());
-    std::ifstream out(dir.Path() / "out.txt");
-    std::stringstream text;
-    text << out.rdbuf();
-    return std::pair(code, text.str());
-  };
   for (const char* script : {"first_launch.txt", "relaunch.txt"}) {
-    const auto [code, output] = run(script);
-    EXPECT_EQ(code, 0) << script << ":\n" << output;
+    const auto r = testing::RunTovikScript(*content, dir / "prefs.db", testing::TestScripts("shell") / script);
+    EXPECT_EQ(r.code, 0) << script << ":\n" << r.output;
+  }
+}
+
+// Quick and held presses right after every scene change, each on a fresh store.
+TEST(ShellLaunchTest, NavigationRightAfterASceneChange) {
+  const auto content = testing::BuiltContent();
+  if (!content) GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
+  for (const char* script : {"quick_leave.txt", "held_back.txt"}) {
+    testing::TempDir dir;
+    const auto r = testing::RunTovikScript(*content, dir / "prefs.db", testing::TestScripts("shell") / script,
+                                           {"--scene", "GameScene"});
+    EXPECT_EQ(r.code, 0) << script << ":\n" << r.output;
   }
 }
 

@@ -170,8 +170,13 @@ void Input::Up(int id, Vec2 pos) {
 
 void Input::Process() {
   backPressed_ = false;
+  if (const uint64_t loads = rt_.GetWorld().SceneLoads(); loads != sceneLoadsSeen_) {
+    sceneLoadsSeen_ = loads;
+    if (backHeld_) backStale_ = true;
+  }
   for (bool down : backQueue_) {
     if (down && !backHeld_) backPressed_ = true;
+    if (!down) backStale_ = false;
     backHeld_ = down;
   }
   backQueue_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -56,8 +57,11 @@ class Input {
   // held-and-moved call to every object still pressed.
   void Process();
 
+  // A press shorter than a frame still counts as pressed, and as held, in the frame that handles
+  // it. A key still down from before a scene change counts for nothing in the new scene until it
+  // has been released and pressed again.
   bool BackPressedThisFrame() const { return backPressed_; }
-  bool BackHeld() const { return backHeld_; }
+  bool BackHeld() const { return (backHeld_ || backPressed_) && !backStale_; }
   bool PointerReleasedThisFrame() const { return releasedThisFrame_; }
   bool PointerPressedThisFrame() const { return pressedThisFrame_; }
   bool AnyPointerDown() const { return !pointers_.empty(); }
@@ -105,6 +109,8 @@ class Input {
   std::map<int, Finger> pointers_;
   bool backHeld_ = false;
   bool backPressed_ = false;
+  bool backStale_ = false;
+  uint64_t sceneLoadsSeen_ = 0;
   bool releasedThisFrame_ = false;
   bool pressedThisFrame_ = false;
   Vec2 lastPosition_;

@@ -38,6 +38,9 @@ struct CallBinding {
   Value arg{};  // scalar argument, if any
   Ref<SceneObject> objectArg{};
   bool hasObjectArg = false;
+  // When set, only the target's component of this type is called: two controllers on one
+  // object may share an operation's name.
+  std::string type{};
 
   ValueList Args() const {
     if (hasObjectArg) return {Value(objectArg.Get())};

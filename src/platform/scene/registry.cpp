@@ -152,7 +152,12 @@ void CallBinding::Run() const {
     Log("The target of " + op + " is gone");
     return;
   }
-  SendToObject(t, op, Args());
+  if (type.empty()) {
+    SendToObject(t, op, Args());
+    return;
+  }
+  if (Component* c = t->GetByTypeName(type)) CallOperation(*c, op, Args());
+  else Log(t->Path() + " has no " + type + " for " + op);
 }
 
 bool ReadFloats(const FieldJson& j, float* out, size_t n, std::string& err) {
@@ -167,13 +172,21 @@ bool ReadFloats(const FieldJson& j, float* out, size_t n, std::string& err) {
 bool FieldTraits<CallBinding>::FromJson(CallBinding& f, const FieldJson& j, FieldContext& ctx, std::string& err) {
   if (!j.is_object()) return err = "expected a call {\"target\": \"@Path\", \"op\": NAME}", false;
   for (auto& [key, _] : j.items())
-    if (key != "target" && key != "op" && key != "arg") return err = "unknown key \"" + key + "\" in a call", false;
+    if (key != "target" && key != "op" && key != "arg" && key != "type")
+      return err = "unknown key \"" + key + "\" in a call", false;
   if (!j.contains("op") || !j["op"].is_string()) return err = "a call needs \"op\"", false;
   f.op = j["op"].get<std::string>();
   if (!j.contains("target") || !j["target"].is_string()) return err = "a call needs \"target\"", false;
   SceneObject* t = ctx.ResolveObject(j["target"].get<std::string>(), err);
   if (!t) return false;
   f.target = t;
+  if (j.contains("type")) {
+    if (!j["type"].is_string()) return err = "a call's \"type\" must be a component type name", false;
+    f.type = j["type"].get<std::string>();
+    const TypeInfo* info = Registry::Instance().Find(f.type);
+    if (!info) return err = "a call names the unknown type \"" + f.type + "\"", false;
+    if (!info->HasOperation(f.op)) return err = f.type + " has no operation " + f.op, false;
+  }
   if (j.contains("arg")) {
     const auto& a = j["arg"];
     if (a.is_string() && !a.get<std::string>().empty() && a.get<std::string>()[0] == '@') {

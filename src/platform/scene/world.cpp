@@ -247,6 +247,7 @@ bool World::LoadNow(std::string_view name) {
   }
   DestroyNonSurvivors();
   activeScene_ = std::string(name);
+  ++sceneLoads_;
   for (auto& o : r.roots) roots_.push_back(std::move(o));
   for (Component* c : r.created) QueueAwake(c);
   AwakePending();

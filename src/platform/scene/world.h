@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ class World {
   std::vector<Component*> FindAllOfType(std::string_view typeName, bool includeHidden = false) const;
 
   const std::string& ActiveSceneName() const { return activeScene_; }
+  // How many scenes have been loaded so far; a reload of the same scene counts too.
+  uint64_t SceneLoads() const { return sceneLoads_; }
   void RequestLoad(std::string_view name) { pendingLoad_ = std::string(name); }
   bool HasPendingLoad() const { return !pendingLoad_.empty(); }
   // Replaces every object except the survivors by the named scene's. False (one log line and the
@@ -85,6 +88,7 @@ class World {
   std::string activeScene_;
   std::string pendingLoad_;
   bool anyDestroyed_ = false;
+  uint64_t sceneLoads_ = 0;
 };
 
 }  // namespace tovik

@@ -7,6 +7,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 
 namespace tovik {
 
@@ -158,6 +159,8 @@ void HorizontalLayout::Apply() {
 }
 
 void UpdateLayout(World& world) {
+  for (Text* t : world.FindAll<Text>())
+    if (t->fitWidth && t->IsActiveAndEnabled()) t->FitWidth();
   for (HorizontalLayout* l : world.FindAll<HorizontalLayout>())
     if (l->IsActiveAndEnabled()) l->Apply();
   for (ScrollView* s : world.FindAll<ScrollView>())

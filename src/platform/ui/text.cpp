@@ -19,12 +19,28 @@ void Text::Describe(TypeBuilder<Text>& t) {
       .Field("fontSize", &Text::fontSize)
       .Field("align", &Text::align)
       .Field("bold", &Text::bold)
+      .Field("fitWidth", &Text::fitWidth)
       .Op("SetText", &Text::SetText);
 }
 TOVIK_COMPONENT(Text);
 
 Text::~Text() {
   if (texture_) SDL_DestroyTexture(texture_);
+}
+
+void Text::FitWidth() {
+  RectTransform* rect = Object()->Rect();
+  if (!fitWidth || !rect) return;
+  float width = 0;
+  const float unit = std::fabs(rect->ToScreen().sx);
+  if (!text.empty() && unit > 0) {
+    // Measured at the pixel size it is drawn at, so the row matches what shows.
+    const int px = std::max(1, static_cast<int>(std::lround(fontSize * std::fabs(rect->ToScreen().sy))));
+    int w = 0, h = 0;
+    if (TTF_Font* font = rt().GetRenderer().GetFonts().Get(px, bold); font && TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0)
+      width = static_cast<float>(w + 1) / unit;  // a pixel spare, so rounding never wraps it
+  }
+  if (std::fabs(rect->Size().x - width) > 0.001f) rect->SetSize({width, rect->Size().y});
 }
 
 void Text::Draw(DrawContext& ctx) {

@@ -20,10 +20,14 @@ class Text : public Graphic {
   float fontSize = 48;  // reference units
   std::string align = "center";  // "left", "center", "right"
   bool bold = false;
+  // The rectangle's width follows the text, so a row of words can be laid out side by side.
+  bool fitWidth = false;
 
   // Scene files bind buttons and completions to this to change a label by name.
   void SetText(std::string value) { text = std::move(value); }
   void Draw(DrawContext& ctx) override;
+  // Layout step: with `fitWidth`, sets the rectangle's width to the text's, in its own units.
+  void FitWidth();
 
  private:
   SDL_Texture* texture_ = nullptr;

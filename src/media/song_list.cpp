@@ -1,0 +1,54 @@
+#include "media/song_list.h"
+
+#include "media/action_song_script.h"
+#include "media/parse_subtitle.h"
+#include "platform/log/log.h"
+#include "platform/resources/resources.h"
+#include "platform/resources/sprite.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/video/video_clip.h"
+
+namespace tovik {
+
+void SongList::Describe(TypeBuilder<SongList>& t) {
+  t.Field("folder", &SongList::folder)
+      .Field("thumbnails", &SongList::thumbnails)
+      .Field("buttonTemplate", &SongList::buttonTemplate)
+      .Field("player", &SongList::player)
+      .Field("screen", &SongList::screen);
+}
+TOVIK_COMPONENT(SongList);
+
+void SongList::Awake() {
+  ParseSubtitle* songs = player.Get();
+  if (!songs) return Log("SongList on " + Object()->Path() + " has no player: no song buttons");
+  Resources& resources = rt().GetResources();
+  if (songs->Songs.empty()) {
+    // Numbered, not sorted by name: "10" must come after "9", as the subtitle files count.
+    for (int i = 0;; ++i) {
+      const std::string path = folder + "/" + std::to_string(i);
+      if (!resources.Resolve(path, {".mp4", ".webm"})) break;
+      songs->Songs.push_back(resources.LoadVideoClip(path));
+    }
+    if (songs->Songs.empty()) Log("No songs in " + folder);
+  }
+  for (size_t i = 0; i < songs->Songs.size(); ++i) {
+    SceneObject* button = rt().GetWorld().Instantiate(buttonTemplate, Object());
+    if (!button) return;
+    const int index = static_cast<int>(i);
+    button->SetName("Song" + std::to_string(index));
+    if (auto* picture = button->Get<Image>()) picture->sprite = resources.LoadSprite(thumbnails + std::to_string(index));
+    auto* click = button->Get<Button>();
+    if (!click) return Log("Song button template \"" + buttonTemplate + "\" has no Button");
+    click->AddClickListener([list = Ref<SongList>(this), index] {
+      if (ActionSongScript* s = list ? list->screen.Get() : nullptr) s->PlaySong(index);
+    });
+  }
+}
+
+}  // namespace tovik
