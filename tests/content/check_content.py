@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Checks the built content tree (TOVIK_CONTENT) against the manifest it was built from."""
 import copy
+import itertools
 import json
 import os
 import subprocess
@@ -230,6 +231,140 @@ class ContentTree(unittest.TestCase):
         self.assertEqual(len(self.index["units"]), 8)
 
 
+def on_white(rel):
+    with Image.open(path(rel, ".png")) as f:
+        im = f.convert("RGBA")
+    bg = Image.new("RGBA", im.size, (255, 255, 255, 255))
+    bg.alpha_composite(im)
+    return bg.convert("L"), im.getchannel("A")
+
+
+def phash(gray):
+    """A 63-bit perceptual hash: signs of the low DCT frequencies against their median."""
+    a = np.asarray(gray.resize((32, 32), Image.LANCZOS), dtype=np.float64)
+    k = np.arange(32)
+    c = np.cos(np.pi * (2 * k[None, :] + 1) * k[:, None] / 64)
+    low = (c @ a @ c.T)[:8, :8].flatten()[1:]
+    return low > np.median(low)
+
+
+def glyphs(word):
+    """The emoji a word's picture is drawn from, each with its share of the picture's size."""
+    a = word["art"]
+    if "layers" in a:
+        return {layer["emoji"]: layer.get("size", 40) / 100 for layer in a["layers"] if "emoji" in layer}
+    if a.get("layout", "single") == "single" and a.get("emoji") and not a.get("draw"):
+        return {a["emoji"][0]: 0.8}
+    return {ch: 0.6 for ch in a.get("emoji", [])}
+
+
+class PictureChecks(unittest.TestCase):
+    """A game is only fair when its pictures can be told apart and nothing behind them gives the
+    answer away."""
+    MIN_HASH_DISTANCE = 10  # of 63 bits; copies and near copies of one picture stay under 6
+    MAX_OUTLINE_OVERLAP = 0.9  # drop targets are outlines: two squares overlap 1.0
+
+    def game_pictures(self):
+        words = {w["id"]: w for w in M.all_words(MAN)}
+        for name, unit, char, kind in M.all_game_scenes():
+            yield name, [words[w] for w in M.game_words(MAN, name)["pictures"]]
+
+    def test_pictures_of_one_game_differ(self):
+        if not CONTENT:
+            self.skipTest("needs TOVIK_CONTENT")
+        cache = {}
+        for name, words in self.game_pictures():
+            for a, b in itertools.combinations(words, 2):
+                for w in (a, b):
+                    if w["id"] not in cache:
+                        gray, alpha = on_white("Words/" + w["id"])
+                        cache[w["id"]] = (phash(gray), np.asarray(alpha.resize((64, 64))) > 128)
+                (ha, ma), (hb, mb) = cache[a["id"]], cache[b["id"]]
+                with self.subTest(scene=name, pair=(a["id"], b["id"])):
+                    self.assertGreaterEqual(int((ha != hb).sum()), self.MIN_HASH_DISTANCE)
+                    self.assertLess((ma & mb).sum() / max(1, (ma | mb).sum()), self.MAX_OUTLINE_OVERLAP)
+
+    def test_a_glyph_is_the_subject_of_at_most_one_picture_per_game(self):
+        # Cutting drawn as the Scissors glyph over paper reads as "scissors": a glyph shared by two
+        # pictures of one game may be large in one of them only.
+        for name, words in self.game_pictures():
+            for a, b in itertools.combinations(words, 2):
+                ga, gb = glyphs(a), glyphs(b)
+                for ch in set(ga) & set(gb):
+                    with self.subTest(scene=name, pair=(a["id"], b["id"]), glyph=ch):
+                        self.assertLess(min(ga[ch], gb[ch]), 0.35)
+
+    def test_backgrounds_show_no_word_of_their_unit(self):
+        import pictures as P
+        for u in MAN["units"]:
+            scenery = P.SCENERY[u["scenery"]]
+            shown = {p[0] for p in scenery["near"] + scenery["far"]}
+            for w in u["words"]:
+                subjects = {ch for ch, share in glyphs(w).items() if share >= 0.35}
+                with self.subTest(unit=u["unit"], word=w["id"]):
+                    self.assertFalse(shown & subjects, "the background shows the picture of %s" % w["id"])
+                    self.assertNotIn(w["say"], scenery["draws"])
+
+    def test_settings_switches_have_their_own_pictures(self):
+        # Off drawn as the close cross reads as "close": no other button may look like a switch.
+        def doc(sub, name):
+            with open(os.path.join(ROOT, "content", sub, name), encoding="utf-8") as f:
+                d = json.load(f)
+            return d.get("objects", [d.get("object")])
+        script = [c for c in doc("templates", "SettingsPanel.json")[0]["components"] if c["type"] == "SettingsScript"][0]
+        others = set()
+        stack = [o for sub in ("scenes", "templates", "scene_kinds")
+                 for f in sorted(os.listdir(os.path.join(ROOT, "content", sub))) for o in doc(sub, f) if o]
+        while stack:
+            obj = stack.pop()
+            stack.extend(obj.get("children", []))
+            comps = obj.get("components", [])
+            if any(c["type"] == "Button" for c in comps) and not obj.get("name", "").endswith("Toggle"):
+                others.update(c.get("sprite") for c in comps if c["type"] == "Image")
+        self.assertNotEqual(script["On"], script["Off"])
+        self.assertFalse({script["On"], script["Off"]} & others, "a switch looks like another button")
+
+    def test_stretched_backgrounds_cover_a_16_9_screen(self):
+        # At 16:9 the stretch is 1.7778 / 1.78: a 1920-wide background leaves black columns.
+        scenes = os.path.join(ROOT, "content", "scenes")
+        for f in sorted(os.listdir(scenes)):
+            with open(os.path.join(scenes, f), encoding="utf-8") as fh:
+                doc = json.load(fh)
+            stack = list(doc["objects"])
+            while stack:
+                obj = stack.pop()
+                stack.extend(obj.get("children", []))
+                for c in obj.get("components", []):
+                    if c["type"] == "AspectRatioCalculator" and obj.get("rect", {}).get("size"):
+                        w, h = obj["rect"]["size"]
+                        with self.subTest(scene=f, obj=obj["name"]):
+                            self.assertGreaterEqual(w * (1920 / 1080) / c.get("Scale", 1.78), 1920)
+                            self.assertGreaterEqual(h, 1080)
+
+    def test_shadows_fade_inside_the_picture(self):
+        # A shadow cut by the picture's edge shows as a grey square corner around a round button.
+        if not CONTENT:
+            self.skipTest("needs TOVIK_CONTENT")
+        rels = ["Menu/" + f[:-4] for f in sorted(os.listdir(path("Menu")))]
+        rels += ["UI/Panel", "UI/PanelSmall", "UI/SwitchOn", "UI/SwitchOff", "UI/HomeButton", "UI/CloseButton",
+                 "Flashcards/1/images/01_Cutting", "Hub/UnitButton1Open"]
+        for rel in rels:
+            with self.subTest(picture=rel):
+                a = np.asarray(on_white(rel)[1])
+                edge = np.concatenate([a[0], a[-1], a[:, 0], a[:, -1]])
+                self.assertLess(int(edge.max()), 16)
+
+    def test_written_forms_follow_speech(self):
+        words = {w["id"]: w for w in M.all_words(MAN)}
+        for wid, text in (("Hotdog", "hot dog"), ("Applepie", "apple pie"), ("Yoyo", "yo-yo"), ("Cutting", "cutting")):
+            self.assertEqual(M.written(words[wid]), text)
+
+    def test_every_emoji_named_has_a_vendored_svg(self):
+        import svg
+        missing = sorted(ch for ch in svg.emoji_in_sources() if not os.path.exists(svg.emoji_file(ch)))
+        self.assertEqual(missing, [], "run tools/content/fetch_emoji.py")
+
+
 class ManifestChecks(unittest.TestCase):
     def broken(self, change):
         m = copy.deepcopy(MAN)
@@ -247,6 +382,9 @@ class ManifestChecks(unittest.TestCase):
             (lambda m: m["units"][2]["words"].__delitem__(slice(0, 4)), "at least 6"),
             (lambda m: m.__setitem__("aboutHost", "https://tovik.app/x"), "aboutHost"),
             (lambda m: m["games"]["Unit1Game1ZebraPelmanism"].reverse(), "Cutting"),
+            (lambda m: m["units"][1]["words"][7]["art"]["layers"][1].__setitem__("child", "fly"), "no pose 'fly'"),
+            (lambda m: m["units"][1]["words"][7]["art"]["layers"][0].__setitem__("emoji", "⚽"), "exactly one of"),
+            (lambda m: m["units"][4]["words"][0]["art"]["layers"].append({"shape": "moon"}), "no shape 'moon'"),
         ]
         for change, expected in cases:
             with self.subTest(expected=expected):

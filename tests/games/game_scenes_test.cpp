@@ -16,11 +16,14 @@
 #include "games/multitap/multi_tap_object.h"
 #include "platform/input/collider.h"
 #include "games/singletap/tap_reveal_game_controller.h"
+#include "platform/resources/material.h"
+#include "platform/resources/resources.h"
 #include "platform/resources/sprite.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/image.h"
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
+#include "shell/character_animation.h"
 #include "support/app_runtime.h"
 
 namespace tovik {
@@ -45,6 +48,9 @@ class GameScenes : public ::testing::TestWithParam<GameSceneRow> {
     app->Frames(1);
     DataManager::DM->currentGameUnit = GetParam().unit;
     DataManager::DM->currentCharacter = GetParam().character;
+    // As the hub hands it over: the character's material, dimmed there.
+    DataManager::DM->currentMat = app->rt->GetResources().GetMaterial(GetParam().character + "Material");
+    DataManager::DM->currentMat->SetColor(GameFrame::kMultiplierProperty, {0.5f, 0.5f, 0.5f, 0.4f});
     GameManager::GM->LoadGame(GetParam().unit, GetParam().character);
     app->Frames(2);
     ASSERT_EQ(app->Scene(), GetParam().scene);
@@ -164,7 +170,14 @@ TEST_P(GameScenes, PauseShowsTheCharacterReloadStartsAfreshATapWinRecordsTheCode
   EXPECT_EQ(app->rt->Prefs().GetString("is" + row.character + std::to_string(row.unit) + "Completed", ""), "true");
   Seconds(1.6f);
   EXPECT_TRUE(app->Find("FrameCanvas/LevelUp")->ActiveInHierarchy());
-  EXPECT_TRUE(app->Find("FrameCanvas/CharacterAnim")->ActiveInHierarchy());
+  SceneObject* character = app->Find("FrameCanvas/CharacterAnim");
+  EXPECT_TRUE(character->ActiveInHierarchy());
+  const CharacterAnimation* animation = character->Get<CharacterAnimation>();
+  ASSERT_TRUE(animation);
+  EXPECT_EQ(animation->GetMaterial(), DataManager::DM->currentMat.get());
+  const Color c = animation->ColorMultiplier();
+  EXPECT_TRUE(c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1) << "drawn opaque, as the game reset it";
+  EXPECT_EQ(character->Get<Image>()->sprite->Name(), "Characters/" + row.character);
   EXPECT_FALSE(app->Find("FrameCanvas/HomeBackPauseParent")->ActiveInHierarchy());
   app->Tap(app->Find("FrameCanvas/LevelUp/BackButton"));
   app->Frames(2);

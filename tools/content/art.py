@@ -8,7 +8,8 @@ import math
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
-EMOJI_FONT = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
+import svg
+
 ANDIKA_BOLD = "/usr/share/fonts/truetype/andika/Andika-Bold.ttf"
 ANDIKA = "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"
 SS = 3
@@ -31,32 +32,9 @@ def darker(c, t=0.3):
     return mix(c, (0, 0, 0, c[3] if len(c) > 3 else 255), t)
 
 
-@functools.lru_cache(maxsize=None)
-def _emoji_font():
-    return ImageFont.truetype(EMOJI_FONT, 109)
-
-
-@functools.lru_cache(maxsize=512)
-def _emoji_native(ch):
-    # The font only has a 136x128 bitmap strike; render it there and crop to the ink.
-    font = _emoji_font()
-    im = Image.new("RGBA", (160, 160), (0, 0, 0, 0))
-    ImageDraw.Draw(im).text((4, 4), ch, font=font, embedded_color=True)
-    box = im.getbbox()
-    if box is None:
-        raise ValueError("emoji %r has no glyph in %s" % (ch, EMOJI_FONT))
-    return im.crop(box)
-
-
 def emoji(ch, size, flip=False):
-    """The emoji scaled so that its longer side is `size` pixels."""
-    native = _emoji_native(ch)
-    w, h = native.size
-    scale = size / max(w, h)
-    im = native.resize((max(1, round(w * scale)), max(1, round(h * scale))), Image.LANCZOS)
-    if flip:
-        im = im.transpose(Image.FLIP_LEFT_RIGHT)
-    return im
+    """The emoji, drawn from its vector source so that its longer side is `size` pixels."""
+    return svg.emoji_image(ch, max(1, int(round(size))), flip).copy()
 
 
 @functools.lru_cache(maxsize=64)
@@ -120,9 +98,11 @@ def paste_clipped(dst, src, xy, center=True):
 def with_shadow(dst, src, xy, radius=10, offset=(0, 10), opacity=0.35, center=True):
     sh, pad = shadow_of(src, radius, opacity)
     x, y = xy
-    paste_clipped(dst, sh, (x + offset[0], y + offset[1]), center)
-    if not center:
-        pass
+    if center:
+        paste_clipped(dst, sh, (x + offset[0], y + offset[1]), True)
+    else:
+        # The shadow image is padded on every side; its corner sits pad units above and left.
+        paste_clipped(dst, sh, (x + offset[0] - pad, y + offset[1] - pad), False)
     paste_clipped(dst, src, xy, center)
 
 

@@ -30,9 +30,9 @@ TOOLS = {
     "espeak-ng": "espeak-ng",
     "sox": "sox",
     "fluidsynth": "fluidsynth",
+    "rsvg-convert": "librsvg2-bin",
 }
 FILES = {
-    "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf": "fonts-noto-color-emoji",
     "/usr/share/fonts/truetype/andika/Andika-Bold.ttf": "fonts-sil-andika",
     "/usr/share/fonts/truetype/andika/Andika-Regular.ttf": "fonts-sil-andika",
     "/usr/share/sounds/sf2/FluidR3_GM.sf2": "fluid-soundfont-gm",
@@ -46,7 +46,7 @@ class Task:
         self.fn = fn
         self.args = args or {}
         self.deps = list(deps)
-        self.code = sorted(set(code) | {fn.split(".")[0], "art"})
+        self.code = sorted(set(code) | {fn.split(".")[0], "art", "svg"})
         self.stage = stage
 
 

@@ -103,8 +103,12 @@ def check(m, path):
                 fail("word %s appears in units %d and %d" % (wid, words[wid]["unit"], u["unit"]))
             if not w.get("say") or "art" not in w:
                 fail("word %s needs 'say' and 'art'" % wid)
-            if not w["art"].get("emoji") and not w["art"].get("draw"):
-                fail("word %s: 'art' needs 'emoji' or 'draw'" % wid)
+            if not w["art"].get("emoji") and not w["art"].get("draw") and not w["art"].get("layers"):
+                fail("word %s: 'art' needs 'emoji', 'draw' or 'layers'" % wid)
+            for k, layer in enumerate(w["art"].get("layers", [])):
+                problem = layer_problem(layer)
+                if problem:
+                    fail("word %s: art layer %d: %s" % (wid, k, problem))
             words[wid] = dict(w, unit=u["unit"])
     for unit, mw in MEMORY_WORDS.items():
         for w in mw:
@@ -167,6 +171,26 @@ def check(m, path):
     host = m.get("aboutHost", "")
     if not re.fullmatch(r"[a-z0-9]([a-z0-9-]*[a-z0-9])?(\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)+", host):
         fail("aboutHost %r must be a plain host name" % host)
+
+
+def layer_problem(layer):
+    import figures
+    kinds = [k for k in ("emoji", "child", "shape") if k in layer]
+    if len(kinds) != 1:
+        return "needs exactly one of 'emoji', 'child', 'shape'"
+    if "child" in layer and layer["child"] not in figures.POSES:
+        return "no pose %r (poses: %s)" % (layer["child"], ", ".join(sorted(figures.POSES)))
+    if "shape" in layer and layer["shape"] not in figures.SHAPES:
+        return "no shape %r (shapes: %s)" % (layer["shape"], ", ".join(sorted(figures.SHAPES)))
+    at = layer.get("at", [50, 50])
+    if not (isinstance(at, list) and len(at) == 2 and all(isinstance(v, (int, float)) for v in at)):
+        return "'at' must be [x, y]"
+    return None
+
+
+def written(word):
+    """The word as a child reads it: its spoken form ("hot dog"), unless the manifest gives one."""
+    return word.get("written", word["say"])
 
 
 def game_words(m, name):

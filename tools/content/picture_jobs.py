@@ -75,6 +75,8 @@ def ui(out, outputs):
     _save(out, outputs["PageDotOn"], P.page_dot(True))
     _save(out, outputs["Logo"], P.logo())
     _save(out, outputs["Letterbox"], P.letterbox())
+    _save(out, outputs["SwitchOn"], P.switch(True))
+    _save(out, outputs["SwitchOff"], P.switch(False))
     _save(out, outputs["CardCover"], P.card_cover())
     _save(out, outputs["CardFront"], P.card_front())
     for kind in ("bush", "box", "cloth", "rock", "paint"):

@@ -5,6 +5,8 @@ import random
 from PIL import Image, ImageDraw, ImageFilter
 
 import art
+import figures
+import manifest as M
 from art import Canvas, emoji, hex_rgb, lighter, darker, mix, paste, paste_clipped, with_shadow
 
 WHITE = (255, 255, 255, 255)
@@ -78,7 +80,11 @@ def word_picture(word):
     im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     layout = a.get("layout", "single")
     em = a.get("emoji", [])
-    if a.get("draw") == "ringmaster":
+    if "layers" in a:
+        # cropped to its ink and drawn at the size it fills, so a small scene is not shown small
+        body = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+        paste(body, figures.compose(a["layers"]).fit_image(330), (size / 2, size / 2))
+    elif a.get("draw") == "ringmaster":
         body = _ringmaster(size)
     elif a.get("draw") == "glue":
         body = _glue(size)
@@ -173,7 +179,7 @@ def flash_card(word, pic, accent, w=512, h=512):
     with_shadow(im, card, (0, 0), radius=8, offset=(0, 8), opacity=0.3, center=False)
     p = pic.resize((300, 300), Image.LANCZOS)
     paste(im, p, (w / 2, 190))
-    label = art.fit_text(word["id"], w - 110, 78, fill=INK)
+    label = art.fit_text(M.written(word), w - 110, 78, fill=INK)
     paste(im, label, (w / 2, h - 99))
     return im
 
@@ -226,13 +232,20 @@ def card_front(w=300, h=360):
 
 # ---------------------------------------------------------------- characters
 
+def character_art(ch, size):
+    """The character, whole body, its longer side `size` pixels."""
+    if ch.get("draw") == "lion":
+        return figures.lion_scene().fit_image(size)
+    return emoji(ch["emoji"], size)
+
+
 def character(ch, size=512):
     im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     c = Canvas(size, size)
     c.ellipse((size * 0.18, size * 0.86, size * 0.82, size * 0.97), (30, 40, 80, 70))
     im.alpha_composite(c.done().filter(ImageFilter.GaussianBlur(8)))
-    e = emoji(ch["emoji"], int(size * 0.84))
-    with_shadow(im, e, (size / 2, size * 0.47), radius=8, offset=(0, 8), opacity=0.25)
+    e = character_art(ch, int(size * 0.84))
+    with_shadow(im, e, (size / 2, size * 0.86 - e.height / 2), radius=8, offset=(0, 8), opacity=0.25)
     return im
 
 
@@ -254,9 +267,9 @@ def pause_still(name, ch, w, h):
         c.rrect((bx + br * dx - br * 0.11, by - br * 0.4, bx + br * dx + br * 0.11, by + br * 0.4), br * 0.08, accent)
     base = c.done()
     im.alpha_composite(base.filter(ImageFilter.GaussianBlur(0.5)))
-    e = emoji(ch["emoji"], int(min(W * 0.98, H * 0.5)))
+    e = character_art(ch, int(min(W * 0.98, H * 0.5)))
     with_shadow(im, e, (W / 2, ped_top - e.height / 2 + W * 0.04), radius=10, offset=(0, 10), opacity=0.25)
-    return im.resize((w * 2 // 2 * 2, h * 2 // 2 * 2), Image.LANCZOS) if False else im
+    return im
 
 
 # ---------------------------------------------------------------- scenery
@@ -303,23 +316,40 @@ def _props(im, items, rng):
         with_shadow(im, e, (x, y - size / 2), radius=8, offset=(0, 8), opacity=0.22)
 
 
-def _tent(c, cx, base, w, h):
-    stripes = 8
-    top = (cx, base - h)
-    for i in range(stripes):
-        x0 = cx - w / 2 + w * i / stripes
-        x1 = cx - w / 2 + w * (i + 1) / stripes
-        col = (230, 50, 70, 255) if i % 2 == 0 else (255, 250, 240, 255)
-        c.poly([top, (x0, base - h * 0.45), (x1, base - h * 0.45)], col)
-        c.rect((x0, base - h * 0.45, x1, base), col)
-    c.poly([(cx - w * 0.12, base), (cx, base - h * 0.3), (cx + w * 0.12, base)], (60, 30, 60, 255))
-    c.line([top, (cx, base - h - 60)], (120, 80, 40, 255), 8)
-    c.poly([(cx, base - h - 60), (cx + 60, base - h - 45), (cx, base - h - 30)], (255, 210, 60, 255))
-    # scalloped edge
-    for i in range(stripes):
-        x0 = cx - w / 2 + w * i / stripes
-        c.ellipse((x0, base - h * 0.45 - 22, x0 + w / stripes, base - h * 0.45 + 22),
-                  (255, 210, 60, 255) if i % 2 == 0 else (230, 50, 70, 255))
+def _ring(c, cx, cy):
+    """A circus ring seen from the stands, with two star pedestals."""
+    c.ellipse((cx - 760, cy - 110, cx + 760, cy + 110), (255, 205, 60, 255))
+    c.ellipse((cx - 724, cy - 92, cx + 724, cy + 92), (214, 40, 57, 255))
+    c.ellipse((cx - 690, cy - 76, cx + 690, cy + 76), (240, 200, 150, 255))
+    for x in (cx - 820, cx + 820):
+        c.rrect((x - 60, cy - 150, x + 60, cy - 50), 14, (60, 120, 220, 255))
+        c.ellipse((x - 68, cy - 172, x + 68, cy - 128), (90, 150, 240, 255))
+        c.poly(art.star_points(x, cy - 100, 30, 13), (255, 225, 90, 255))
+
+
+def _signpost(c, x, base):
+    """A signpost pointing both ways: going places, without showing one."""
+    c.rect((x - 8, base - 220, x + 8, base), (140, 95, 60, 255))
+    c.poly([(x - 80, base - 210), (x + 90, base - 210), (x + 120, base - 180), (x + 90, base - 150), (x - 80, base - 150)],
+           (255, 205, 60, 255))
+    c.poly([(x + 80, base - 130), (x - 90, base - 130), (x - 120, base - 100), (x - 90, base - 70), (x + 80, base - 70)],
+           (90, 170, 240, 255))
+
+
+def _blanket(c, x0, x1, y0, y1, rows=4, cols=6):
+    """A checked picnic blanket in perspective, its near edge wider than its far one."""
+    grow = (y1 - y0) * 0.4
+
+    def xat(t, y):
+        k = (y - y0) / (y1 - y0)
+        return (x0 - grow * k) + (x1 - x0 + 2 * grow * k) * t
+    c.poly([(xat(0, y0), y0), (xat(1, y0), y0), (xat(1, y1), y1), (xat(0, y1), y1)], (255, 255, 255, 255))
+    for i in range(cols):
+        for j in range(rows):
+            if (i + j) % 2 == 0:
+                ya, yb = y0 + (y1 - y0) * j / rows, y0 + (y1 - y0) * (j + 1) / rows
+                c.poly([(xat(i / cols, ya), ya), (xat((i + 1) / cols, ya), ya),
+                        (xat((i + 1) / cols, yb), yb), (xat(i / cols, yb), yb)], (235, 70, 80, 255))
 
 
 def _bunting(c, w, y, colors):
@@ -340,13 +370,37 @@ def _acacia(c, x, base, s):
         c.ellipse((x + (dx - rx) * s, base + (dy - ry) * s, x + (dx + rx) * s, base + (dy + ry) * s), (92, 140, 60, 255))
 
 
-def _mountains(c, w, base):
-    for x, peak, width, col in ((260, 430, 620, (120, 140, 190, 255)), (820, 330, 760, (100, 120, 175, 255)),
-                                (1420, 400, 700, (125, 145, 195, 255)), (1800, 470, 500, (110, 130, 185, 255))):
-        c.poly([(x - width / 2, base), (x, peak), (x + width / 2, base)], col)
-        c.poly([(x - width * 0.12, peak + (base - peak) * 0.24), (x, peak), (x + width * 0.12, peak + (base - peak) * 0.24),
-                (x + width * 0.04, peak + (base - peak) * 0.2), (x - width * 0.03, peak + (base - peak) * 0.26)],
-               WHITE)
+# What each background shows. No picture here may be a word of the unit that uses the scenery,
+# or a game would have its answers painted behind it (the content checks compare them).
+_TREES = [("🌳", 110, 700, 200, False), ("🌳", 1820, 690, 210, False)]
+SCENERY = {
+    "studio": {"far": _TREES, "near": [("🪴", 150, 1030, 150, False), ("📚", 360, 1040, 120, False)],
+               "draws": ["rainbow", "hills", "clouds", "sun"]},
+    "home": {"far": _TREES + [("🌲", 1580, 700, 160, False)],
+             "near": [("🌻", 150, 1010, 150, False), ("🌷", 260, 1030, 110, False),
+                      ("🌻", 1770, 1010, 150, True), ("🍄", 1640, 1030, 100, False)],
+             "draws": ["rainbow", "hills", "clouds", "sun"]},
+    "hub": {"far": _TREES, "near": [("🌻", 150, 1010, 150, False), ("🍄", 1770, 1030, 110, False)],
+            "draws": ["hills", "clouds", "sun"]},
+    "playground": {"far": _TREES, "near": [("🛝", 200, 960, 240, False), ("🌷", 400, 1040, 90, False),
+                                            ("🌼", 500, 1050, 80, False)], "draws": ["hills", "clouds", "sun"]},
+    "circus": {"far": [], "near": [("⭐", 120, 400, 90, False), ("⭐", 1800, 380, 100, True)],
+               "draws": ["stripes", "valance", "ring", "pedestals"]},
+    "house": {"far": [("🏡", 180, 720, 260, False), ("🌳", 1820, 690, 210, False)],
+              "near": [("🌷", 150, 1030, 100, False), ("🌷", 330, 1040, 90, True)],
+              "draws": ["hills", "clouds", "sun", "fence"]},
+    "savanna": {"far": [], "near": [("🌾", 140, 1030, 150, False), ("🌾", 360, 1040, 120, True),
+                                    ("🪨", 560, 1050, 100, False)], "draws": ["acacias", "hills", "sun"]},
+    "picnic": {"far": _TREES, "near": [("🧺", 480, 1010, 140, False), ("🌼", 620, 1045, 80, False)],
+               "draws": ["blanket", "hills", "clouds", "sun"]},
+    "travel": {"far": _TREES, "near": [("🌷", 420, 1040, 90, False), ("🌼", 520, 1050, 80, False)],
+               "draws": ["signpost", "hills", "clouds", "sun"]},
+    "toyroom": {"far": [], "near": [("📚", 1690, 642, 110, False), ("🪴", 1840, 642, 120, False),
+                                    ("🧦", 200, 1040, 90, False)],
+                "draws": ["wallpaper", "window", "shelf", "floor", "rug"]},
+    "stage": {"far": [], "near": [("🎵", 330, 380, 120, False), ("🎶", 1600, 330, 140, False),
+                                  ("⭐", 960, 200, 90, False)], "draws": ["curtains", "spotlights"]},
+}
 
 
 def scenery(kind, colors, w=1920, h=1080, seed=1):
@@ -358,71 +412,42 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
 
     if kind == "toyroom":
         return _toyroom(im, colors, rng)
+    if kind == "circus":
+        return _bigtop(im, rng)
     if kind == "stage":
         return _stage(im, colors)
 
-    night = kind == "circus"
-    if night:
-        c = Canvas(w, h)
-        for _ in range(90):
-            x, y, r = rng.uniform(0, w), rng.uniform(0, h * 0.55), rng.uniform(1.5, 4)
-            c.ellipse((x - r, y - r, x + r, y + r), (255, 250, 220, rng.randint(150, 255)))
-        for _ in range(8):
-            x, y = rng.uniform(80, w - 80), rng.uniform(40, h * 0.4)
-            c.poly(art.star_points(x, y, 14, 6), (255, 236, 140, 255))
-        im.alpha_composite(c.done())
-        moon = emoji("🌙", 150)
-        paste(im, moon, (1720, 150))
-    else:
-        if kind in ("studio", "home"):
-            rc = Canvas(w, h)
-            _rainbow(rc, 960, 760, 620, 34)
-            im.alpha_composite(rc.done())
-        _sun(im, 1640 if kind != "savanna" else 960, 170 if kind != "savanna" else 520, 90 if kind != "savanna" else 150)
-        c = Canvas(w, h)
-        for x, y, s in ((180, 160, 1.0), (720, 110, 0.8), (1180, 200, 0.9), (1450, 90, 0.6)):
-            _cloud(c, x + rng.uniform(-30, 30), y, s, (255, 255, 255, 235))
-        im.alpha_composite(c.done().filter(ImageFilter.GaussianBlur(1.5)))
+    if kind in ("studio", "home"):
+        rc = Canvas(w, h)
+        _rainbow(rc, 960, 760, 620, 34)
+        im.alpha_composite(rc.done())
+    _sun(im, 1640, 170, 90 if kind != "savanna" else 120)
+    c = Canvas(w, h)
+    for x, y, s in ((180, 160, 1.0), (720, 110, 0.8), (1180, 200, 0.9), (1450, 90, 0.6)):
+        _cloud(c, x + rng.uniform(-30, 30), y, s, (255, 255, 255, 235))
+    im.alpha_composite(c.done().filter(ImageFilter.GaussianBlur(1.5)))
 
     c = Canvas(w, h)
-    if kind == "mountains":
-        _mountains(c, w, 760)
     _hill(c, w, h, 690, 60, 1.5, rng.uniform(0, 6), hill_far, lighter(hill_far, 0.2))
     back = c.done()
     im.alpha_composite(back.filter(ImageFilter.GaussianBlur(2)))
 
     # far props sit on the far hills, slightly hazy
     far = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    if kind in ("playground", "house", "picnic", "studio", "home", "hub"):
-        _props(far, [("🌳", 120, 700, 200, False), ("🌳", 1800, 690, 220, False), ("🌲", 1580, 700, 160, False)], rng)
-    if kind == "mountains":
-        _props(far, [("🌲", 90, 720, 170, False), ("🌲", 220, 730, 140, False), ("🌲", 1760, 720, 180, False)], rng)
+    _props(far, SCENERY[kind]["far"], rng)
     if kind == "savanna":
         cc = Canvas(w, h)
-        _acacia(cc, 300, 720, 1.2)
-        _acacia(cc, 1640, 700, 1.0)
+        _acacia(cc, 170, 720, 1.1)
+        _acacia(cc, 1790, 700, 1.0)
         far.alpha_composite(cc.done())
     im.alpha_composite(far)
 
     c = Canvas(w, h)
     _hill(c, w, h, 860, 45, 1.1, rng.uniform(0, 6), hill_near, lighter(hill_near, 0.18))
-    if kind == "mountains":
-        c.ellipse((520, 820, 1400, 960), (80, 170, 230, 255))
-        c.ellipse((600, 835, 1320, 930), (120, 200, 245, 255))
+    if kind == "travel":
+        _signpost(c, 230, 1000)
     if kind == "picnic":
-        # a checked blanket in perspective
-        pts = [(640, 880), (1280, 880), (1420, 1040), (500, 1040)]
-        c.poly(pts, (255, 255, 255, 255))
-        for i in range(8):
-            for j in range(4):
-                if (i + j) % 2 == 0:
-                    y0, y1 = 880 + j * 40, 880 + (j + 1) * 40
-                    def xat(t, y):
-                        left = 640 + (500 - 640) * (y - 880) / 160
-                        right = 1280 + (1420 - 1280) * (y - 880) / 160
-                        return left + (right - left) * t
-                    c.poly([(xat(i / 8, y0), y0), (xat((i + 1) / 8, y0), y0),
-                            (xat((i + 1) / 8, y1), y1), (xat(i / 8, y1), y1)], (235, 70, 80, 255))
+        _blanket(c, 60, 560, 900, 1060)
     if kind == "house":
         for i in range(24):
             x = 40 + i * 80
@@ -431,23 +456,35 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
             c.rrect((x, 860, x + 40, 990), 12, (255, 250, 240, 255))
         c.rect((0, 900, 700, 916), (255, 250, 240, 255))
         c.rect((1220, 900, w, 916), (255, 250, 240, 255))
-    if kind == "circus":
-        _tent(c, 960, 900, 900, 520)
-        _bunting(c, w, 40, [(255, 90, 90, 255), (255, 210, 60, 255), (90, 200, 255, 255), (140, 220, 110, 255)])
     im.alpha_composite(c.done())
 
-    near = {
-        "studio": [("🎨", 170, 1010, 180, False), ("🖍", 1760, 1000, 170, False), ("✏", 1600, 1020, 130, True)],
-        "home": [("🌻", 150, 1010, 150, False), ("🌷", 260, 1030, 110, False), ("🌻", 1770, 1010, 150, True), ("🍄", 1640, 1030, 100, False)],
-        "hub": [("🌻", 150, 1010, 150, False), ("🍄", 1770, 1030, 110, False)],
-        "playground": [("🛝", 230, 960, 260, False), ("⚽", 1700, 1020, 110, False), ("🌼", 1820, 1040, 90, False)],
-        "circus": [("🎈", 180, 760, 170, False), ("🎈", 1760, 720, 190, True), ("🍿", 1700, 1030, 130, False)],
-        "house": [("🏡", 960, 880, 420, False), ("🌷", 150, 1030, 110, False), ("🌷", 1780, 1030, 110, True)],
-        "savanna": [("🌾", 140, 1030, 150, False), ("🌾", 1790, 1030, 150, True), ("🪨", 1560, 1040, 120, False)],
-        "picnic": [("🧺", 1480, 1010, 160, False), ("🍎", 420, 1040, 90, False), ("🌼", 1800, 1040, 90, False)],
-        "mountains": [("🌲", 120, 1010, 220, False), ("🌲", 1810, 1010, 240, True), ("⛵", 1180, 880, 110, False)],
-    }.get(kind, [])
+    near = SCENERY[kind]["near"]
     _props(im, near, rng)
+    return im.convert("RGB").convert("RGBA")
+
+
+def _bigtop(im, rng):
+    """Inside the big top: soft canvas stripes from the pole, a scalloped valance, the ring."""
+    w, h = im.size
+    c = Canvas(w, h)
+    c.rect((0, 0, w, h), (255, 244, 228, 255))
+    top = (w / 2, -260)
+    for i in range(-12, 13):
+        if i % 2:
+            continue
+        a0, a1 = math.radians(90 + i * 7.5 - 3.75), math.radians(90 + i * 7.5 + 3.75)
+        r = 2600
+        c.poly([top, (top[0] + r * math.cos(a0), top[1] + r * math.sin(a0)),
+                (top[0] + r * math.cos(a1), top[1] + r * math.sin(a1))], (255, 214, 210, 255))
+    c.rect((0, 760, w, h), (226, 86, 96, 255))
+    c.rect((0, 750, w, 772), (196, 58, 72, 255))
+    for i in range(0, w + 120, 120):
+        c.ellipse((i - 60, -40, i + 60, 50), (214, 40, 57, 255) if (i // 120) % 2 else (255, 205, 60, 255))
+    im.alpha_composite(c.done())
+    c = Canvas(w, h)
+    _ring(c, 960, 960)
+    im.alpha_composite(c.done())
+    _props(im, SCENERY["circus"]["near"], rng)
     return im.convert("RGB").convert("RGBA")
 
 
@@ -457,12 +494,12 @@ def _toyroom(im, colors, rng):
     # wallpaper stripes, a window with sky, a shelf of toys, a wooden floor and a rug
     for i in range(0, w, 120):
         c.rect((i, 0, i + 60, 760), (255, 255, 255, 60))
-    c.rrect((120, 120, 620, 520), 30, (255, 255, 255, 255))
-    c.rrect((145, 145, 595, 495), 20, (140, 205, 255, 255))
-    c.rect((360, 145, 380, 495), (255, 255, 255, 255))
-    c.rect((145, 310, 595, 330), (255, 255, 255, 255))
-    _cloud(c, 210, 230, 0.5)
-    c.rrect((1260, 430, 1820, 460), 10, (170, 110, 70, 255))
+    c.rrect((-30, 430, 250, 700), 26, (255, 255, 255, 255))
+    c.rrect((-10, 450, 230, 680), 18, (140, 205, 255, 255))
+    c.rect((104, 450, 120, 680), (255, 255, 255, 255))
+    c.rect((-10, 556, 230, 572), (255, 255, 255, 255))
+    _cloud(c, 40, 510, 0.35)
+    c.rrect((1640, 640, 1960, 664), 8, (170, 110, 70, 255))
     c.rect((0, 760, w, h), (214, 160, 110, 255))
     for i in range(0, w, 160):
         c.rect((i, 760, i + 6, h), (190, 138, 92, 255))
@@ -470,9 +507,7 @@ def _toyroom(im, colors, rng):
     c.ellipse((480, 860, 1440, 1060), hex_rgb(colors["hills"][1]))
     c.ellipse((540, 880, 1380, 1040), hex_rgb(colors["hills"][0]))
     im.alpha_composite(c.done())
-    _props(im, [("🧸", 1340, 432, 150, False), ("🚗", 1500, 432, 110, False), ("🪀", 1640, 432, 100, False),
-                ("🎁", 1750, 432, 110, False), ("🪁", 780, 260, 170, False), ("🧩", 230, 1040, 130, False),
-                ("🏀", 1760, 1050, 120, False)], rng)
+    _props(im, SCENERY["toyroom"]["near"], rng)
     return im.convert("RGB").convert("RGBA")
 
 
@@ -498,7 +533,7 @@ def _stage(im, colors):
         c.ellipse((i, 50, i + 120, 130), red)
     c.rect((0, 0, w, 14), (255, 205, 60, 255))
     im.alpha_composite(c.done())
-    _props(im, [("🎵", 330, 380, 120, False), ("🎶", 1600, 330, 140, False), ("⭐", 960, 200, 90, False)], random.Random(3))
+    _props(im, SCENERY["stage"]["near"], random.Random(3))
     return im.convert("RGB").convert("RGBA")
 
 
@@ -609,6 +644,31 @@ def round_button(icon, color, d=256):
     im = Image.new("RGBA", (d, d), (0, 0, 0, 0))
     with_shadow(im, face, (d / 2, d / 2 - 4), radius=6, offset=(0, 8), opacity=0.35)
     del c
+    return im
+
+
+def switch(on, w=320, h=176):
+    """A slider switch: on is a lit green track with the knob at the right and a tick; off is a grey
+    track with the knob at the left. Its own look, so a child never reads it as close or confirm."""
+    im = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    c = Canvas(w, h)
+    pad, r = 14, (h - 36) / 2
+    track = (56, 193, 114, 255) if on else (176, 184, 200, 255)
+    c.rrect((pad, 10, w - pad, h - 26), r, WHITE)
+    c.rrect((pad + 8, 18, w - pad - 8, h - 34), r - 8, track)
+    c.rrect((pad + 16, 22, w - pad - 16, (h - 26) / 2 + 2), (r - 14), lighter(track, 0.25)[:3] + (120,))
+    kd = h - 60
+    kx = w - pad - 14 - kd if on else pad + 14
+    c.ellipse((kx, 24, kx + kd, 24 + kd), WHITE)
+    c.ellipse((kx + 6, 30, kx + kd - 6, 24 + kd - 6), (246, 248, 252, 255) if on else (232, 235, 242, 255))
+    mid_x = (pad + 22 + kx) / 2 if on else (kx + kd + w - pad - 22) / 2
+    cy = 24 + kd / 2
+    if on:
+        c.line([(mid_x - 22, cy + 2), (mid_x - 6, cy + 18), (mid_x + 22, cy - 16)], WHITE, 14)
+    else:
+        c.ellipse((mid_x - 18, cy - 18, mid_x + 18, cy + 18), (0, 0, 0, 0), (130, 138, 156, 255), 9)
+    face = c.done()
+    with_shadow(im, face, (0, 0), radius=5, offset=(0, 6), opacity=0.3, center=False)
     return im
 
 
@@ -777,7 +837,7 @@ def song_thumb(title, unit, ch, w=480, h=320):
     ImageDraw.Draw(mask).rounded_rectangle((0, 0, bg.width - 1, bg.height - 1), radius=28, fill=255)
     bg.putalpha(mask)
     im.alpha_composite(bg, (20, 18))
-    paste(im, emoji(ch["emoji"], 150), (w * 0.3, h * 0.42))
+    paste(im, character_art(ch, 150), (w * 0.3, h * 0.42))
     paste(im, art.fit_text(title, w - 80, 48, fill=WHITE, outline=INK, stroke=5), (w / 2, h - 70))
     play = round_button("play", "#ff5d8f", 110)
     paste(im, play, (w * 0.74, h * 0.4))

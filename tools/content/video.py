@@ -106,8 +106,8 @@ def flashcard_job(out, word, unit, rel):
     base = bg.convert("RGBA")
     art.with_shadow(base, card_im, (W / 2, H / 2 + 4), radius=10, offset=(0, 10), opacity=0.3)
     base = base.convert("RGB")
-    label = art.fit_text(word["id"], 520, 96, fill=art.INK if hasattr(art, "INK") else (52, 58, 94, 255))
-    letters = len(word["id"])
+    label = art.fit_text(M.written(word), 520, 96, fill=art.INK if hasattr(art, "INK") else (52, 58, 94, 255))
+    letters = len(M.written(word))
     glow = art.radial_glow(520, (255, 240, 170, 150))
 
     def frames():

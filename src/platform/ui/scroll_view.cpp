@@ -159,12 +159,24 @@ void HorizontalLayout::Apply() {
 }
 
 void UpdateLayout(World& world) {
-  for (Text* t : world.FindAll<Text>())
-    if (t->fitWidth && t->IsActiveAndEnabled()) t->FitWidth();
-  for (HorizontalLayout* l : world.FindAll<HorizontalLayout>())
+  // One walk of the scene finds all three kinds; words are sized before the rows that hold them.
+  std::vector<Text*> words;
+  std::vector<HorizontalLayout*> rows;
+  std::vector<ScrollView*> strips;
+  world.ForEach([&](SceneObject& o) {
+    for (auto& c : o.Components()) {
+      Component* p = c.get();
+      if (auto* t = dynamic_cast<Text*>(p); t && t->fitWidth) words.push_back(t);
+      else if (auto* l = dynamic_cast<HorizontalLayout*>(p)) rows.push_back(l);
+      else if (auto* v = dynamic_cast<ScrollView*>(p)) strips.push_back(v);
+    }
+  }, false);
+  for (Text* t : words)
+    if (t->IsActiveAndEnabled()) t->FitWidth();
+  for (HorizontalLayout* l : rows)
     if (l->IsActiveAndEnabled()) l->Apply();
-  for (ScrollView* s : world.FindAll<ScrollView>())
-    if (s->IsActiveAndEnabled()) s->Clamp();
+  for (ScrollView* v : strips)
+    if (v->IsActiveAndEnabled()) v->Clamp();
 }
 
 }  // namespace tovik

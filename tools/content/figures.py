@@ -1,0 +1,319 @@
+"""Composed word pictures: a child doing the action, drawn places and things, in the flat style of
+the Noto emoji they stand beside. A manifest word's `art.layers` lists what goes where (in a
+100 x 100 square); this module knows how to draw each kind of layer."""
+import math
+import re
+
+import svg
+
+SKIN = "#ffca28"
+SKIN_SHADE = "#e59600"
+HAIR = "#6d4c41"
+INK = "#404040"
+
+# Hand and foot targets (x, y) from the middle of the hips, y down; a figure is 94 units tall,
+# head top at -64, feet near +30. `lift` raises the whole child, `face` picks the expression.
+POSES = {
+    "stand": {"hands": [(-15, -6), (15, -6)], "feet": [(-6, 30), (6, 30)]},
+    "kick": {"hands": [(-24, -38), (20, -14)], "feet": [(-6, 30), (25, 18)], "tilt": -6},
+    "hop": {"hands": [(-25, -40), (25, -40)], "feet": [(-3, 30), (12, 10)], "lift": 10, "face": "open"},
+    "skate": {"hands": [(-26, -30), (25, -22)], "feet": [(-14, 28), (16, 24)], "tilt": 8},
+    "eat": {"hands": [(-16, -8), (3, -44)], "feet": [(-6, 30), (6, 30)], "face": "open"},
+    "read": {"hands": [(-12, -22), (12, -22)], "feet": [(-6, 30), (6, 30)]},
+    "brush": {"hands": [(-15, -6), (6, -42)], "feet": [(-6, 30), (6, 30)], "face": "open"},
+    "wash": {"hands": [(-3, -12), (5, -12)], "feet": [(-6, 30), (6, 30)]},
+    "dress": {"hands": [(-17, -50), (17, -50)], "feet": [(-6, 30), (6, 30)]},
+    "paint": {"hands": [(-18, -14), (24, -36)], "feet": [(-6, 30), (6, 30)]},
+    "cut": {"hands": [(-20, -22), (24, -20)], "feet": [(-6, 30), (6, 30)]},
+    "play": {"hands": [(-22, -40), (22, -40)], "feet": [(-12, 30), (12, 30)], "face": "open"},
+}
+ARM = (13.0, 12.0)
+LEG = (16.0, 15.0)
+
+
+def _joint(root, target, lengths, bend):
+    """Two-bone reach: the elbow or knee between root and target, bent to the side `bend` (+1/-1)."""
+    a, b = lengths
+    dx, dy = target[0] - root[0], target[1] - root[1]
+    d = math.hypot(dx, dy)
+    d = max(1e-3, min(d, a + b - 1e-3))
+    ux, uy = dx / math.hypot(dx, dy or 1e-9), dy / math.hypot(dx, dy or 1e-9)
+    along = (a * a - b * b + d * d) / (2 * d)
+    h = math.sqrt(max(0.0, a * a - along * along))
+    joint = (root[0] + ux * along - uy * h * bend, root[1] + uy * along + ux * h * bend)
+    end = (root[0] + ux * d, root[1] + uy * d)
+    return joint, end
+
+
+def _poly(pts, color, width):
+    return ('<polyline points="%s" fill="none" stroke="%s" stroke-width="%g" stroke-linecap="round" '
+            'stroke-linejoin="round"/>' % (" ".join("%.2f,%.2f" % p for p in pts), color, width))
+
+
+def child(pose, shirt="#f06e00", trousers="#3f6fd1", hair=HAIR, shoes="#5d4037", girl=False, part="all"):
+    """SVG of a child (origin at the hips) in one of POSES; `part` "head" draws only the head, to
+    put it in front of something the child holds (a shirt being pulled on)."""
+    p = POSES[pose]
+    out = []
+    if part == "head":
+        return '<g transform="translate(0 %g) rotate(%g 0 0)">%s</g>' % (-p.get("lift", 0), p.get("tilt", 0),
+                                                                       _head(p.get("face", "smile"), hair, girl))
+    shoulders = [(-9.5, -31), (9.5, -31)]
+    hips = [(-5.5, 0), (5.5, 0)]
+    legs = []
+    for i, (hip, foot) in enumerate(zip(hips, p["feet"])):
+        knee, end = _joint(hip, foot, LEG, 1 if foot[0] >= hip[0] else -1)
+        legs.append((hip, knee, end))
+    arms = []
+    for i, (sh, hand) in enumerate(zip(shoulders, p["hands"])):
+        elbow, end = _joint(sh, hand, ARM, -1 if i == 0 else 1)
+        arms.append((sh, elbow, end))
+
+    def leg(hip, knee, end):
+        s = [_poly([hip, knee, end], trousers, 9)]
+        dirx = 1 if end[0] >= hip[0] - 1 else -1
+        s.append('<ellipse cx="%.2f" cy="%.2f" rx="7" ry="4.2" fill="%s"/>' % (end[0] + 2.5 * dirx, end[1] + 2, shoes))
+        return "".join(s)
+
+    def arm(sh, elbow, end):
+        mid = (sh[0] + (elbow[0] - sh[0]) * 0.55, sh[1] + (elbow[1] - sh[1]) * 0.55)
+        return (_poly([sh, elbow, end], SKIN, 6.5) + _poly([sh, mid], shirt, 8)
+                + '<circle cx="%.2f" cy="%.2f" r="4.3" fill="%s"/>' % (end[0], end[1], SKIN))
+
+    out.append(leg(*legs[0]))
+    out.append(leg(*legs[1]))
+    # neck behind the collar, shorts over the hips, shirt over the body
+    out.append('<rect x="-3.2" y="-39" width="6.4" height="7" rx="2" fill="%s"/>' % SKIN_SHADE)
+    out.append('<rect x="-11.5" y="-8" width="23" height="12" rx="5" fill="%s"/>' % trousers)
+    out.append('<path d="M-11 -33 Q0 -37 11 -33 L12.5 -4 Q0 0 -12.5 -4 Z" fill="%s"/>' % shirt)
+    out.append('<path d="M-4 -34 Q0 -30 4 -34" fill="none" stroke="%s" stroke-width="1.6" stroke-linecap="round" '
+               'opacity="0.35"/>' % INK)
+    out.append(arm(*arms[0]))
+    out.append(arm(*arms[1]))
+    out.append(_head(p.get("face", "smile"), hair, girl))
+    body = "".join(out)
+    lift = p.get("lift", 0)
+    return '<g transform="translate(0 %g) rotate(%g 0 0)">%s</g>' % (-lift, p.get("tilt", 0), body)
+
+
+def _head(face, hair, girl):
+    s = []
+    if girl:
+        s.append('<circle cx="-15" cy="-47" r="5.5" fill="%s"/><circle cx="15" cy="-47" r="5.5" fill="%s"/>' % (hair, hair))
+    s.append('<ellipse cx="0" cy="-53" rx="15.5" ry="14" fill="%s"/>' % hair)
+    s.append('<circle cx="-14.2" cy="-48.5" r="3.2" fill="%s"/><circle cx="14.2" cy="-48.5" r="3.2" fill="%s"/>'
+             % (SKIN_SHADE, SKIN_SHADE))
+    s.append('<circle cx="0" cy="-49" r="14" fill="%s"/>' % SKIN)
+    s.append('<path d="M-14.5 -50 Q-14 -66 0 -66 Q14 -66 14.5 -50 Q11 -58 3 -58 Q-2 -55 -7 -58 Q-12 -57 -14.5 -50 Z" '
+             'fill="%s"/>' % hair)
+    if face == "sleep":
+        s.append('<path d="M-8 -48 Q-5 -45.5 -2 -48 M2 -48 Q5 -45.5 8 -48" fill="none" stroke="%s" '
+                 'stroke-width="1.5" stroke-linecap="round"/>' % INK)
+    else:
+        s.append('<ellipse cx="-5" cy="-48.5" rx="1.8" ry="2.4" fill="%s"/><ellipse cx="5" cy="-48.5" rx="1.8" ry="2.4" '
+                 'fill="%s"/>' % (INK, INK))
+    if face == "open":
+        s.append('<ellipse cx="0" cy="-41.5" rx="3" ry="2.6" fill="#8d3b2b"/>')
+    else:
+        s.append('<path d="M-4.5 -42.5 Q0 -38.5 4.5 -42.5" fill="none" stroke="%s" stroke-width="1.5" '
+                 'stroke-linecap="round"/>' % INK)
+    s.append('<ellipse cx="-9" cy="-43.5" rx="2.6" ry="1.6" fill="#ff8a80" opacity="0.6"/>'
+             '<ellipse cx="9" cy="-43.5" rx="2.6" ry="1.6" fill="#ff8a80" opacity="0.6"/>')
+    return "".join(s)
+
+
+# ---------------------------------------------------------------- drawn things
+
+def _motion(n=3, length=16, gap=6, color="#64b5f6"):
+    return "".join(_poly([(0, i * gap), (-length + i * 3, i * gap)], color, 2.6) for i in range(n))
+
+
+def _burst(r=9, color="#ffb300"):
+    """Short strokes around a point of impact."""
+    out = []
+    for a in (-150, -110, -70, -30):
+        c, si = math.cos(math.radians(a)), math.sin(math.radians(a))
+        out.append(_poly([(c * r, si * r), (c * (r + 6), si * (r + 6))], color, 2.4))
+    return "".join(out)
+
+
+def _hop_arc():
+    return ('<path d="M-22 18 Q-12 -8 0 14" fill="none" stroke="#64b5f6" stroke-width="2.4" stroke-dasharray="3 4" '
+            'stroke-linecap="round"/>')
+
+
+def _shadow(w=30):
+    return '<ellipse cx="0" cy="0" rx="%g" ry="%g" fill="#34406a" opacity="0.18"/>' % (w / 2, w / 9)
+
+
+def _table(w=60):
+    return ('<rect x="%g" y="0" width="%g" height="6" rx="2" fill="#a1887f"/>'
+            '<rect x="%g" y="6" width="5" height="22" fill="#8d6e63"/><rect x="%g" y="6" width="5" height="22" fill="#8d6e63"/>'
+            % (-w / 2, w, -w / 2 + 4, w / 2 - 9))
+
+
+def _easel():
+    return ('<path d="M-14 -20 L-24 40 M14 -20 L24 40 M0 -26 L0 36" stroke="#8d6e63" stroke-width="3.4" '
+            'stroke-linecap="round"/>'
+            '<rect x="-22" y="-30" width="44" height="36" rx="2" fill="#fffdf6" stroke="#a1887f" stroke-width="2"/>'
+            '<circle cx="10" cy="-19" r="6" fill="#ffca28"/>'
+            '<path d="M-18 2 Q-10 -14 -2 -4 Q6 -16 18 2 Z" fill="#66bb6a"/>'
+            '<path d="M-16 -10 q6 -8 12 -2" fill="none" stroke="#ef5350" stroke-width="3" stroke-linecap="round"/>'
+            '<rect x="-26" y="6" width="52" height="4" rx="1.5" fill="#8d6e63"/>')
+
+
+def _paper():
+    return ('<path d="M-26 -18 L26 -22 L28 18 L-24 22 Z" fill="#ffffff" stroke="#cfd8dc" stroke-width="1.2"/>'
+            '<path d="M-20 -4 l5 -10 l5 10 l11 1 l-8 7 l3 11 l-10 -6 l-10 6 l3 -11 l-8 -7 Z" fill="#ffd54f" '
+            'stroke="#ffb300" stroke-width="1" transform="translate(8 0) rotate(-8)"/>')
+
+
+def _glue():
+    return ('<g transform="rotate(-35)">'
+            '<rect x="-8" y="-8" width="16" height="34" rx="4" fill="#ffffff" stroke="#90a4ae" stroke-width="1.4"/>'
+            '<rect x="-8" y="4" width="16" height="12" fill="#ff5d8f"/>'
+            '<rect x="-6" y="-16" width="12" height="9" rx="2" fill="#ff9f1c"/>'
+            '<path d="M-3 -16 L0 -25 L3 -16 Z" fill="#ff9f1c"/></g>'
+            '<path d="M-14 -20 q-4 6 -9 4 q-6 -2 -10 4" fill="none" stroke="#e3f2fd" stroke-width="3.4" '
+            'stroke-linecap="round"/>'
+            '<path d="M-14 -20 q-4 6 -9 4 q-6 -2 -10 4" fill="none" stroke="#90caf9" stroke-width="1" '
+            'stroke-linecap="round"/>')
+
+
+def _cut_strip():
+    return ('<path d="M0 0 q6 8 2 16 q-3 6 3 12" fill="none" stroke="#ffffff" stroke-width="5" stroke-linecap="round"/>'
+            '<path d="M0 0 q6 8 2 16 q-3 6 3 12" fill="none" stroke="#cfd8dc" stroke-width="1" stroke-linecap="round" '
+            'transform="translate(2.4 0)"/>')
+
+
+def _blocks():
+    s = []
+    for x, y, col, letter in ((-14, 0, "#ef5350", "A"), (0, 0, "#42a5f5", "B"), (-7, -14, "#66bb6a", "C")):
+        s.append('<rect x="%g" y="%g" width="13" height="13" rx="2" fill="%s"/>' % (x, y, col))
+        s.append('<rect x="%g" y="%g" width="9" height="9" rx="1.5" fill="#ffffff" opacity="0.85"/>' % (x + 2, y + 2))
+        s.append('<text x="%g" y="%g" font-family="Andika" font-weight="bold" font-size="8.5" text-anchor="middle" '
+                 'fill="%s">%s</text>' % (x + 6.5, y + 9.8, col, letter))
+    return "".join(s)
+
+
+def _sink():
+    # the tap stands at the side so the child's hands show under its stream
+    return ('<path d="M-30 0 h60 l-6 20 q-24 8 -48 0 Z" fill="#eceff1" stroke="#b0bec5" stroke-width="1.4"/>'
+            '<rect x="-32" y="-3" width="64" height="5" rx="2.5" fill="#ffffff" stroke="#b0bec5" stroke-width="1.2"/>'
+            '<rect x="21" y="-30" width="5" height="28" rx="2" fill="#90a4ae"/>'
+            '<path d="M26 -30 h-20 a4 4 0 0 0 -4 4 v3 h5 v-2 h19 Z" fill="#b0bec5"/>'
+            '<rect x="18" y="-35" width="11" height="4" rx="2" fill="#78909c"/>'
+            '<path d="M4.5 -22 v8" stroke="#4fc3f7" stroke-width="3.2" stroke-linecap="round" opacity="0.9"/>')
+
+
+def _ticket():
+    # notches cut into both short sides, a perforated stub on the right
+    return ('<g transform="rotate(-12)">'
+            '<path d="M-40 -20 H40 V-5 A5 5 0 0 0 40 5 V20 H-40 V5 A5 5 0 0 0 -40 -5 Z" fill="#ef5350"/>'
+            '<path d="M18 -18 v36" stroke="#ffffff" stroke-width="2" stroke-dasharray="3 3"/>'
+            '<rect x="-33" y="-14" width="45" height="28" rx="3" fill="none" stroke="#ffcdd2" stroke-width="1.6"/>'
+            '<path d="M-11 -9 l3.2 6.5 l7.1 1 l-5.2 5 l1.3 7.1 l-6.4 -3.4 l-6.4 3.4 l1.3 -7.1 l-5.2 -5 l7.1 -1 Z" '
+            'fill="#ffeb3b"/>'
+            '<circle cx="29" cy="0" r="5" fill="#ffeb3b"/></g>')
+
+
+def _dunes():
+    return ('<path d="M-48 10 Q-30 -12 -8 4 Q12 -16 48 8 L48 22 Q0 30 -48 22 Z" fill="#ffb74d"/>'
+            '<path d="M-48 16 Q-20 0 6 14 Q26 4 48 16 L48 24 Q0 32 -48 24 Z" fill="#ffa726"/>'
+            '<path d="M-30 -2 q8 -6 14 0" fill="none" stroke="#ffe0b2" stroke-width="1.6" stroke-linecap="round"/>')
+
+
+def _lake():
+    return ('<ellipse cx="0" cy="0" rx="48" ry="22" fill="#8bc34a"/>'
+            '<ellipse cx="0" cy="2" rx="38" ry="14" fill="#29b6f6"/>'
+            '<ellipse cx="-4" cy="0" rx="30" ry="9" fill="#4fc3f7"/>'
+            '<path d="M-18 2 q4 -2 8 0 M6 5 q4 -2 8 0 M-4 -3 q3 -1.5 6 0" fill="none" stroke="#e1f5fe" '
+            'stroke-width="1.4" stroke-linecap="round"/>'
+            '<path d="M34 -2 v-12 M37 0 v-15 M40 -1 v-10" stroke="#558b2f" stroke-width="1.6" stroke-linecap="round"/>'
+            '<ellipse cx="37" cy="-15" rx="1.4" ry="3.2" fill="#795548"/>')
+
+
+def _barn():
+    return ('<path d="M-26 -14 L0 -34 L26 -14 Z" fill="#b71c1c"/>'
+            '<rect x="-22" y="-16" width="44" height="34" fill="#e53935"/>'
+            '<path d="M-26 -14 L0 -34 L26 -14" fill="none" stroke="#ffffff" stroke-width="3" stroke-linejoin="round"/>'
+            '<rect x="-10" y="0" width="20" height="18" fill="#ffffff"/>'
+            '<rect x="-8" y="2" width="16" height="16" fill="#c62828"/>'
+            '<path d="M-8 2 L8 18 M8 2 L-8 18" stroke="#ffffff" stroke-width="2"/>'
+            '<rect x="-5" y="-12" width="10" height="8" fill="#ffffff"/><rect x="-3.6" y="-10.6" width="7.2" height="5.2" '
+            'fill="#ffd54f"/>')
+
+
+def _fence(w=80):
+    s = ['<rect x="%g" y="-8" width="%g" height="3" fill="#d7b48a"/><rect x="%g" y="0" width="%g" height="3" '
+         'fill="#d7b48a"/>' % (-w / 2, w, -w / 2, w, )]
+    for i in range(int(w // 10) + 1):
+        x = -w / 2 + i * 10
+        s.append('<path d="M%g 8 V-12 l2 -3 l2 3 V8 Z" fill="#e8c9a0"/>' % (x - 2))
+    return "".join(s)
+
+
+def _ground(w=90, color="#9ccc65"):
+    return '<ellipse cx="0" cy="0" rx="%g" ry="%g" fill="%s"/>' % (w / 2, w / 10, color)
+
+
+def _water(w=80):
+    return ('<path d="M%g 0 q5 -4 10 0 t10 0 t10 0 t10 0 t10 0 t10 0 t10 0 t10 0 V10 H%g Z" fill="#4fc3f7" '
+            'opacity="0.9"/>' % (-w / 2, -w / 2))
+
+
+def _tray():
+    return ('<rect x="-46" y="-26" width="92" height="52" rx="10" fill="#4db6ac"/>'
+            '<rect x="-42" y="-22" width="84" height="44" rx="8" fill="#80cbc4"/>')
+
+
+SHAPES = {
+    "motion": _motion, "burst": _burst, "hoparc": _hop_arc, "shadow": _shadow, "table": _table, "easel": _easel, "paper": _paper,
+    "glue": _glue, "strip": _cut_strip, "blocks": _blocks, "sink": _sink, "ticket": _ticket, "dunes": _dunes,
+    "lake": _lake, "barn": _barn, "fence": _fence, "ground": _ground, "water": _water, "tray": _tray,
+}
+
+
+def compose(layers):
+    """An svg.Scene (100 x 100) drawing the layers in order."""
+    sc = svg.Scene(100, 100)
+    for i, layer in enumerate(layers):
+        x, y = layer.get("at", [50, 50])
+        scale = layer.get("scale", 1.0)
+        rot = layer.get("rotate", 0)
+        if "emoji" in layer:
+            sc.emoji(layer["emoji"], x, y, layer.get("size", 40), rotate=rot, flip=layer.get("flip", False))
+            continue
+        if "child" in layer:
+            opts = {k: layer[k] for k in ("shirt", "trousers", "hair", "shoes", "girl", "part") if k in layer}
+            body = child(layer["child"], **opts)
+        elif "shape" in layer:
+            if layer["shape"] not in SHAPES:
+                raise ValueError("no drawn shape %r (known: %s)" % (layer["shape"], ", ".join(sorted(SHAPES))))
+            body = SHAPES[layer["shape"]](**layer.get("args", {}))
+        else:
+            raise ValueError("layer %d needs 'emoji', 'child' or 'shape'" % i)
+        flip = -1 if layer.get("flip") else 1
+        sc.raw('<g transform="translate(%g %g) rotate(%g) scale(%g %g)">%s</g>' % (x, y, rot, scale * flip, scale, body))
+    return sc
+
+
+# ---------------------------------------------------------------- characters
+
+def _paths(body):
+    return re.findall(r"<(?:path|ellipse|circle)[^>]*/>", body)
+
+
+def lion_scene():
+    """The Noto lion is a face only: its head on the Noto leopard's body, spots taken off and
+    recoloured, makes a whole lion in the same style as the zebra, flamingo and elephant."""
+    body_src, _ = svg._glyph_source("🐆")
+    parts = _paths(body_src)
+    keep = [p for p in parts if 'fill="#33312e"' not in p and 'fill="#d2735b"' not in p and 'fill="#ffeacf"' not in p]
+    recolour = {"#ff8f04": "#f2a900", "#fd6a21": "#e08a00", "#ffba06": "#ffc83a"}
+    body = re.sub(r"#(?:ff8f04|fd6a21|ffba06)", lambda m: recolour[m.group(0)], "".join(keep))
+    sc = svg.Scene(128, 128)
+    sc.raw(body)
+    sc.raw('<ellipse cx="119.5" cy="87" rx="5" ry="4" transform="rotate(35 119.5 87)" fill="#865c50"/>')
+    sc.emoji("🦁", 24, 44, 50)
+    return sc

@@ -1,0 +1,172 @@
+"""Vector drawing: vendored Noto emoji SVGs and our own shapes, composed as one SVG document and
+rendered by librsvg at the size the picture is shown, so every edge is sharp."""
+import functools
+import io
+import math
+import os
+import re
+import subprocess
+
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+EMOJI_DIR = os.path.join(ROOT, "content", "art", "noto")
+RSVG = "rsvg-convert"
+
+# One emoji: a base pictograph, an optional presentation selector, and ZWJ or skin-tone parts.
+_EMOJI_RE = re.compile(
+    "[\u2300-\u27bf\u2b00-\u2bff\U0001f000-\U0001faff][\ufe0f\U0001f3fb-\U0001f3ff]*"
+    "(?:\u200d[\u2300-\u27bf\u2b00-\u2bff\U0001f000-\U0001faff][\ufe0f\U0001f3fb-\U0001f3ff]*)*")
+
+
+def emoji_key(ch):
+    return "-".join("%x" % ord(c) for c in ch if c != "\ufe0f")
+
+
+def emoji_file(ch):
+    return os.path.join(EMOJI_DIR, "emoji_u%s.svg" % emoji_key(ch).replace("-", "_"))
+
+
+def emoji_in_sources():
+    """Every emoji the manifest or the build code names: the set that must be vendored."""
+    files = [os.path.join(ROOT, "content", "manifest.json")]
+    files += sorted(os.path.join(HERE, f) for f in os.listdir(HERE) if f.endswith(".py"))
+    found = set()
+    for fn in files:
+        with open(fn, encoding="utf-8") as f:
+            found.update(_EMOJI_RE.findall(f.read()))
+    return found
+
+
+def vendored_files():
+    return sorted(os.path.join("content", "art", "noto", f) for f in os.listdir(EMOJI_DIR) if f.endswith(".svg"))
+
+
+@functools.lru_cache(maxsize=None)
+def _glyph_source(ch):
+    fn = emoji_file(ch)
+    if not os.path.exists(fn):
+        raise ValueError("emoji %s (%s) has no vendored SVG %s: run tools/content/fetch_emoji.py"
+                         % (ch, emoji_key(ch), os.path.relpath(fn, ROOT)))
+    with open(fn, encoding="utf-8") as f:
+        text = f.read()
+    m = re.search(r'viewBox="([\d.\s-]+)"', text)
+    vb = [float(v) for v in m.group(1).split()]
+    body = text[text.index(">", text.index("<svg")) + 1:text.rindex("</svg>")]
+    return body, vb
+
+
+def render(doc):
+    """PNG bytes of an SVG document -> RGBA image (size from the document's width and height)."""
+    r = subprocess.run([RSVG, "--format=png"], input=doc.encode("utf-8"), stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE)
+    if r.returncode != 0:
+        raise ValueError("rsvg-convert failed: %s" % r.stderr.decode(errors="replace").strip())
+    return Image.open(io.BytesIO(r.stdout)).convert("RGBA")
+
+
+@functools.lru_cache(maxsize=None)
+def ink_box(ch):
+    """The glyph's inked box in its own units (the SVGs carry empty padding)."""
+    body, vb = _glyph_source(ch)
+    n = 512
+    im = render(_doc(n, n, vb, body))
+    box = im.getchannel("A").point(lambda a: 255 if a > 8 else 0).getbbox()
+    if box is None:
+        raise ValueError("emoji %s draws nothing" % ch)
+    sx, sy = vb[2] / n, vb[3] / n
+    return (vb[0] + box[0] * sx, vb[1] + box[1] * sy, vb[0] + box[2] * sx, vb[1] + box[3] * sy)
+
+
+def _doc(w, h, vb, body):
+    return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'width="%d" height="%d" viewBox="%s">%s</svg>' % (w, h, " ".join("%g" % v for v in vb), body))
+
+
+_ids = re.compile(r'\bid="([^"]+)"')
+
+
+def _unique_ids(body, prefix):
+    names = set(_ids.findall(body))
+    if not names:
+        return body
+    body = _ids.sub(lambda m: 'id="%s%s"' % (prefix, m.group(1)), body)
+    return re.sub(r'(url\(#|href="#)([^)"]+)', lambda m: m.group(1) + (prefix + m.group(2) if m.group(2) in names
+                                                                        else m.group(2)), body)
+
+
+class Scene:
+    """An SVG document in design units (`w` x `h`) rendered at `px` pixels wide."""
+
+    def __init__(self, w=100, h=100):
+        self.w, self.h = w, h
+        self.parts = []
+        self.defs = []
+        self._n = 0
+
+    def raw(self, text):
+        self.parts.append(text)
+
+    def emoji(self, ch, cx, cy, size, rotate=0, flip=False, opacity=1.0):
+        """The glyph with its ink's longer side `size` units, centred on (cx, cy)."""
+        body, _ = _glyph_source(ch)
+        x0, y0, x1, y1 = ink_box(ch)
+        s = size / max(x1 - x0, y1 - y0)
+        self._n += 1
+        body = _unique_ids(body, "g%d-" % self._n)
+        op = ' opacity="%g"' % opacity if opacity < 1 else ""
+        self.parts.append('<g transform="translate(%g %g) rotate(%g) scale(%g %g) translate(%g %g)"%s>%s</g>' % (
+            cx, cy, rotate, -s if flip else s, s, -(x0 + x1) / 2, -(y0 + y1) / 2, op, body))
+
+    def gradient(self, stops, x1=0, y1=0, x2=0, y2=1):
+        self._n += 1
+        gid = "lg%d" % self._n
+        st = "".join('<stop offset="%g" stop-color="%s"/>' % (o, c) for o, c in stops)
+        self.defs.append('<linearGradient id="%s" x1="%g" y1="%g" x2="%g" y2="%g">%s</linearGradient>'
+                         % (gid, x1, y1, x2, y2, st))
+        return "url(#%s)" % gid
+
+    def document(self, px_w, px_h=None):
+        px_h = px_h if px_h is not None else round(px_w * self.h / self.w)
+        defs = "<defs>%s</defs>" % "".join(self.defs) if self.defs else ""
+        return _doc(px_w, px_h, (0, 0, self.w, self.h), defs + "".join(self.parts))
+
+    def image(self, px_w, px_h=None):
+        return render(self.document(px_w, px_h))
+
+    def fit_image(self, size):
+        """The drawing cropped to its ink, rendered so that its longer side is `size` pixels."""
+        probe = 512
+        im = self.image(probe, round(probe * self.h / self.w))
+        box = im.getchannel("A").point(lambda a: 255 if a > 8 else 0).getbbox()
+        if box is None:
+            raise ValueError("the drawing is empty")
+        u = self.w / probe
+        x0, y0, x1, y1 = box[0] * u, box[1] * u, box[2] * u, box[3] * u
+        s = size / max(x1 - x0, y1 - y0)
+        pw, ph = max(1, round((x1 - x0) * s)), max(1, round((y1 - y0) * s))
+        defs = "<defs>%s</defs>" % "".join(self.defs) if self.defs else ""
+        return render(_doc(pw, ph, (x0, y0, x1 - x0, y1 - y0), defs + "".join(self.parts)))
+
+
+@functools.lru_cache(maxsize=256)
+def emoji_image(ch, size, flip=False):
+    """One glyph, cropped to its ink, its longer side `size` pixels."""
+    x0, y0, x1, y1 = ink_box(ch)
+    w, h = x1 - x0, y1 - y0
+    s = size / max(w, h)
+    pw, ph = max(1, round(w * s)), max(1, round(h * s))
+    sc = Scene(w, h)
+    body, _ = _glyph_source(ch)
+    t = "translate(%g 0) scale(-1 1) " % w if flip else ""
+    sc.raw('<g transform="%stranslate(%g %g)">%s</g>' % (t, -x0, -y0, body))
+    return sc.image(pw, ph)
+
+
+def arc_path(cx, cy, r, a0, a1):
+    """An SVG path of a circular arc from angle a0 to a1 (degrees, 0 = right, clockwise)."""
+    p0 = (cx + r * math.cos(math.radians(a0)), cy + r * math.sin(math.radians(a0)))
+    p1 = (cx + r * math.cos(math.radians(a1)), cy + r * math.sin(math.radians(a1)))
+    large = 1 if (a1 - a0) % 360 > 180 else 0
+    return "M%g %g A%g %g 0 %d 1 %g %g" % (p0[0], p0[1], r, r, large, p1[0], p1[1])
