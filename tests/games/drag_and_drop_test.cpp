@@ -314,7 +314,16 @@ TEST(DragAndDropTest, BirdsAndApplepieArePlacedWithTheirEnabledSpriteInTheirScen
 }
 
 TEST(DragAndDropTest, ReachingTheTargetCountOnlySetsTheWonFlag) {
+  {
+    // A scene outside the table has no target count: nothing placed is no win.
+    DragGame other("AnotherDragScene");
+    other.app.Frames(2);
+    EXPECT_FALSE(other.game->won);
+  }
   DragGame g("Unit5Game3LionDragAndDrop");  // target count 4, with three pictures here
+  g.game->itemscorrectlyplaced = 3;
+  g.app.Frames(2);
+  EXPECT_FALSE(g.game->won);
   g.game->itemscorrectlyplaced = 4;
   g.app.Frames(2);
   EXPECT_TRUE(g.game->won);

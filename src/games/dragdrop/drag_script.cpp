@@ -60,7 +60,8 @@ bool DragScript::Ignoring() const {
 void DragScript::MeasureDistance() { Distance = Between(Object()->LocalPosition(), DuplicatePosition); }
 
 bool DragScript::RightAndNear() const {
-  return Distance < kDropDistance && script && script->selectedobject == Object()->Name();
+  // Without a drop target there is no place where it belongs.
+  return Duplicate && Distance < kDropDistance && script && script->selectedobject == Object()->Name();
 }
 
 void DragScript::OnPointerDrag(const PointerEvent& e) {
