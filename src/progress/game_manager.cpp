@@ -1,10 +1,14 @@
 #include "progress/game_manager.h"
 
+#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
 #include "platform/scene/single_instance.h"
+#include "platform/scene/world.h"
 #include "progress/data_manager.h"
+#include "progress/main_game_script.h"
 #include "shell/audio_manager.h"
 
 namespace tovik {
@@ -48,6 +52,31 @@ void GameManager::Awake() {
   FlamingoWidthHeight = {255, 399};
   LionWidthHeight = {259, 450};
   ElephantWidthHeight = {294, 417};
+}
+
+namespace {
+bool Shown(const Ref<SceneObject>& object) {
+  const SceneObject* o = object.Get();
+  return o && o->ActiveInHierarchy();
+}
+}  // namespace
+
+// The hub has no frame work of its own; this service outlives it, so its back key lives here.
+void GameManager::Update() {
+  if (!rt().GetInput().BackPressedThisFrame() || rt().ActiveSceneName() != "Games") return;
+  const auto cameras = rt().GetWorld().FindByTag("MainCamera");
+  MainGameScript* hub = cameras.empty() ? nullptr : cameras.front()->Get<MainGameScript>();
+  if (!hub) return Log("Games has no MainGameScript on its main camera");
+  if (Shown(hub->SettingsBG)) {
+    hub->SettingsBG->SetActive(false);
+  } else if (Shown(hub->SubGameBG)) {
+    hub->LoadMainGameList();
+  } else if (Shown(hub->LetterBox)) {
+    hub->CloseVideo();
+  } else {
+    Log("Load Menu");
+    rt().LoadScene("GameScene");
+  }
 }
 
 std::string GameManager::GameSceneName(int unit, const std::string& character) {

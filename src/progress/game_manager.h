@@ -11,8 +11,8 @@ namespace tovik {
 template <class T>
 class TypeBuilder;
 
-// The game router: unit and character to game scene, and the pause-screen character layout.
-// Survives every scene change; a copy in a later scene removes itself.
+// The game router: unit and character to game scene, the pause-screen character layout, and the
+// back key of the games hub. Survives every scene change; a copy in a later scene removes itself.
 class GameManager : public Component {
  public:
   static void Describe(TypeBuilder<GameManager>& t);
@@ -28,6 +28,7 @@ class GameManager : public Component {
   Vec2 ElephantWidthHeight;
 
   void Awake() override;
+  void Update() override;
 
   void LoadGame(int unit, std::string character);
 

@@ -70,16 +70,17 @@ class GameScenes : public ::testing::TestWithParam<GameSceneRow> {
     for (size_t i = 0; i < game.ImageListOriginal.size(); ++i)
       for (size_t j = i + 1; j < game.ImageListOriginal.size(); ++j)
         if (name(i) == name(j)) {
+          // Each tap as soon as the game takes taps again.
           PressWorld(game.ImageListOriginal[i].Get());
-          Seconds(1.1f);
+          ASSERT_TRUE(app->RunUntil([&] { return game.isFirstSelected && !game.isTweening; }, 120));
           PressWorld(game.ImageListOriginal[j].Get());
-          Seconds(1.1f);
+          ASSERT_TRUE(app->RunUntil([&] { return !game.isTweening; }, 120));
         }
   }
   void WinSingleTap(TapRevealGameController& game) {
     for (int guard = 0; guard < 20 && !game.won && game.currentObject; ++guard) {
       PressWorld(game.currentObject->Object());
-      Seconds(1.1f);
+      ASSERT_TRUE(app->RunUntil([&] { return !game.tweening; }, 120));
     }
   }
 
@@ -166,6 +167,7 @@ TEST_P(GameScenes, PauseShowsTheCharacterReloadStartsAfreshATapWinRecordsTheCode
   if (auto* drag = dynamic_cast<DragAndDropController*>(frame)) WinDragAndDrop(*drag);
   if (auto* multi = dynamic_cast<MultiTapGameController*>(frame)) WinMultiTap(*multi);
   if (auto* hide = dynamic_cast<VerticalDragManager*>(frame)) WinHideAndSeek(*hide);
+  app->Frames(1);  // the memory game wins on the tick after its fourth match
   ASSERT_TRUE(frame->won);
   EXPECT_EQ(app->rt->Prefs().GetString("is" + row.character + std::to_string(row.unit) + "Completed", ""), "true");
   Seconds(1.6f);
@@ -182,7 +184,11 @@ TEST_P(GameScenes, PauseShowsTheCharacterReloadStartsAfreshATapWinRecordsTheCode
   app->Tap(app->Find("FrameCanvas/LevelUp/BackButton"));
   app->Frames(2);
   EXPECT_EQ(app->Scene(), "Games");
-  EXPECT_TRUE(DataManager::DM->isSubGameBGLastShown);
+  // Back kept the flag: the hub reopens the unit's character screen and clears it, when the
+  // store lets the unit open (this store has only the one game won).
+  const bool allowed = row.unit <= DataManager::DM->nextallowedUnit;
+  EXPECT_EQ(app->Find("Canvas/SubGameBG")->ActiveInHierarchy(), allowed);
+  EXPECT_EQ(DataManager::DM->isSubGameBGLastShown, !allowed);
 }
 
 std::vector<GameSceneRow> Scenes() {

@@ -1,0 +1,431 @@
+#include "progress/main_game_script.h"
+
+#include <charconv>
+
+#include "platform/audio/audio_source.h"
+#include "platform/input/collider.h"
+#include "platform/log/log.h"
+#include "platform/resources/material.h"
+#include "platform/resources/sprite.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+#include "platform/time/tweens.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+#include "platform/video/fit_factor.h"
+#include "platform/video/video_player.h"
+#include "platform/video/video_surface.h"
+#include "progress/data_manager.h"
+#include "progress/game_button_script.h"
+#include "progress/game_manager.h"
+#include "progress/spot_light_script.h"
+#include "shell/audio_manager.h"
+#include "shell/character_animation.h"
+
+namespace tovik {
+
+void MainGameScript::Describe(TypeBuilder<MainGameScript>& t) {
+  t.Field("selectedGameUnit", &MainGameScript::selectedGameUnit)
+      .Field("selectedCharacter", &MainGameScript::selectedCharacter)
+      .Field("LetterBox", &MainGameScript::LetterBox)
+      .Field("pause", &MainGameScript::pause)
+      .Field("pausebase", &MainGameScript::pausebase)
+      .Field("BG", &MainGameScript::BG)
+      .Field("SubGameBG", &MainGameScript::SubGameBG)
+      .Field("GameIndex", &MainGameScript::GameIndex)
+      .Field("Settings", &MainGameScript::Settings)
+      .Field("SettingsBG", &MainGameScript::SettingsBG)
+      .Field("videoPlayer", &MainGameScript::videoPlayer)
+      .Field("vpaudiosource", &MainGameScript::vpaudiosource)
+      .Field("timeforTween1", &MainGameScript::timeforTween1)
+      .Field("buttons", &MainGameScript::buttons)
+      .Field("Spotlights", &MainGameScript::Spotlights)
+      .Field("EnabledSprites", &MainGameScript::EnabledSprites)
+      .Field("colliders", &MainGameScript::colliders)
+      .Field("LionMaterial", &MainGameScript::LionMaterial)
+      .Field("FlamingoMaterial", &MainGameScript::FlamingoMaterial)
+      .Field("ZebraMaterial", &MainGameScript::ZebraMaterial)
+      .Field("ElephantMaterial", &MainGameScript::ElephantMaterial)
+      .Field("col1", &MainGameScript::col1)
+      .Field("col2", &MainGameScript::col2)
+      .Field("col3", &MainGameScript::col3)
+      .Field("col4", &MainGameScript::col4)
+      .Field("isTweening", &MainGameScript::isTweening)
+      .Field("isElephantEnabled", &MainGameScript::isElephantEnabled)
+      .Field("isLionEnabled", &MainGameScript::isLionEnabled)
+      .Field("isFlamingoEnabled", &MainGameScript::isFlamingoEnabled)
+      .Field("isZebraEnabled", &MainGameScript::isZebraEnabled)
+      .Field("videoScale", &MainGameScript::videoScale)
+      .Op("SelectGameUnit", &MainGameScript::SelectGameUnit)
+      .Op("SelectCharacter", &MainGameScript::SelectCharacter)
+      .Op("LoadMainGameList", &MainGameScript::LoadMainGameList)
+      .Op("CheckCharacters", &MainGameScript::CheckCharacters)
+      .Op("LoadLastScene", &MainGameScript::LoadLastScene)
+      .Op("FadeOut1", &MainGameScript::FadeOut1)
+      .Op("FadeOut2", &MainGameScript::FadeOut2)
+      .Op("FadeOut3", &MainGameScript::FadeOut3)
+      .Op("FadeOutComplete", &MainGameScript::FadeOutComplete)
+      .Op("FadeOutComplete1", &MainGameScript::FadeOutComplete1)
+      .Op("EnableColliders", &MainGameScript::EnableColliders)
+      .Op("DisableColliders", &MainGameScript::DisableColliders)
+      .Op("EnableButtons", &MainGameScript::EnableButtons)
+      .Op("DisableButtons", &MainGameScript::DisableButtons)
+      .Op("OpenSettings", &MainGameScript::OpenSettings)
+      .Op("LoadHome", &MainGameScript::LoadHome)
+      .Op("PlayEndRewardVideo", &MainGameScript::PlayEndRewardVideo)
+      .Op("CheckOver", &MainGameScript::CheckOver)
+      .Op("CloseVideo", &MainGameScript::CloseVideo)
+      .Op("PauseVideo", &MainGameScript::PauseVideo)
+      .Op("ResumeVideo", &MainGameScript::ResumeVideo)
+      .Op("ReplayVideo", &MainGameScript::ReplayVideo);
+}
+TOVIK_COMPONENT(MainGameScript);
+
+const MainGameScript::Character MainGameScript::kOrder[4] = {
+    {"Lion", &MainGameScript::LionMaterial, &MainGameScript::col1, &MainGameScript::isLionEnabled},
+    {"Flamingo", &MainGameScript::FlamingoMaterial, &MainGameScript::col2, &MainGameScript::isFlamingoEnabled},
+    {"Zebra", &MainGameScript::ZebraMaterial, &MainGameScript::col3, &MainGameScript::isZebraEnabled},
+    {"Elephant", &MainGameScript::ElephantMaterial, &MainGameScript::col4, &MainGameScript::isElephantEnabled}};
+
+namespace {
+
+constexpr Color kHidden{1, 1, 1, 0};
+constexpr Color kLit{1, 1, 1, 1};
+constexpr Color kDimmed{MainGameScript::kDim, MainGameScript::kDim, MainGameScript::kDim, 1};
+
+// The shortest text that reads back as the same number: "1920", "0.6666667".
+std::string Number(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+void Show(const Ref<SceneObject>& object, bool shown, const char* what) {
+  if (SceneObject* o = object.Get()) o->SetActive(shown);
+  else Log(std::string("MainGameScript has no ") + what);
+}
+
+void ShowChild(SceneObject* parent, size_t index, bool shown) {
+  if (!parent) return;
+  if (SceneObject* child = parent->Child(index)) child->SetActive(shown);
+}
+
+DataManager* Progress(const char* step) {
+  DataManager* dm = DataManager::DM.Get();
+  if (!dm) Log(std::string("No DataManager: ") + step + " skipped");
+  return dm;
+}
+
+}  // namespace
+
+void MainGameScript::Start() {
+  if (AudioManager* am = AudioManager::AM.Get()) {
+    if (am->BGMusicEnabled && !am->IsMusicPlaying()) am->PlayAudio();
+  } else {
+    Log("No AudioManager: the music is not resumed");
+  }
+  if (EnabledSprites.size() < DataManager::kUnits) EnabledSprites.resize(DataManager::kUnits);
+  for (size_t i = 0; i < DataManager::kUnits && i < buttons.size(); ++i) {
+    const SceneObject* button = buttons[i].Get();
+    const GameButtonScript* script = button ? button->Get<GameButtonScript>() : nullptr;
+    if (script) EnabledSprites[i] = script->EnabledSprite;
+    else Log("MainGameScript: unit button " + std::to_string(i + 1) + " has no GameButtonScript");
+  }
+  DataManager* dm = Progress("the hub's start");
+  const int unit = dm ? dm->currentGameUnit : 0;
+  const bool backFromGame = dm && dm->isSubGameBGLastShown;
+  if (dm && unit >= 1 && unit <= DataManager::kUnits) CheckCharacters(unit);
+  if (backFromGame) {
+    SelectGameUnit(unit);
+    return;
+  }
+  DisableColliders();
+  SetAllMultipliers(kHidden);
+  Show(SubGameBG, false, "SubGameBG");
+}
+
+void MainGameScript::SelectGameUnit(int unit) {
+  DataManager* dm = Progress("SelectGameUnit");
+  if (!dm) return;
+  if (unit == 9 && dm->isUnit8Completed) {
+    Log("Play video");
+    PlayEndRewardVideo();
+    return;
+  }
+  if (dm->nextallowedUnit < unit) {
+    Log("Not allowed to play this level");
+    return;
+  }
+  CheckCharacters(unit);
+  dm->currentGameUnit = unit;
+  DisableButtons();
+  SetAllMultipliers(kHidden);
+  Show(SubGameBG, true, "SubGameBG");
+  for (const Ref<SceneObject>& spot : Spotlights) {
+    SpotLightScript* s = spot ? spot->Get<SpotLightScript>() : nullptr;
+    if (s) s->SetEnabled(true);
+    else Log("MainGameScript: a spotlight has no SpotLightScript");
+  }
+  selectedGameUnit = unit;
+  if (dm->isSubGameBGLastShown) {
+    SetOpacity(BG, 0, "BG");
+    LoadLastScene();
+    return;
+  }
+  Tweens& tweens = rt().GetTweens();
+  if (SceneObject* bg = BG.Get())
+    tweens.ValueTo(bg, 1, 0, timeforTween1, {.delay = 0, .onUpdate = CallBinding{Object(), "FadeOut1"}, .onComplete = {}});
+  if (SceneObject* sub = SubGameBG.Get())
+    tweens.ValueTo(sub, 0, 1, timeforTween1,
+                   {.delay = 0, .onUpdate = CallBinding{Object(), "FadeOut2"}, .onComplete = CallBinding{Object(), "FadeOutComplete"}});
+}
+
+void MainGameScript::CheckCharacters(int unit) {
+  if (unit < 1 || unit > DataManager::kUnits) return;
+  const DataManager* dm = Progress("CheckCharacters");
+  if (!dm) return;
+  for (const Character& c : kOrder) this->*c.lit = dm->IsCharacterCompleted(unit, c.name);
+}
+
+void MainGameScript::BadgeStep() {
+  SceneObject* badge = GameIndex.Get();
+  if (!badge) return Log("MainGameScript has no GameIndex");
+  const int i = selectedGameUnit - 1;
+  if (i >= 0 && i < static_cast<int>(EnabledSprites.size())) {
+    if (Image* image = badge->Get<Image>()) image->sprite = EnabledSprites[i];
+  } else {
+    Log("MainGameScript: no badge picture for unit " + std::to_string(selectedGameUnit));
+  }
+  SceneObject* label = badge->Child(0);
+  if (Text* text = label ? label->Get<Text>() : nullptr) text->text = std::to_string(selectedGameUnit);
+}
+
+void MainGameScript::FadeOut1(float value) { SetOpacity(BG, value, "BG"); }
+
+void MainGameScript::FadeOut2(float value) {
+  BadgeStep();
+  const float grey = value >= kDim ? kDim : value;
+  for (const Character& c : kOrder) SetMultiplier(c, this->*c.lit ? Color{1, 1, 1, value} : Color{grey, grey, grey, value});
+  SetOpacity(SubGameBG, value, "SubGameBG");
+}
+
+void MainGameScript::FadeOut3(float value) {
+  for (const Character& c : kOrder) {
+    const Color was = this->*c.col;
+    if (this->*c.lit) SetMultiplier(c, {1, 1, 1, value});
+    else if (value <= kDim) SetMultiplier(c, {value, value, value, value});
+    else SetMultiplier(c, {was.r, was.g, was.b, value});
+  }
+  SetOpacity(SubGameBG, value, "SubGameBG");
+}
+
+void MainGameScript::FadeOutComplete() { EnableColliders(); }
+
+void MainGameScript::FadeOutComplete1() {
+  DisableColliders();
+  EnableButtons();
+  Show(SubGameBG, false, "SubGameBG");
+  isTweening = false;
+}
+
+void MainGameScript::LoadLastScene() {
+  BadgeStep();
+  for (const Character& c : kOrder) SetMultiplier(c, this->*c.lit ? kLit : kDimmed);
+  if (DataManager* dm = Progress("LoadLastScene")) dm->isSubGameBGLastShown = false;
+  SetOpacity(SubGameBG, 1, "SubGameBG");
+}
+
+void MainGameScript::LoadMainGameList() {
+  if (isTweening) return;
+  isTweening = true;
+  Tweens& tweens = rt().GetTweens();
+  if (SceneObject* bg = BG.Get())
+    tweens.ValueTo(bg, 0, 1, timeforTween1, {.delay = 0, .onUpdate = CallBinding{Object(), "FadeOut1"}, .onComplete = {}});
+  if (SceneObject* sub = SubGameBG.Get())
+    tweens.ValueTo(sub, 1, 0, timeforTween1,
+                   {.delay = 0, .onUpdate = CallBinding{Object(), "FadeOut3"}, .onComplete = CallBinding{Object(), "FadeOutComplete1"}});
+}
+
+void MainGameScript::SelectCharacter(std::string name) {
+  selectedCharacter = name;
+  DataManager* dm = Progress("SelectCharacter");
+  if (dm) {
+    dm->currentCharacter = name;
+    for (const Character& c : kOrder)
+      if (name == c.name) dm->currentMat = this->*c.material;
+    dm->currentGameUnit = selectedGameUnit;
+  }
+  GameManager* gm = GameManager::GM.Get();
+  if (!gm) return Log("No GameManager: no game is loaded");
+  gm->LoadGame(selectedGameUnit, name);
+}
+
+void MainGameScript::SetMultiplier(const Character& c, Color value) {
+  this->*c.col = value;
+  if (Material* m = (this->*c.material).get()) m->SetColor(CharacterAnimation::kColorProperty, value);
+  else Log(std::string("MainGameScript has no ") + c.name + "Material");
+}
+
+void MainGameScript::SetAllMultipliers(Color value) {
+  for (const Character& c : kOrder) SetMultiplier(c, value);
+}
+
+void MainGameScript::SetOpacity(const Ref<SceneObject>& panel, float value, const char* what) {
+  SceneObject* o = panel.Get();
+  CanvasGroup* group = o ? o->Get<CanvasGroup>() : nullptr;
+  if (!group) return Log(std::string("MainGameScript: ") + what + " has no opacity group");
+  group->alpha = value;
+  // A panel faded out completely takes no presses: what shows through it takes them.
+  group->blocksRaycasts = value > 0;
+}
+
+void MainGameScript::SwitchColliders(bool on) {
+  for (const Ref<BoxCollider2D>& c : colliders)
+    if (BoxCollider2D* collider = c.Get()) collider->SetEnabled(on);
+}
+
+void MainGameScript::SwitchButtons(bool on) {
+  for (const Ref<SceneObject>& b : buttons)
+    if (Button* button = b ? b->Get<Button>() : nullptr) button->SetEnabled(on);
+}
+
+void MainGameScript::EnableColliders() { SwitchColliders(true); }
+void MainGameScript::DisableColliders() { SwitchColliders(false); }
+void MainGameScript::EnableButtons() { SwitchButtons(true); }
+void MainGameScript::DisableButtons() { SwitchButtons(false); }
+
+void MainGameScript::OpenSettings() { Show(SettingsBG, true, "SettingsBG"); }
+void MainGameScript::LoadHome() { rt().LoadScene("GameScene"); }
+
+// The end reward video.
+
+VideoPlayer* MainGameScript::Player(const char* step) {
+  SceneObject* o = videoPlayer.Get();
+  VideoPlayer* player = o ? o->Get<VideoPlayer>() : nullptr;
+  if (!player) Log(std::string("MainGameScript has no video player: ") + step + " skipped");
+  return player;
+}
+
+void MainGameScript::PlayEndRewardVideo() {
+  if (AudioManager* am = AudioManager::AM.Get()) am->StopAudio();
+  DisableButtons();
+  DisableColliders();
+  VideoPlayer* player = Player("PlayEndRewardVideo");
+  if (!player) return;
+  SceneObject* object = player->Object();
+  Vec2 canvas{Canvas::kReferenceWidth, Canvas::kReferenceHeight};
+  const Canvas* root = nullptr;
+  for (const SceneObject* o = object; o; o = o->Parent())
+    if (const Canvas* c = o->Get<Canvas>()) root = c;
+  if (root) canvas = root->ReferenceSize();
+  const int clipW = player->ClipWidth(), clipH = player->ClipHeight();
+  Log("Screen Width: " + Number(canvas.x) + " Screen Height: " + Number(canvas.y));
+  Log("Clip Width: " + std::to_string(clipW) + " Clip Height: " + std::to_string(clipH));
+  videoScale = FitFactor(canvas.x, canvas.y, clipW, clipH);
+  Log("Scale: " + Number(videoScale));
+
+  Show(LetterBox, true, "LetterBox");
+  player->SetEnabled(true);
+  object->SetLocalScale({videoScale, videoScale, 1});
+  VideoSurface* surface = object->Get<VideoSurface>();
+  if (surface) surface->SetEnabled(true);
+  player->SetEnabled(true);
+  if (SceneObject* frame = LetterBox.Get()) {
+    ShowChild(frame, 1, false);
+    ShowChild(frame, 2, true);
+  }
+  // Once per player: the clip's end then tidies up once, however often it was started.
+  player->RemoveEndHandlers(*this);
+  player->AddEndHandler(*this, [this](VideoPlayer& p) { CheckOver(p.Object()); });
+  if (surface) surface->raycastTarget = true;
+  player->SetTargetAudioSource(0, vpaudiosource.Get());
+  StartRoutine(PlayVideos());
+}
+
+Routine MainGameScript::PlayVideos() {
+  VideoPlayer* player = Player("PlayVideos");
+  if (!player) co_return;
+  Ref<VideoPlayer> keep(player);
+  player->Prepare();
+  for (;;) {
+    VideoPlayer* p = keep.Get();
+    if (!p) co_return;
+    if (p->IsPrepared()) {
+      Log("Done Preparing Video");
+      p->Play();
+      co_return;
+    }
+    Log("Preparing Video");
+    co_await NextFrame{};
+  }
+}
+
+void MainGameScript::StopVideo(VideoPlayer& player) {
+  player.Stop();
+  player.SetEnabled(false);
+  player.ClearOutputImage();
+  SceneObject* object = player.Object();
+  if (VideoSurface* surface = object->Get<VideoSurface>()) {
+    surface->SetEnabled(false);
+    surface->raycastTarget = false;
+  }
+  ShowChild(object, 0, false);
+}
+
+void MainGameScript::RestoreMusic() {
+  AudioManager* am = AudioManager::AM.Get();
+  if (!am) return Log("No AudioManager: the music is left as it is");
+  if (am->BGMusicEnabled) am->PlayAudio();
+  else am->StopAudio();
+}
+
+void MainGameScript::CheckOver(SceneObject* playerObject) {
+  Log("Video Is Over");
+  VideoPlayer* player = playerObject ? playerObject->Get<VideoPlayer>() : nullptr;
+  if (!player) return Log("CheckOver has no video player");
+  StopVideo(*player);
+  Show(LetterBox, false, "LetterBox");
+  EnableButtons();
+  EnableColliders();
+  RestoreMusic();
+}
+
+void MainGameScript::CloseVideo() {
+  VideoPlayer* player = Player("CloseVideo");
+  if (!player) return;
+  StopAllRoutines();
+  StopVideo(*player);
+  Show(LetterBox, false, "LetterBox");
+  EnableButtons();
+  EnableColliders();
+  RestoreMusic();
+}
+
+void MainGameScript::PauseVideo() {
+  if (VideoPlayer* player = Player("PauseVideo")) player->Pause();
+  Show(pause, false, "pause");
+  Show(pausebase, true, "pausebase");
+}
+
+void MainGameScript::ResumeVideo() {
+  if (VideoPlayer* player = Player("ResumeVideo")) player->Play();
+  Show(pause, true, "pause");
+  Show(pausebase, false, "pausebase");
+}
+
+void MainGameScript::ReplayVideo() {
+  VideoPlayer* player = Player("ReplayVideo");
+  if (!player) return;
+  StopAllRoutines();
+  StopVideo(*player);
+  Show(pausebase, false, "pausebase");
+  DisableButtons();
+  DisableColliders();
+  RestoreMusic();
+  PlayEndRewardVideo();
+}
+
+}  // namespace tovik
