@@ -178,7 +178,10 @@ TEST_P(GameScenes, PauseShowsTheCharacterReloadStartsAfreshATapWinRecordsTheCode
   ASSERT_TRUE(animation);
   EXPECT_EQ(animation->GetMaterial(), DataManager::DM->currentMat.get());
   const Color c = animation->ColorMultiplier();
-  EXPECT_TRUE(c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1) << "drawn opaque, as the game reset it";
+  // Hide-and-seek leaves the material as the hub tinted it; the other games reset it.
+  if (frame->Kind().resetsMaterial) {
+    EXPECT_TRUE(c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1) << "drawn opaque, as the game reset it";
+  }
   EXPECT_EQ(character->Get<Image>()->sprite->Name(), "Characters/" + row.character);
   EXPECT_FALSE(app->Find("FrameCanvas/HomeBackPauseParent")->ActiveInHierarchy());
   app->Tap(app->Find("FrameCanvas/LevelUp/BackButton"));
