@@ -59,7 +59,6 @@ constexpr float kLineWidth = 1920, kLineHeight = 100;
 void Show(const Ref<SceneObject>& o, bool shown) {
   if (SceneObject* p = o.Get()) p->SetActive(shown);
 }
-
 }  // namespace
 
 void RestoreMusicAfterVideo() {

@@ -63,7 +63,6 @@ void SubFlashCardScript::LoadVideo() {
   player->SetEnabled(true);
   video->SetLocalScale({s, s, 1});
   parse->ShowPauseButton();
-  player->SetEnabled(true);
   player->clip = videocliptoplay;
   // One end handler per player, owned by the screen, for whichever card played last.
   player->RemoveEndHandlers(*cards);

@@ -150,6 +150,17 @@ TEST(TapRevealGameTest, TwoPicturesOfOneNameBothAnswerAndTheCurrentOneFades) {
   EXPECT_EQ(t.Current(), twin);
 }
 
+TEST(TapRevealGameTest, ARunTimeListenerHearsThePressBesideTheScenesBinding) {
+  SingleTap t({"Kite", "Robot"});
+  SceneObject* kite = t.app.Find("Pictures/Kite");
+  TapRevealObject* picture = kite->Get<TapRevealObject>();
+  std::vector<std::string> heard;
+  picture->onTappedOnObject.AddListener([&](TapRevealObject& p) { heard.push_back(p.Object()->Name()); });
+  t.Tap(kite);
+  EXPECT_EQ(heard, std::vector<std::string>{"Kite"});
+  EXPECT_TRUE(Playing(t.Frame(t.Current() == kite ? "Yes" : "No")));  // the scene's binding still judges it
+}
+
 TEST(TapRevealGameTest, ASceneWithoutPicturesIsWonAtOnceWithItsCodeOrNone) {
   struct Case {
     const char* scene;
