@@ -21,6 +21,7 @@
 #include "shell/audio_manager.h"
 #include "shell/character_animation.h"
 #include "support/app_runtime.h"
+#include "support/app_script.h"
 
 namespace tovik {
 namespace {
@@ -355,6 +356,16 @@ TEST_F(Reward, ReplayFromThePausedOverlayStartsAgainInSilence) {
   EXPECT_LT(Player().Time(), 0.2);
   EXPECT_FALSE(AudioManager::AM->IsMusicPlaying());
   EXPECT_EQ(Player().EndHandlerCount(), 1u);
+}
+
+// The road from the home menu into a game and back, on the real content.
+TEST(HubRoad, FromHomeIntoAGameAndBackOnTheRealContent) {
+  const auto content = testing::BuiltContent();
+  if (!content) GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
+  testing::TempDir dir;
+  const auto r = testing::RunTovikScript(*content, dir / "prefs.db", testing::TestScripts("progress") / "hub_road.txt",
+                                         {"--scene", "GameScene"});
+  EXPECT_EQ(r.code, 0) << r.output;
 }
 
 }  // namespace
