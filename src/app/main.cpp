@@ -21,5 +21,9 @@ int main(int argc, char** argv) {
     std::fputs(tovik::AppUsage().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::fputs(tovik::AppVersion().c_str(), stdout);
+    return 0;
+  }
   return tovik::RunApp(options);
 }

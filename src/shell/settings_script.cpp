@@ -22,8 +22,10 @@ void SettingsScript::Describe(TypeBuilder<SettingsScript>& t) {
       .Field("On", &SettingsScript::On)
       .Field("BGMusicToggle", &SettingsScript::BGMusicToggle)
       .Field("SubTitleToggle", &SettingsScript::SubTitleToggle)
+      .Field("AboutGate", &SettingsScript::AboutGate)
       .Op("ToggleBGMusic", &SettingsScript::ToggleBGMusic)
       .Op("ToggleSubtitle", &SettingsScript::ToggleSubtitle)
+      .Op("ShowAboutGate", &SettingsScript::ShowAboutGate)
       .Op("OpenURL", &SettingsScript::OpenURL)
       .Op("GoHome", &SettingsScript::GoHome)
       .Op("CloseSettings", &SettingsScript::CloseSettings);
@@ -43,6 +45,18 @@ void ShowSwitch(const Ref<SceneObject>& toggle, const std::shared_ptr<const Spri
     if (Image* image = o->Get<Image>()) image->sprite = picture;
 }
 }  // namespace
+
+void SettingsScript::OnEnable() {
+  // A gate left open when the panel was closed does not greet the next visit.
+  if (SceneObject* gate = AboutGate.Get()) gate->SetActive(false);
+  Refresh();
+}
+
+void SettingsScript::ShowAboutGate() {
+  SceneObject* gate = AboutGate.Get();
+  if (!gate) return Log("The settings panel has no AboutGate: the about page stays closed");
+  gate->SetActive(true);
+}
 
 void SettingsScript::Refresh() {
   AudioManager* am = AudioManager::AM.Get();

@@ -13,7 +13,7 @@ template <class T>
 class TypeBuilder;
 
 // The settings panel of every screen: the music and subtitle switches (mirrors of the music
-// service, refreshed while shown), the about page, home and close.
+// service, refreshed while shown), the about page behind a grown-ups' gate, home and close.
 class SettingsScript : public Component {
  public:
   static void Describe(TypeBuilder<SettingsScript>& t);
@@ -24,12 +24,15 @@ class SettingsScript : public Component {
   std::shared_ptr<const Sprite> On;
   Ref<SceneObject> BGMusicToggle;
   Ref<SceneObject> SubTitleToggle;
+  // The grown-ups' gate the about button shows before the about page opens.
+  Ref<SceneObject> AboutGate;
 
-  void OnEnable() override { Refresh(); }
+  void OnEnable() override;
   void Update() override { Refresh(); }
 
   void ToggleBGMusic();
   void ToggleSubtitle();
+  void ShowAboutGate();
   void OpenURL();
   void GoHome();
   void CloseSettings();

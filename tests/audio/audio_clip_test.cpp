@@ -6,6 +6,7 @@
 
 #include "audio/audio_test_util.h"
 #include "platform/audio/audio_format.h"
+#include "platform/audio/mixer.h"
 #include "platform/log/log.h"
 #include "support/media_files.h"
 
@@ -23,7 +24,9 @@ class AudioClipTest : public ::testing::Test {
     ready = test::FfmpegCached(mono, *dir / "mono.wav") && test::FfmpegCached(tone + "-ar 48000", *dir / "stereo.wav") &&
             test::FfmpegCached(tone + "-c:a libvorbis", *dir / "tone.ogg") &&
             test::FfmpegCached(tone + "-c:a libopus", *dir / "tone.opus") &&
-            test::FfmpegCached(tone + "-c:a aac", *dir / "tone.mp4");
+            test::FfmpegCached(tone + "-c:a aac", *dir / "tone.mp4") &&
+            test::FfmpegCached("-f lavfi -i sine=frequency=330:sample_rate=48000:duration=6 -c:a libvorbis",
+                               *dir / "music.ogg");
     std::ofstream(*dir / "text.wav") << "not a sound at all\n";
   }
   static void TearDownTestSuite() {
@@ -64,6 +67,35 @@ TEST_F(AudioClipTest, UnreadableFilesGiveNullAndOneLineNamingThem) {
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].find((*dir / name).string()), std::string::npos) << log.Lines()[0];
   }
+}
+
+// Music is decoded while it plays. Mixed by the clock, the mixer waits for the worker, so every
+// frame is heard exactly as a whole decode gives it and the voice ends on the clip's last frame.
+TEST_F(AudioClipTest, LongClipsDecodeWhilePlayingAndSoundLikeAWholeDecode) {
+  auto clip = AudioClip::Load(*dir / "music.ogg");
+  ASSERT_TRUE(clip);
+  EXPECT_NEAR(clip->Duration(), 6.0, 0.05);
+  Mixer mixer;
+  mixer.SetWaitForDecoding(true);
+  const VoiceId voice = mixer.Play(clip);
+  std::vector<float> heard;
+  std::vector<float> block(2 * 1000);
+  while (mixer.IsPlaying(voice) && heard.size() < 2u * 8 * audio::kSampleRate) {
+    mixer.Mix(block.data(), 1000);
+    heard.insert(heard.end(), block.begin(), block.end());
+  }
+  ASSERT_TRUE(clip->Complete());
+  EXPECT_NEAR(clip->Frames(), 6 * audio::kSampleRate, 1100);
+  EXPECT_NEAR(clip->Duration(), double(clip->Frames()) / audio::kSampleRate, 1e-12);
+  ASSERT_GE(heard.size(), static_cast<size_t>(clip->Frames()) * 2);
+  EXPECT_LT(heard.size(), static_cast<size_t>(clip->Frames()) * 2 + 2000) << "ends in the block of its last frame";
+  size_t differ = 0;
+  for (size_t i = 0; i < static_cast<size_t>(clip->Frames()) * 2; ++i) differ += heard[i] != clip->Samples()[i];
+  EXPECT_EQ(differ, 0u);
+  EXPECT_NEAR(test::Rms(heard.data() + 20000, 200000), 0.125 / std::sqrt(2.0), 0.01);
+
+  // Clips dropped while their worker is busy go quietly.
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(AudioClip::Load(*dir / "music.ogg"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/log/log.h"
@@ -59,6 +60,63 @@ TEST(Resources, MaterialsAreSharedForTheRun) {
   EXPECT_EQ(r.GetMaterial("Lion"), m);
   EXPECT_EQ(r.GetMaterial("Lion")->Multiplier(), (Color{0.4f, 0.4f, 0.4f, 1}));
   EXPECT_EQ(r.GetMaterial("Zebra")->Multiplier(), Color{});
+}
+
+// A scene change decodes everything the scene and its templates name before building it, so the
+// objects find their pictures and sounds ready; what cannot be read is still reported once.
+TEST(Resources, ScenePrefetchDecodesWhatTheSceneAndItsTemplatesName) {
+  TempDir dir;
+  Png(dir.Path() / "UI/Button.png", 4, 4);
+  Png(dir.Path() / "Backgrounds/Sky.png", 8, 2);
+  Png(dir.Path() / "Games/Folder/01_a.png", 2, 2);
+  Png(dir.Path() / "Games/Folder/02_b.png", 2, 2);
+  std::filesystem::create_directories(dir.Path() / "Sounds");
+  std::filesystem::copy_file(std::filesystem::path(TOVIK_TEST_FIXTURES) / "shell_content/Sounds/Intro.wav",
+                             dir.Path() / "Sounds/Tap.wav");
+  std::ofstream(dir.Path() / "UI/Broken.png") << "not a picture";
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  std::filesystem::create_directories(dir.Path() / "templates");
+  std::ofstream(dir.Path() / "scenes/Menu.json") << R"({"objects": [
+    {"name": "Bg", "components": [{"type": "SpriteRenderer", "sprite": "Backgrounds/Sky"}]},
+    {"name": "Pics", "label": "Cards and more", "folder": "Games/Folder"},
+    {"template": "Panel", "name": "Panel"}]})";
+  std::ofstream(dir.Path() / "templates/Panel.json") << R"({"name": "Panel", "components": [
+    {"type": "Image", "sprite": "UI/Button"}, {"type": "AudioSource", "clip": "Sounds/Tap"},
+    {"type": "Image", "sprite": "UI/Broken"}, {"type": "Image", "sprite": "UI/Missing"}]})";
+
+  Resources r(dir.Path());
+  LogCapture log;
+  Resources::Held held = r.PrefetchScene("Menu");
+  EXPECT_EQ(held.size(), 5u) << "two pictures, a folder of two and a sound";
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("UI/Broken"), std::string::npos);
+
+  auto button = r.LoadSprite("UI/Button");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.get() == button.get(); }))
+      << "the held picture is the one the scene gets";
+  EXPECT_EQ(r.LoadSprite("UI/Broken"), nullptr);
+  EXPECT_EQ(log.Lines().size(), 1u) << "a picture that failed is not decoded or reported again";
+  EXPECT_EQ(r.PrefetchScene("Menu").size(), 5u) << "a second change finds them all alive";
+  EXPECT_TRUE(r.PrefetchScene("Nowhere").empty());
+}
+
+TEST(Resources, OpaquePicturesKeepNoOpacityMaskButAnswerLikeOthers) {
+  TempDir dir;
+  Png(dir.Path() / "Solid.png", 3, 2);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, SDL_PIXELFORMAT_RGBA32);
+  static_cast<Uint8*>(s->pixels)[3] = 255;
+  static_cast<Uint8*>(s->pixels)[7] = 40;
+  IMG_SavePNG(s, (dir.Path() / "Half.png").c_str());
+  SDL_FreeSurface(s);
+  Resources r(dir.Path());
+  auto solid = r.LoadSprite("Solid");
+  auto half = r.LoadSprite("Half");
+  ASSERT_TRUE(solid && half);
+  EXPECT_EQ(solid->AlphaAt(2, 1), 255);
+  EXPECT_EQ(solid->AlphaAt(3, 1), 0) << "outside";
+  EXPECT_EQ(half->AlphaAt(0, 0), 255);
+  EXPECT_EQ(half->AlphaAt(1, 0), 40);
 }
 
 }  // namespace

@@ -259,6 +259,13 @@ TEST_F(ScriptDriverTest, StepsHoldInProcess) {
       {"back is one press", "back\nexpect ScriptProbe.backPresses 1\nexpect ScriptProbe.backHeldFrames 1\n"},
       {"hold-back holds for its time",
        "hold-back 0.5\nexpect ScriptProbe.backPresses 1\nexpect ScriptProbe.backHeldFrames 30\n"},
+      {"key moves the focus in reading order; Return and space press as a tap does",
+       "expect-focus none\nkey Tab\nexpect-focus Ball\nkey Right\nexpect-focus Square\nkey Return\n"
+       "expect Text.text Tapped\nexpect ScriptProbe.downs 0\nkey Tab\nexpect-focus Ball\nkey space\n"
+       "expect ScriptProbe.downs 1\nexpect ScriptProbe.ups 1\nexpect ScriptProbe.pointerFrames 2\n"
+       "expect ScriptProbe.lastDown (280, 270)\n"},
+      {"key with seconds holds the press", "key Tab\nkey Return 0.5\nexpect ScriptProbe.pointerFrames 30\n"
+                                           "expect ScriptProbe.ups 1\nexpect ScriptProbe.moves 29\n"},
       {"wait and frames follow the clock",
        "expect ScriptProbe.updates 0\nwait 0.5\nexpect ScriptProbe.updates 30\nframes 7\nexpect ScriptProbe.updates 37\n"},
       {"repeat blocks nest and repeat 0 skips",
@@ -313,6 +320,8 @@ TEST_F(ScriptDriverTest, FailedStepsSayWhatWasExpectedAndFound) {
       {"call ScriptProbe.Add {ScriptProbe.label}\n", "found argument 1 must be an integer\n"},
       {"expect Collider2D.offset.Text.text x\n", "expected Collider2D.offset to be an object, found (0, 0)\n"},
       {"screenshot /proc/tovik-none/shot.png\n", "expected a picture written to /proc/tovik-none/shot.png"},
+      {"key Tab\nexpect-focus Square\n", "expected focus on Canvas/Panel/Square, found focus on Ball\n"},
+      {"expect-focus Ball\n", "expected focus on Ball, found no focus\n"},
   };
   for (const auto& c : cases) {
     const Run run = RunHere(c.script);
@@ -345,6 +354,9 @@ TEST_F(ScriptDriverTest, LoadRejectsBadScriptsNamingTheLine) {
       {"call ScriptProbe.Fly\n", "ScriptProbe has no operation Fly"},
       {"tap @1;2\n", "a canvas point must look like @X,Y"},
       {"expect-shown Ball maybe\n", "expect-shown ends with true or false, found maybe"},
+      {"key Escape\n", "unknown key Escape (keys: Tab BackTab Left Right Up Down Return space)"},
+      {"key Return -1\n", "expected seconds (more than 0 to 1000000), found -1"},
+      {"expect-focus\n", "wrong number of arguments (use: expect-focus T|none)"},
       {"expect Text.text \"open\n", "a quoted text is not closed"},
       {"repeat 2\n  tap Ball\nend\nend\n", ":4: end: end without a repeat"},
       {"wait 1\nrepeat 2\n  repeat 3\n  end\n", ":2: repeat 2: repeat without an end"},

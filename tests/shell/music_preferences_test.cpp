@@ -135,11 +135,18 @@ TEST(MusicPreferencesTest, AboutAddressComesFromAPlainHostOnly) {
     EXPECT_EQ(error.empty(), *c.address != 0) << error;
   }
 
-  // The about button hands the address to the browser; the app stays where it is.
+  // Past the grown-ups' gate, the about button hands the address to the browser; the app stays
+  // where it is.
   AppRuntime app;
   OpenHome(app);
   app.Tap(app.Find("Canvas/Buttons/SettingsButton"));
   app.Tap(app.Find("Canvas/Settings/Panel/AboutButton"));
+  EXPECT_EQ(app.rt->GetDevice().LastOpenedURL(), "");
+  SceneObject* hold = app.Find("Canvas/Settings/AboutGate/Panel/GateHoldButton");
+  app.Press(hold);
+  app.Frames(200);
+  app.Release(hold);
+  app.Frames(1);
   EXPECT_EQ(app.rt->GetDevice().LastOpenedURL(), "https://tovik.app/tovik/about-tovik-0");
   EXPECT_EQ(app.Scene(), "GameScene");
 }

@@ -42,7 +42,8 @@ def write_wav(path, samples, channels=1):
 
 def encode_ogg(wav, dst, quality=4):
     tmp = dst + ".tmp.ogg"
-    run(["ffmpeg", "-y", "-v", "error", "-i", wav, "-c:a", "libvorbis", "-q:a", str(quality),
+    # Encoded at the app mixer's rate, so a clip loads without resampling.
+    run(["ffmpeg", "-y", "-v", "error", "-i", wav, "-ar", "48000", "-c:a", "libvorbis", "-q:a", str(quality),
          "-fflags", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1", tmp])
     os.replace(tmp, dst)
 

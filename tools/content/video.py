@@ -24,7 +24,7 @@ def _ffmpeg_encode(frames, audio_wav, dst, seconds):
            "-r", str(FPS), "-i", "-", "-i", audio_wav,
            "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-crf", "27",
            "-tune", "animation", "-pix_fmt", "yuv420p", "-threads", "2", "-g", "50",
-           "-c:a", "aac", "-b:a", "96k", "-ac", "2", "-ar", "44100", "-t", "%.3f" % seconds,
+           "-c:a", "aac", "-b:a", "96k", "-ac", "2", "-ar", "48000", "-t", "%.3f" % seconds,
            "-movflags", "+faststart", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
            "-map_metadata", "-1", tmp]
     p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stderr=subprocess.PIPE)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tovik {
@@ -12,8 +16,9 @@ class Resources;
 template <class R>
 struct ResourceLoader;
 
-// A sound decoded once into interleaved float stereo at the mixer's rate. Immutable, so voices
-// share it without copying.
+// A sound decoded once into interleaved float stereo at the mixer's rate. Immutable once decoded,
+// so voices share it without copying. A long clip (music) is decoded on a worker while it already
+// plays, so loading it does not hold up the screen that starts it; its frames only ever grow.
 class AudioClip {
  public:
   // WAV, Ogg Vorbis, Opus, the AAC track of an MP4, or whatever else FFmpeg reads. Null, with one
@@ -23,17 +28,40 @@ class AudioClip {
 
   // For sounds made in code (tests, generated tones).
   AudioClip(std::filesystem::path path, std::vector<float> interleavedStereo, std::string name = {});
+  ~AudioClip();
+  AudioClip(const AudioClip&) = delete;
+  AudioClip& operator=(const AudioClip&) = delete;
 
-  std::int64_t Frames() const { return static_cast<std::int64_t>(samples.size() / 2); }
+  // Frames decoded so far: all of them once Complete().
+  std::int64_t Frames() const { return ready_.load(std::memory_order_acquire); }
+  bool Complete() const { return complete_.load(std::memory_order_acquire); }
+  // Waits until `frames` frames are decoded or the clip is complete. Mixing by the clock (headless
+  // runs) waits, so what is heard never depends on how fast the worker went.
+  void WaitForFrames(std::int64_t frames) const;
+  // Of the whole clip: while it is still being decoded, as its container gives it.
   double Duration() const;
   const std::filesystem::path& Path() const { return path; }
   const std::string& Name() const { return name; }
+  // Stable for the clip's life: the worker fills it in place.
   const float* Samples() const { return samples.data(); }
 
  private:
+  struct Decoding;
+  AudioClip(std::filesystem::path path, std::string name, std::unique_ptr<Decoding> decoding, double duration,
+            const std::vector<float>& first);
+  void DecodeRest();
+
   std::filesystem::path path;
   std::string name;
   std::vector<float> samples;
+  double containerDuration = 0;
+  std::atomic<std::int64_t> ready_{0};
+  std::atomic<bool> complete_{false};
+  std::atomic<bool> cancel_{false};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable decoded_;
+  std::unique_ptr<Decoding> decoding_;
+  std::thread worker_;
 };
 
 // Scene fields load clips by resource path, each file decoded once per run.

@@ -12,7 +12,10 @@ namespace tovik {
 AudioSystem::AudioSystem(bool headless, const std::filesystem::path& dumpPath) {
   if (!dumpPath.empty()) dump = WavDump::Create(dumpPath);
   if (!headless) device = AudioDevice::Open(mixer, dump.get());
-  if (!device) pump = std::make_unique<MixerPump>(mixer, dump.get());
+  if (!device) {
+    pump = std::make_unique<MixerPump>(mixer, dump.get());
+    mixer.SetWaitForDecoding(true);
+  }
 }
 
 AudioSystem::~AudioSystem() {

@@ -167,11 +167,16 @@ void Mixer::MixClip(Voice& voice, float* out, int frames, std::int64_t now) {
     if (wait >= frames) return;
     begin = static_cast<int>(wait);
   }
-  const float* samples = voice.clip->Samples();
-  const std::int64_t length = voice.clip->Frames();
+  const AudioClip& clip = *voice.clip;
+  if (waitForDecoding && !clip.Complete()) clip.WaitForFrames(voice.position + (frames - begin));
+  const float* samples = clip.Samples();
+  const bool complete = clip.Complete();
+  const std::int64_t length = clip.Frames();
   voice.sounding = true;
   for (int i = begin; i < frames; ++i) {
     if (voice.position >= length) {
+      // The worker has not got this far yet: the rest of this block stays silent.
+      if (!complete) return;
       if (!voice.loop || length == 0) break;
       voice.position = 0;
     }
@@ -185,7 +190,7 @@ void Mixer::MixClip(Voice& voice, float* out, int frames, std::int64_t now) {
     }
   }
   // Ends in the step that plays its last frame, so is-playing follows the clock exactly.
-  if (voice.position >= length && (!voice.loop || length == 0)) voice.state = State::Finished;
+  if (complete && voice.position >= length && (!voice.loop || length == 0)) voice.state = State::Finished;
 }
 
 void Mixer::MixStream(Voice& voice, float* out, int frames) {

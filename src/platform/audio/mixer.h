@@ -60,6 +60,10 @@ class Mixer {
   // Drops the clips and streams finished voices still hold, outside the audio thread.
   void ReleaseFinished();
 
+  // Mixed by the clock rather than by a device: a clip still being decoded is waited for, so the
+  // sound is the same however fast its worker runs. A device never waits (it would click).
+  void SetWaitForDecoding(bool wait) { waitForDecoding = wait; }
+
  private:
   enum class State : std::uint8_t { Free, Playing, Stopping, Finished };
   struct Voice {
@@ -77,6 +81,7 @@ class Mixer {
     bool sounding = false;
   };
   static constexpr int kScratchFrames = 512;
+  bool waitForDecoding = false;
 
   Voice* Find(VoiceId id);
   const Voice* Find(VoiceId id) const;

@@ -17,6 +17,13 @@ TOVIK_COMPONENT(Collider2D);
 
 Vec2 Collider2D::ToArea(Vec2 world) const { return Object()->WorldTransform().Inverse(world) - offset; }
 
+Rect Collider2D::WorldBounds() const {
+  const Rect a = AreaBounds();
+  const Affine t = Object()->WorldTransform();
+  const Vec2 p = t.Apply({a.x, a.y}), q = t.Apply({a.x + a.w, a.y + a.h});
+  return {std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y)};
+}
+
 void BoxCollider2D::Describe(TypeBuilder<BoxCollider2D>& t) {
   t.Base<Collider2D>().Field("size", &BoxCollider2D::size);
 }
@@ -37,6 +44,10 @@ void BoxCollider2D::FitToSprite(const Sprite& sprite) {
 bool BoxCollider2D::OverlapPoint(Vec2 world) const {
   const Vec2 p = ToArea(world);
   return std::fabs(p.x) <= size.x / 2 && std::fabs(p.y) <= size.y / 2;
+}
+
+Rect BoxCollider2D::AreaBounds() const {
+  return {offset.x - size.x / 2, offset.y - size.y / 2, size.x, size.y};
 }
 
 void PolygonCollider2D::Describe(TypeBuilder<PolygonCollider2D>& t) {
@@ -73,6 +84,18 @@ bool PolygonCollider2D::OverlapPoint(Vec2 world) const {
     }
   }
   return inside;
+}
+
+Rect PolygonCollider2D::AreaBounds() const {
+  bool any = false;
+  Vec2 lo, hi;
+  for (const auto& path : paths)
+    for (Vec2 p : path) {
+      lo = any ? Vec2{std::min(lo.x, p.x), std::min(lo.y, p.y)} : p;
+      hi = any ? Vec2{std::max(hi.x, p.x), std::max(hi.y, p.y)} : p;
+      any = true;
+    }
+  return {lo.x + offset.x, lo.y + offset.y, hi.x - lo.x, hi.y - lo.y};
 }
 
 namespace {

@@ -20,6 +20,10 @@ class Collider2D : public Component {
   Vec2 offset;
   // Whether a world point lies inside the area.
   virtual bool OverlapPoint(Vec2 world) const = 0;
+  // The smallest rectangle holding the area, in the object's local units (offset included).
+  virtual Rect AreaBounds() const { return {offset.x, offset.y, 0, 0}; }
+  // The same in world units.
+  Rect WorldBounds() const;
   bool HandlesPointer() const override { return true; }
 
  protected:
@@ -36,6 +40,7 @@ class BoxCollider2D : public Collider2D {
   void Awake() override;
   void FitToSprite(const Sprite& sprite);
   bool OverlapPoint(Vec2 world) const override;
+  Rect AreaBounds() const override;
 };
 
 // One or more closed outlines; a point is inside when it lies inside an odd number of them, so an
@@ -50,6 +55,7 @@ class PolygonCollider2D : public Collider2D {
   // units of a sprite centred on its object. Returns whether any outline was found.
   bool FitToSprite(const Sprite& sprite, int alphaThreshold = kAlphaThreshold);
   bool OverlapPoint(Vec2 world) const override;
+  Rect AreaBounds() const override;
 
   // Faint edge pixels (soft shadows, antialiasing) do not count as the picture.
   static constexpr int kAlphaThreshold = 26;

@@ -40,8 +40,10 @@ Graphic* UiUnder(const std::vector<UiItem>& ui, Vec2 screen) {
 
 bool IsOverUi(World& world, Vec2 screen) { return UiUnder(CollectUi(world), screen) != nullptr; }
 
-Hit HitTest(World& world, Vec2 screen) {
-  if (Graphic* g = UiUnder(CollectUi(world), screen)) return {HandlerOf(g->Object()), g->Object(), true};
+Hit HitTest(World& world, Vec2 screen) { return HitTest(world, CollectUi(world), screen); }
+
+Hit HitTest(World& world, const std::vector<UiItem>& ui, Vec2 screen) {
+  if (Graphic* g = UiUnder(ui, screen)) return {HandlerOf(g->Object()), g->Object(), true};
   Camera* camera = Camera::Main(world);
   if (!camera) return {};
   const Vec3 w = camera->ScreenToWorld(screen);

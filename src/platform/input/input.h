@@ -14,6 +14,7 @@ class SceneObject;
 class World;
 class Component;
 class FingerSelectable;
+struct UiItem;
 
 enum class PointerPhase { Down, Move, Up };
 
@@ -28,6 +29,8 @@ struct Hit {
 // Topmost first: canvas elements that take presses (a video surface made a touch target among
 // them) before world colliders; hidden objects and switched-off colliders take none.
 Hit HitTest(World& world, Vec2 screen);
+// The same over canvas elements already collected, for many points of one frame.
+Hit HitTest(World& world, const std::vector<UiItem>& ui, Vec2 screen);
 // Whether a canvas element that takes presses lies under the point.
 bool IsOverUi(World& world, Vec2 screen);
 

@@ -18,10 +18,12 @@ struct DrawCommand {
   SDL_Rect clip{};                 // w == 0: no clipping
   Uint8 r = 255, g = 255, b = 255, a = 255;
   int flip = SDL_FLIP_NONE;
+  bool opaque = false;  // every pixel of the texture is opaque: drawn at full alpha, it needs no blending
   friend bool operator==(const DrawCommand& p, const DrawCommand& q) {
     return p.texture == q.texture && p.dst.x == q.dst.x && p.dst.y == q.dst.y && p.dst.w == q.dst.w &&
            p.dst.h == q.dst.h && p.clip.x == q.clip.x && p.clip.y == q.clip.y && p.clip.w == q.clip.w &&
-           p.clip.h == q.clip.h && p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a && p.flip == q.flip;
+           p.clip.h == q.clip.h && p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a && p.flip == q.flip &&
+           p.opaque == q.opaque;
   }
 };
 
@@ -47,6 +49,9 @@ inline Uint8 ToByte(float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 2
 void FillRect(DrawContext& ctx, const Rect& screen, Color color);
 // Draws a texture into a screen rectangle with a colour multiplier. A drawable whose texture
 // pixels change in place (a video frame) must also call Renderer::MarkDirty.
-void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Color color, bool flipX = false);
+// `opaque`: the texture has no transparent pixel (a background), so at full alpha it is copied
+// without blending, which a software renderer does several times faster.
+void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Color color, bool flipX = false,
+                 bool opaque = false);
 
 }  // namespace tovik

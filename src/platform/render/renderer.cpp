@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/backend/backend.h"
+#include "platform/input/keyboard_focus.h"
 #include "platform/render/camera.h"
 #include "platform/render/fonts.h"
 #include "platform/render/sprite_renderer.h"
@@ -38,7 +39,7 @@ void FillRect(DrawContext& ctx, const Rect& screen, Color color) {
   ctx.commands->push_back(c);
 }
 
-void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Color color, bool flipX) {
+void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Color color, bool flipX, bool opaque) {
   if (!texture || !ctx.commands) return;
   Rect s = screen;
   bool flip = flipX;
@@ -51,6 +52,7 @@ void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Col
   c.clip = ClipOf(ctx);
   c.r = ToByte(color.r), c.g = ToByte(color.g), c.b = ToByte(color.b), c.a = ToByte(color.a);
   c.flip = (flip ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  c.opaque = opaque && c.a == 255;
   ctx.commands->push_back(c);
 }
 
@@ -139,6 +141,9 @@ bool Renderer::Draw(World& world) {
     ctx.clip = item.clip;
     item.graphic->Draw(ctx);
   }
+  ctx.alpha = 1;
+  ctx.clipped = false;
+  rt_.Focus().Draw(ctx);
 
   const bool redraw = backend.TakeRedrawRequest();
   if (!dirty_ && !redraw && current_ == previous_ && ctx.width == previousW_ && ctx.height == previousH_) {
@@ -159,15 +164,20 @@ void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands)
   for (const DrawCommand& c : commands) {
     SDL_RenderSetClipRect(r, c.clip.w > 0 ? &c.clip : nullptr);
     if (!c.texture) {
-      // The background replaces whatever the last frame left; everything else blends.
-      SDL_SetRenderDrawBlendMode(r, first ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      // The background replaces whatever the last frame left; an opaque fill replaces what it
+      // covers (the same pixels as blending it, far cheaper in software); everything else blends.
+      SDL_SetRenderDrawBlendMode(r, first || c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
       if (first) SDL_RenderClear(r);
       else SDL_RenderFillRectF(r, &c.dst);
     } else {
       SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
       SDL_SetTextureAlphaMod(c.texture, c.a);
-      SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
+      SDL_SetTextureBlendMode(c.texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      // The plain copy: in software the flipping copy goes through a rotation path several times
+      // slower, even for no flip.
+      if (c.flip == SDL_FLIP_NONE) SDL_RenderCopyF(r, c.texture, nullptr, &c.dst);
+      else SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
     }
     first = false;
   }

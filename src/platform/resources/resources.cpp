@@ -88,8 +88,9 @@ std::string Resources::ResourcePathOf(const fs::path& file) const {
 namespace {
 // Larger than any picture of the content: a file this big is not read into memory at all.
 constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
+}  // namespace
 
-std::shared_ptr<const Sprite> LoadSpriteFile(const fs::path& file, std::string name) {
+std::shared_ptr<const Sprite> Resources::LoadSpriteFile(const fs::path& file, std::string name) {
   std::error_code ec;
   const std::uintmax_t bytes = fs::file_size(file, ec);
   if (ec || bytes > kMaxPictureFileBytes) {
@@ -123,7 +124,6 @@ std::shared_ptr<const Sprite> LoadSpriteFile(const fs::path& file, std::string n
   }
   return std::make_shared<const Sprite>(std::move(name), rgba);
 }
-}  // namespace
 
 std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
   if (auto it = sprites_.find(path); it != sprites_.end())
@@ -204,6 +204,24 @@ std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::str
 Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), surface_(rgba) {
   width_ = rgba ? rgba->w : 0;
   height_ = rgba ? rgba->h : 0;
+  if (!rgba) return;
+  // Only the opacity is kept once the colours are in a texture (outlines are fitted to it), a
+  // quarter of the size; a wholly opaque picture, a background, keeps none.
+  alpha_.resize(static_cast<size_t>(width_) * height_);
+  unsigned char lowest = 255;
+  for (int y = 0; y < height_; ++y) {
+    const auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
+    unsigned char* out = alpha_.data() + static_cast<size_t>(y) * width_;
+    for (int x = 0; x < width_; ++x) {
+      out[x] = row[x * 4 + 3];  // RGBA32 keeps bytes in R, G, B, A order
+      lowest = std::min(lowest, out[x]);
+    }
+  }
+  if (lowest == 255) {
+    opaque_ = true;
+    alpha_.clear();
+    alpha_.shrink_to_fit();
+  }
 }
 
 Sprite::~Sprite() {
@@ -213,10 +231,8 @@ Sprite::~Sprite() {
 
 int Sprite::AlphaAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  if (!alpha_.empty()) return alpha_[static_cast<size_t>(y) * width_ + x];
-  if (!surface_) return 0;
-  const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
-  return row[x * 4 + 3];  // RGBA32 keeps bytes in R, G, B, A order
+  if (opaque_) return 255;
+  return alpha_[static_cast<size_t>(y) * width_ + x];
 }
 
 SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {
@@ -227,13 +243,6 @@ SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {
   textureOwner_ = renderer;
   if (!texture_) return nullptr;
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-  // The texture holds the colours now; keep only the opacity (for outline fitting), a quarter of
-  // the size, so a screen of full-size pictures stays small.
-  alpha_.resize(static_cast<size_t>(width_) * height_);
-  for (int y = 0; y < height_; ++y) {
-    const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
-    for (int x = 0; x < width_; ++x) alpha_[static_cast<size_t>(y) * width_ + x] = row[x * 4 + 3];
-  }
   SDL_FreeSurface(surface_);
   surface_ = nullptr;
   return texture_;

@@ -56,8 +56,16 @@ class Resources {
   // The resource path of a file under the root (no extension).
   std::string ResourcePathOf(const std::filesystem::path& file) const;
 
+  // Decodes, several at a time, the pictures and sounds that a scene file and the templates it
+  // places name, so that building the scene finds them decoded. What is returned holds them until
+  // the scene's objects do. Anything that fails is left for the normal load to report.
+  using Held = std::vector<std::shared_ptr<const void>>;
+  Held PrefetchScene(std::string_view sceneName);
+
  private:
   bool SafeRelative(std::string_view path) const;
+  // Safe on any thread: reads and decodes one picture file, nothing else.
+  static std::shared_ptr<const Sprite> LoadSpriteFile(const std::filesystem::path& file, std::string name);
 
   std::filesystem::path root_;
   // Weak: a picture or sound stays loaded while some scene holds it, and goes with the last holder,

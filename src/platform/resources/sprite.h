@@ -29,13 +29,16 @@ class Sprite {
   int Height() const { return height_; }
   // Opacity 0..255 of a pixel (x right, y down from the top-left corner); 0 outside.
   int AlphaAt(int x, int y) const;
+  // No pixel of it is transparent at all.
+  bool Opaque() const { return opaque_; }
   // The texture for this renderer, made on first use.
   SDL_Texture* Texture(SDL_Renderer* renderer) const;
 
  private:
   std::string name_;
   mutable SDL_Surface* surface_;
-  mutable std::vector<unsigned char> alpha_;
+  std::vector<unsigned char> alpha_;
+  bool opaque_ = false;
   int width_ = 0, height_ = 0;
   mutable SDL_Texture* texture_ = nullptr;
   mutable SDL_Renderer* textureOwner_ = nullptr;

@@ -30,8 +30,11 @@ std::string AppUsage() {
          "  --frames N           headless without a script: run N frames\n"
          "  --audio-dump FILE    write everything the run played to a WAV file\n"
          "  --about-host HOST    host name of the about page (default: the content's app settings)\n"
+         "  --version            print the version\n"
          "  --help               show this text\n";
 }
+
+std::string AppVersion() { return std::string("tovik ") + TOVIK_VERSION + "\n"; }
 
 bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
   constexpr long long kMaxSide = 7680, kMaxPixels = 7680LL * 4320;
@@ -46,6 +49,7 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& o, std::s
     if (a == "--headless") o.headless = true;
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--version") o.version = true;
     else if (a == "--script") { if (!value(v)) return false; o.script = v; }
     else if (a == "--content") { if (!value(v)) return false; o.content = v; }
     else if (a == "--prefs") { if (!value(v)) return false; o.prefs = v; }

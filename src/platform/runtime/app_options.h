@@ -13,6 +13,7 @@ struct AppOptions {
   bool headless = false;
   bool fullscreen = false;
   bool help = false;
+  bool version = false;
   std::filesystem::path script;
   std::filesystem::path content;
   std::filesystem::path prefs;
@@ -30,5 +31,7 @@ struct AppOptions {
 // Parses argv; false with `error` set on a bad flag or value.
 bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error);
 std::string AppUsage();
+// "tovik VERSION", as --version prints it.
+std::string AppVersion();
 
 }  // namespace tovik

@@ -1,11 +1,15 @@
 #include "platform/runtime/runtime.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "platform/audio/audio_system.h"
 #include "platform/backend/backend.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/input/keyboard_focus.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"
 #include "platform/render/renderer.h"
@@ -32,6 +36,7 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   routines_ = std::make_unique<RoutineScheduler>();
   delayed_ = std::make_unique<DelayedCalls>();
   input_ = std::make_unique<Input>(*this);
+  focus_ = std::make_unique<KeyboardFocus>(*this);
   device_ = std::make_unique<Device>(*this);
   renderer_ = std::make_unique<Renderer>(*this);
   audio_ = std::make_unique<AudioSystem>(backend_.IsHeadless(), options_.audioDump);
@@ -40,6 +45,7 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   hooks_.push_back([](Runtime& rt) { rt.GetVideo().Frame(rt); });
   world_ = std::make_unique<World>(*this);
   startTime_ = backend_.Now();
+  traceFirstFrame_ = std::getenv("TOVIK_TRACE_START") != nullptr;
 }
 
 Runtime::~Runtime() {
@@ -57,14 +63,23 @@ bool Runtime::LoadSceneNow(std::string_view name) {
 const std::string& Runtime::ActiveSceneName() const { return world_->ActiveSceneName(); }
 
 void Runtime::RunFrame() {
+  BeginFrame();
+  RunLogic();
+  DrawFrame();
+}
+
+void Runtime::BeginFrame() {
   backend_.BeginFrame(*this);
   const double now = backend_.Now() - startTime_;
   // A long stall (a window being dragged) must not make tweens and timers jump.
   deltaTime_ = static_cast<float>(std::min(now - time_, 0.1));
   time_ = now;
   ++frame_;
+}
 
-  input_->Process();                 // 1
+void Runtime::RunLogic() {
+  focus_->Process();                 // 1
+  input_->Process();
   world_->TickControllers();        // 2
   routines_->RunDue(time_, frame_); // 3
   tweens_->Update(deltaTime_);      // 4
@@ -73,9 +88,23 @@ void Runtime::RunFrame() {
   if (world_->HasPendingLoad()) renderer_->MarkDirty();
   world_->EndOfFrame();             // 6
   prefs_->RetryWaiting();
+}
+
+bool Runtime::DrawFrame() {
   for (auto& hook : hooks_) hook(*this);  // 7
   UpdateLayout(*world_);
-  if (renderer_->Draw(*world_)) backend_.Present();
+  focus_->AfterFrame();
+  if (!renderer_->Draw(*world_)) return false;
+  backend_.Present();
+  if (traceFirstFrame_) {
+    traceFirstFrame_ = false;
+    // The monotonic clock is the one the start-up benchmark reads before it starts the process.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::fprintf(stderr, "tovik-trace first-frame %s %lld\n", ActiveSceneName().c_str(),
+                 static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+  }
+  return true;
 }
 
 }  // namespace tovik

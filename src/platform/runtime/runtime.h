@@ -19,6 +19,7 @@ class Tweens;
 class RoutineScheduler;
 class DelayedCalls;
 class Input;
+class KeyboardFocus;
 class Device;
 class Renderer;
 class AudioSystem;
@@ -49,6 +50,7 @@ class Runtime {
   RoutineScheduler& Routines() { return *routines_; }
   DelayedCalls& Delayed() { return *delayed_; }
   Input& GetInput() { return *input_; }
+  KeyboardFocus& Focus() { return *focus_; }
   Device& GetDevice() { return *device_; }
   Backend& GetBackend() { return backend_; }
   Renderer& GetRenderer() { return *renderer_; }
@@ -68,16 +70,22 @@ class Runtime {
   const std::string& ActiveSceneName() const;
 
   // One frame, in this fixed order (tests rely on it):
-  //   1. input events: pointer handlers, back-key state
+  //   1. input events: keyboard focus (Enter and Space become presses), pointer handlers,
+  //      back-key state
   //   2. frame ticks: Start of new components, then Update of active controllers, in scene order
   //   3. timed routines whose wait is over
   //   4. tweens: every step, then the completions
   //   5. delayed calls that are due
   //   6. destruction of objects destroyed this frame, then a requested scene load
-  //   7. per-frame hooks (audio pull in headless runs), layout (strips, scroll ranges), then
-  //      render, and present only when the
+  //   7. per-frame hooks (audio pull in headless runs), layout (strips, scroll ranges), the
+  //      keyboard focus, then render, and present only when the
   //      picture differs from the one on screen
   void RunFrame();
+  // The same frame in its three parts, so a benchmark can time the logic apart from drawing:
+  // the clock, steps 1 to 6, then step 7. True from DrawFrame when a picture was presented.
+  void BeginFrame();
+  void RunLogic();
+  bool DrawFrame();
 
   // Called once per frame after the logic, before rendering (audio, video clocks).
   void AddFrameHook(std::function<void(Runtime&)> hook) { hooks_.push_back(std::move(hook)); }
@@ -95,6 +103,7 @@ class Runtime {
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<DelayedCalls> delayed_;
   std::unique_ptr<Input> input_;
+  std::unique_ptr<KeyboardFocus> focus_;
   std::unique_ptr<Device> device_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<AudioSystem> audio_;
@@ -106,6 +115,7 @@ class Runtime {
   float deltaTime_ = 0;
   uint64_t frame_ = 0;
   bool quit_ = false;
+  bool traceFirstFrame_ = false;
 };
 
 }  // namespace tovik

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/log/log.h"
+#include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_loader.h"
@@ -239,6 +240,8 @@ void World::DestroyNonSurvivors() {
 }
 
 bool World::LoadNow(std::string_view name) {
+  // Held until the new scene's objects hold them.
+  const Resources::Held prefetched = rt_.GetResources().PrefetchScene(name);
   BuildResult r = BuildSceneFile(*this, rt_.GetResources(), std::string(name));
   if (!r.ok) {
     const std::string line = "Scene " + std::string(name) + " not loaded: " + r.error;

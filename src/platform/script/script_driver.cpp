@@ -13,6 +13,7 @@
 
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/input/input.h"
+#include "platform/input/keyboard_focus.h"
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
@@ -256,6 +257,14 @@ Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, Headles
       });
       return Outcome::Hold;
     }
+    case StepKind::KeyPress: {
+      const int held = step.seconds > 0 ? std::max(1, FramesFor(step.seconds)) : 1;
+      PlanInput(held + 1, [held, key = step.key, focus = &rt.Focus()](Input&, int frame) {
+        if (frame == 0) focus->PushKey(key, true);
+        else if (frame == held) focus->PushKey(key, false);
+      });
+      return Outcome::Hold;
+    }
     case StepKind::Call: {
       Component* c = FirstOfType(world, *step.callType);
       if (!c) return Fail({"a " + step.callType->name + " in scene " + world.ActiveSceneName(), "none"});
@@ -302,6 +311,17 @@ Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, Headles
       const bool shown = o->ActiveInHierarchy();
       return Check(shown == step.shown, o->Path() + (step.shown ? " shown" : " hidden"),
                    o->Path() + (shown ? " shown" : " hidden"));
+    }
+    case StepKind::ExpectFocus: {
+      SceneObject* want = nullptr;
+      // `none` leaves the target empty.
+      if (!step.target.key.empty() || step.target.kind != Target::Kind::Name) {
+        want = FindTargetObject(world, step.target, why);
+        if (!want) return Fail(why);
+      }
+      const SceneObject* focused = rt.Focus().Focused();
+      auto name = [](const SceneObject* o) { return o ? "focus on " + o->Path() : std::string("no focus"); };
+      return Check(focused == want, name(want), name(focused));
     }
     case StepKind::ExpectLog: {
       const auto lines = log_.LinesFrom(logSeen_);

@@ -162,11 +162,13 @@ const std::map<std::string, StepForm, std::less<>>& Forms() {
       {"back", {StepKind::Back, 0, 0, "back"}},
       {"hold-back", {StepKind::HoldBack, 1, 1, "hold-back S"}},
       {"fingers", {StepKind::Fingers, 3, 4, "fingers T DX DY [N]"}},
+      {"key", {StepKind::KeyPress, 1, 2, "key NAME [S]"}},
       {"call", {StepKind::Call, 1, 99, "call Type.Operation [ARG...]"}},
       {"expect-scene", {StepKind::ExpectScene, 1, 1, "expect-scene NAME"}},
       {"expect", {StepKind::Expect, 2, 999, "expect Type.field VALUE"}},
       {"expect-shown", {StepKind::ExpectShown, 2, 2, "expect-shown T true|false"}},
       {"expect-log", {StepKind::ExpectLog, 1, 999, "expect-log TEXT"}},
+      {"expect-focus", {StepKind::ExpectFocus, 1, 1, "expect-focus T|none"}},
       {"print", {StepKind::Print, 1, 1, "print Type.field"}},
       {"screenshot", {StepKind::Screenshot, 1, 1, "screenshot FILE"}},
       {"prefs", {StepKind::Prefs, 0, 0, "prefs"}},
@@ -310,6 +312,16 @@ bool ParseStep(const std::string& line, const std::vector<Token>& tok, Step& ste
       step.count = 2;
       if (!ParseTarget(tok[1], step.target, error) || !ParseDelta(tok[2], tok[3], step.delta, error)) return false;
       return argc < 4 || ParseCount(tok[4], step.count, 1, 10, error);
+    case StepKind::KeyPress: {
+      const auto key = KeyFromName(tok[1].text);
+      if (!key) return error = "unknown key " + tok[1].text + " (keys: Tab BackTab Left Right Up Down Return space)", false;
+      step.key = *key;
+      step.text = tok[1].text;
+      return argc < 2 || ParseSeconds(tok[2], step.seconds, false, error);
+    }
+    case StepKind::ExpectFocus:
+      step.text = tok[1].text;
+      return (!tok[1].quoted && tok[1].text == "none") || ParseObjectTarget(tok[1], step.target, error);
     case StepKind::Call:
       return ParseCall(tok, step, error);
     case StepKind::ExpectScene:

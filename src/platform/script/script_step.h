@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/types.h"
+#include "platform/input/keyboard_focus.h"
 #include "platform/scene/value.h"
 
 namespace tovik {
@@ -46,9 +47,9 @@ struct CallArg {
 
 enum class StepKind {
   Wait, Frames, WaitScene, Repeat, End,
-  Tap, Press, Release, DragTo, DragBy, Back, HoldBack, Fingers,
+  Tap, Press, Release, DragTo, DragBy, Back, HoldBack, Fingers, KeyPress,
   Call,
-  ExpectScene, Expect, ExpectShown, ExpectLog,
+  ExpectScene, Expect, ExpectShown, ExpectLog, ExpectFocus,
   Print, Screenshot, Prefs,
 };
 
@@ -64,6 +65,7 @@ struct Step {
   bool shown = false;  // expect-shown
   Target target, target2;
   Vec2 delta;          // canvas units, y down
+  Key key = Key::Tab;  // key
   FieldPath path;      // expect, print
   const TypeInfo* callType = nullptr;
   const OperationInfo* operation = nullptr;

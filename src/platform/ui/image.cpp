@@ -51,7 +51,7 @@ void Image::Draw(DrawContext& ctx) {
       r.h = h;
     }
   }
-  DrawTexture(ctx, sprite->Texture(ctx.renderer), r, c);
+  DrawTexture(ctx, sprite->Texture(ctx.renderer), r, c, false, sprite->Opaque());
 }
 
 }  // namespace tovik

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/input/keyboard_focus.h"
 #include "platform/log/log.h"
 #include "platform/render/png_file.h"
 #include "platform/runtime/runtime.h"
@@ -20,6 +22,23 @@ namespace {
 
 // Frames while the window is in the background and the app was not asked to keep running there.
 constexpr double kBackgroundFps = 15;
+
+std::optional<Key> FocusKey(const SDL_Keysym& k) {
+  switch (k.sym) {
+    case SDLK_TAB: return (k.mod & KMOD_SHIFT) ? Key::BackTab : Key::Tab;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_SPACE: return Key::Space;
+    default: return std::nullopt;
+  }
+}
+
+// A held Enter is one long press; held arrows and Tab keep moving.
+bool IsPressKey(Key k) { return k == Key::Return || k == Key::Space; }
 
 class WindowBackend : public Backend {
  public:
@@ -189,9 +208,11 @@ class WindowBackend : public Backend {
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.PushBack(true);
         else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) ToggleFullscreen();
+        else if (auto key = FocusKey(e.key.keysym); key && !(e.key.repeat && IsPressKey(*key))) rt.Focus().PushKey(*key, true);
         break;
       case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.PushBack(false);
+        else if (auto key = FocusKey(e.key.keysym); key && IsPressKey(*key)) rt.Focus().PushKey(*key, false);
         break;
       default: break;
     }

@@ -1,0 +1,391 @@
+#!/usr/bin/python3
+"""Measures the app's figures against their budgets and prints one table.
+
+Called by bench/run.sh after a release build; every figure comes from a benchmark run here:
+Google Benchmark binaries for the in-process figures, whole-process runs (headless, or windowed
+on a private Xvfb display) for start-up, CPU and memory.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+MIB = 1024 * 1024
+TRACE = re.compile(rb"tovik-trace first-frame (\S+) (\d+)")
+GAME_KINDS = ("Pelmanism", "DragAndDrop", "MultipleTap", "SingleTap", "HideAndSeek")
+MENUS = ("GameScene", "Games", "ActionSongs", "StorySongs", "FlashCards")
+
+
+class Figure:
+    def __init__(self, name, unit, budget, values, note=""):
+        self.name, self.unit, self.budget, self.values, self.note = name, unit, budget, values, note
+
+    def median(self):
+        return statistics.median(self.values) if self.values else None
+
+    def ok(self):
+        m = self.median()
+        return m is not None and m <= self.budget
+
+
+def fmt(v, unit):
+    if v is None:
+        return "-"
+    if unit in ("ms", "%", "us") and v < 10:
+        return "%.2f" % v
+    if v < 100:
+        return "%.1f" % v
+    return "%.0f" % v
+
+
+def progress(text):
+    print("  " + text, file=sys.stderr, flush=True)
+
+
+class Bench:
+    def __init__(self, build, content, runs, seconds):
+        self.build, self.content = os.path.abspath(build), os.path.abspath(content)
+        self.runs, self.seconds = runs, seconds
+        self.tovik = os.path.join(build, "tovik")
+        self.work = tempfile.mkdtemp(prefix="tovik-bench-")
+        self.display = None
+        self.xvfb = None
+
+    # --- processes -------------------------------------------------------------------------
+    def env(self, window):
+        env = dict(os.environ, SDL_AUDIODRIVER="dummy", TOVIK_TRACE_START="1")
+        if window:
+            env["DISPLAY"] = self.display
+        else:
+            env.pop("DISPLAY", None)
+        return env
+
+    def prefs(self):
+        return tempfile.mktemp(dir=self.work, suffix=".db")
+
+    def start_xvfb(self):
+        if not shutil.which("Xvfb"):
+            sys.exit("Xvfb is missing: apt-get install xvfb")
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                     pass_fds=(w,), stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.display = ":" + f.readline().strip()
+
+    def stop(self):
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def app_args(self, scene=None, headless=False, content=None):
+        args = [self.tovik, "--content", content or self.content, "--prefs", self.prefs(), "--size", "1280x720"]
+        if headless:
+            args.append("--headless")
+        if scene:
+            args += ["--scene", scene]
+        return args
+
+    def first_frame_ms(self, args, window):
+        """Milliseconds from just before the process is started to its first presented frame."""
+        t0 = time.monotonic_ns()
+        p = subprocess.Popen(args, env=self.env(window), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        found = None
+        deadline = time.monotonic() + 20
+        for line in p.stderr:
+            m = TRACE.search(line)
+            if m:
+                found = (int(m.group(2)) - t0) / 1e6
+                break
+            if time.monotonic() > deadline:
+                break
+        p.kill()
+        p.communicate()
+        return found
+
+    @staticmethod
+    def ticks(pid):
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime + stime
+
+    @staticmethod
+    def status_kib(pid, key):
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith(key + ":"):
+                    return int(line.split()[1])
+        return 0
+
+    def window_cpu_percent(self, args, settle=2.0):
+        p = subprocess.Popen(args, env=self.env(True), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(settle)
+            if p.poll() is not None:
+                return None
+            c0, t0 = self.ticks(p.pid), time.monotonic()
+            time.sleep(self.seconds)
+            c1, t1 = self.ticks(p.pid), time.monotonic()
+            return 100.0 * (c1 - c0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
+        finally:
+            p.kill()
+            p.wait()
+
+    def window_peak_mib(self, args, seconds):
+        p = subprocess.Popen(args, env=self.env(True), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(seconds)
+            return self.status_kib(p.pid, "VmHWM") * 1024 / MIB if p.poll() is None else None
+        finally:
+            p.kill()
+            p.wait()
+
+    def headless_peak_mb(self, scene):
+        args = self.app_args(scene, headless=True)[:]
+        args[args.index("--size") + 1] = "1920x1080"
+        p = subprocess.Popen(args + ["--frames", "180"], env=self.env(False),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, _, usage = os.wait4(p.pid, 0)
+        p.returncode = 0
+        return usage.ru_maxrss * 1024 / 1e6
+
+    # --- scenes ----------------------------------------------------------------------------
+    def scenes(self):
+        return sorted(f[:-5] for f in os.listdir(os.path.join(self.content, "scenes")) if f.endswith(".json"))
+
+    @staticmethod
+    def kind_of(scene):
+        for kind in GAME_KINDS:
+            if scene.endswith(kind):
+                return kind
+        return {"ActionSongs": "Songs", "StorySongs": "Songs"}.get(scene, scene)
+
+    def song_content(self):
+        """The content with one more scene: the first action song's video playing on a surface."""
+        root = os.path.join(self.work, "song-content")
+        if os.path.isdir(root):
+            return root
+        os.makedirs(os.path.join(root, "scenes"))
+        for entry in os.listdir(self.content):
+            if entry != "scenes":
+                os.symlink(os.path.join(self.content, entry), os.path.join(root, entry))
+        for scene in os.listdir(os.path.join(self.content, "scenes")):
+            os.symlink(os.path.join(self.content, "scenes", scene), os.path.join(root, "scenes", scene))
+        scene = {"objects": [
+            {"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+            {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+                {"name": "Video", "rect": {"size": [1920, 1080]}, "components": [
+                    {"type": "VideoPlayer", "clip": "Video/ActionSongs/0", "playOnAwake": True},
+                    {"type": "VideoSurface"}]}]}]}
+        with open(os.path.join(root, "scenes", "BenchSong.json"), "w") as f:
+            json.dump(scene, f)
+        return root
+
+    # --- Google Benchmark ------------------------------------------------------------------
+    def gbench(self, binary, filt, env=None, prefix=()):
+        out = os.path.join(self.work, os.path.basename(binary) + ".json")
+        cmd = list(prefix) + [os.path.join(self.build, "bench", binary), "--benchmark_filter=" + filt,
+                              "--benchmark_out=" + out, "--benchmark_out_format=json"]
+        subprocess.run(cmd, env=dict(os.environ, **(env or {})), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+        if not os.path.exists(out):
+            return []
+        with open(out) as f:
+            return json.load(f)["benchmarks"]
+
+    # --- the figures -----------------------------------------------------------------------
+    def startup(self):
+        progress("start-up")
+        window, home, headless = [], [], []
+        for _ in range(self.runs):  # interleaved, so a slow moment of the machine hits all three
+            window.append(self.first_frame_ms(self.app_args(), True))
+            home.append(self.first_frame_ms(self.app_args("GameScene"), True))
+            headless.append(self.first_frame_ms(self.app_args(headless=True) + ["--frames", "1"], False))
+        clean = lambda vs: [v for v in vs if v is not None]
+        return [
+            Figure("process start to the first drawn frame, window", "ms", 100, clean(window)),
+            Figure("process start to the home menu complete, window", "ms", 150, clean(home)),
+            Figure("process start to the first intro frame, headless", "ms", 40, clean(headless)),
+        ]
+
+    def scene_figures(self):
+        progress("scene changes, frames and logic (scene_bench)")
+        results = self.gbench("scene_bench", ".", env={"TOVIK_CONTENT": self.content})
+        by = {}
+        for r in results:
+            if r.get("error_occurred"):
+                continue
+            part, scene = r["name"].split("/")[:2]
+            by.setdefault(part, {})[scene] = r["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[r["time_unit"]]
+        figs = []
+        changes = by.get("SceneChange", {})
+        if changes:
+            worst = max(changes, key=changes.get)
+            figs.append(Figure("scene change, median of %d scenes" % len(changes), "ms", 16,
+                               [statistics.median(changes.values())], "range %s to %s ms over the scenes" % (
+                                   fmt(min(changes.values()), "ms"), fmt(max(changes.values()), "ms"))))
+            figs.append(Figure("scene change, worst scene (%s)" % worst, "ms", 33, [changes[worst]]))
+        frames = by.get("Frame", {})
+        kinds = {}
+        for scene, ms in frames.items():
+            kinds.setdefault(self.kind_of(scene), []).append(ms)
+        for kind in sorted(kinds):
+            vs = kinds[kind]
+            figs.append(Figure("CPU per frame, headless 1280x720: %s" % kind, "ms", 4, vs,
+                               "%d scene%s" % (len(vs), "s" if len(vs) > 1 else "")))
+        logic = by.get("Logic", {})
+        if logic:
+            worst = max(logic, key=logic.get)
+            figs.append(Figure("app logic per frame, worst scene (%s)" % worst, "ms", 0.2, [logic[worst]],
+                               "median of the scenes %s ms" % fmt(statistics.median(logic.values()), "ms")))
+        for r in results:
+            if r["name"].startswith("SetGameData"):
+                figs.append(Figure("durable store write (SetGameData)", "ms", 1,
+                                   [r["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[r["time_unit"]]]))
+        return figs
+
+    def window_cpu(self):
+        progress("window CPU")
+        still = [self.window_cpu_percent(self.app_args("GameScene")) for _ in range(self.runs // 2 or 1)]
+        song = [self.window_cpu_percent(self.app_args("BenchSong", content=self.song_content()))
+                for _ in range(self.runs // 2 or 1)]
+        clean = lambda vs: [v for v in vs if v is not None]
+        return [
+            Figure("CPU, still home menu in the window (of one core)", "%", 0.3, clean(still)),
+            Figure("CPU, 720p song video in the window (of one core)", "%", 35, clean(song)),
+        ]
+
+    def decode(self):
+        progress("video decode")
+        clips = sorted(os.path.join(self.content, "Video", "ActionSongs", f)
+                       for f in os.listdir(os.path.join(self.content, "Video", "ActionSongs")) if f.endswith(".mp4"))
+        cards = os.path.join(self.content, "Flashcards", "1", "videos")
+        clips += sorted(os.path.join(cards, f) for f in os.listdir(cards) if f.endswith(".mp4"))[:1]
+        values = []
+        for clip in clips[:1] + clips[-1:]:
+            for r in self.gbench("video_decode_bench", "DecodeFile", env={"TOVIK_BENCH_VIDEO": clip},
+                                 prefix=("taskset", "-c", "0")):
+                if "x_realtime" in r:
+                    values.append(r["x_realtime"])
+        return [Figure("video decode of the content's 720p clips on one core (x real time, slowest)", "x", 8,
+                       [min(values)] if values else [], "higher is better")]
+
+    def memory(self):
+        progress("memory, window and headless")
+        scenes = [s for s in self.scenes() if s != "Splash"]
+        with ThreadPoolExecutor(max_workers=4) as pool:
+            window = list(pool.map(lambda s: (s, self.window_peak_mib(self.app_args(s), 3.0)), scenes))
+            headless = list(pool.map(lambda s: (s, self.headless_peak_mb(s)), scenes))
+        window = [(s, v) for s, v in window if v is not None]
+        figs = []
+        if window:
+            s, v = max(window, key=lambda sv: sv[1])
+            figs.append(Figure("peak resident memory, window, menus and games (%s)" % s, "MiB", 110, [v],
+                               "%d scenes" % len(window)))
+        song = [self.window_peak_mib(self.app_args("BenchSong", content=self.song_content()), 6.0)
+                for _ in range(2)]
+        figs.append(Figure("peak resident memory, window, a video playing", "MiB", 140, [v for v in song if v]))
+        figs.append(self.after_video())
+        s, v = max(headless, key=lambda sv: sv[1])
+        figs.append(Figure("peak resident memory, headless, menus and games (%s)" % s, "MB", 60, [v]))
+        return figs
+
+    def after_video(self):
+        """Resident memory on the home menu after the intro video, less the same menu opened directly."""
+        def rss_after(args, seconds):
+            p = subprocess.Popen(args, env=self.env(True), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                time.sleep(seconds)
+                return self.status_kib(p.pid, "VmRSS") * 1024 / MIB if p.poll() is None else None
+            finally:
+                p.kill()
+                p.communicate()
+        deltas = []
+        for _ in range(2):
+            direct = rss_after(self.app_args("GameScene"), 4.0)
+            intro = rss_after(self.app_args(), 16.0)  # the intro plays about 9 s, then the home menu
+            if direct and intro:
+                deltas.append(intro - direct)
+        return Figure("resident memory added after a video has ended (home menu after the intro)", "MiB", 5, deltas)
+
+    def installed_size(self):
+        progress("installed size")
+        prefix = os.path.join(self.work, "install")
+        subprocess.run(["cmake", "--install", self.build, "--prefix", prefix, "--strip"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        total = 0
+        for dirpath, _, files in os.walk(prefix):
+            for f in files:
+                p = os.path.join(dirpath, f)
+                if not os.path.islink(p):
+                    total += os.path.getsize(p)
+        return [Figure("installed size, stripped binary and content", "MB", 150, [total / 1e6] if total else [])]
+
+    def content_build(self, root):
+        progress("content build from scratch on 2 cores (minutes)")
+        out = os.path.join(self.work, "content-from-scratch")
+        t0 = time.monotonic()
+        r = subprocess.run(["taskset", "-c", "0,1", "/usr/bin/python3", os.path.join(root, "tools/content/build.py"),
+                            "--out", out, "--jobs", "2"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        minutes = (time.monotonic() - t0) / 60
+        return [Figure("content build from scratch on 2 cores", "min", 10, [minutes] if r.returncode == 0 else [])]
+
+
+def print_table(figs):
+    rows = [("figure", "measured", "budget", "ratio", "")]
+    for f in figs:
+        m = f.median()
+        if m is None:
+            measured = "not measured"
+        elif len(f.values) > 1:
+            measured = "%s %s (%s-%s)" % (fmt(m, f.unit), f.unit, fmt(min(f.values), f.unit), fmt(max(f.values), f.unit))
+        else:
+            measured = "%s %s" % (fmt(m, f.unit), f.unit)
+        higher_better = f.unit == "x"
+        ratio = "-" if m is None else "%.2f" % ((f.budget / m if m else 0) if higher_better else m / f.budget)
+        ok = (m is not None and (m >= f.budget if higher_better else m <= f.budget))
+        f.within = ok
+        rows.append((f.name, measured, "%s %s" % (fmt(f.budget, f.unit), f.unit), ratio,
+                     ("ok  " if ok else "OVER") + ("  " + f.note if f.note else "")))
+    widths = [max(len(r[i]) for r in rows) for i in range(4)]
+    for r in rows:
+        print("  ".join(r[i].ljust(widths[i]) for i in range(4)) + "  " + r[4])
+    print("%d of %d figures within budget" % (sum(1 for f in figs if f.within), len(figs)))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--content", required=True)
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--runs", type=int, default=6)
+    ap.add_argument("--seconds", type=float, default=10, help="length of each CPU measurement")
+    ap.add_argument("--skip-content-build", action="store_true")
+    a = ap.parse_args()
+    bench = Bench(a.build, a.content, a.runs, a.seconds)
+    try:
+        bench.start_xvfb()
+        figs = []
+        figs += bench.startup()
+        figs += bench.scene_figures()
+        figs += bench.window_cpu()
+        figs += bench.decode()
+        figs += bench.memory()
+        figs += bench.installed_size()
+        if not a.skip_content_build:
+            figs += bench.content_build(a.root)
+    finally:
+        bench.stop()
+    print_table(figs)
+
+
+if __name__ == "__main__":
+    main()

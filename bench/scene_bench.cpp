@@ -1,0 +1,167 @@
+// Scene changes, per-frame cost and durable progress writes over the real content, headless.
+//   TOVIK_CONTENT=build/content build/bench/scene_bench
+// One benchmark per scene of the content, so the table shows every scene and its worst case:
+//   SceneChange/NAME   from the load request to the new scene's first drawn frame
+//   Frame/NAME         a whole frame in steady play, software drawing at 1280x720 included
+//   Logic/NAME         the app's own logic of a frame: input, ticks, routines, tweens, delayed calls
+//   SetGameData        one completion code written through to the store
+// The scenes' debug lines go to stderr; run with 2>/dev/null to read the table alone.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/world.h"
+#include "progress/data_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+// Enough frames for a scene's start animations and first prompts to be under way.
+constexpr int kSettleFrames = 90;
+
+fs::path ContentRoot() {
+  const char* dir = std::getenv("TOVIK_CONTENT");
+  return dir ? fs::path(dir) : fs::path(TOVIK_BUILD_CONTENT_DIR);
+}
+
+std::vector<std::string> SceneNames() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(ContentRoot() / "scenes", ec))
+    if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// A headless app over a private store, with the services of the home menu in place, as they are
+// when a child reaches any screen.
+struct App {
+  App() : backend(kWidth, kHeight) {
+    std::string pattern = (fs::temp_directory_path() / "tovik-scene-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) dir = pattern;
+    tovik::RuntimeOptions o;
+    o.contentRoot = ContentRoot();
+    o.prefsFile = dir / "prefs.db";
+    o.seed = 7;
+    o.seeded = true;
+    rt = std::make_unique<tovik::Runtime>(backend, o);
+    rt->LoadSceneNow("GameScene");
+    rt->RunFrame();
+  }
+  ~App() {
+    rt.reset();
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) rt->RunFrame();
+  }
+  fs::path dir;
+  tovik::HeadlessBackend backend;
+  std::unique_ptr<tovik::Runtime> rt;
+};
+
+// The splash's change to the home menu is the one a child sees at every start; every other scene
+// is reached from the home menu or the hub, which hold the same services.
+void SceneChange(benchmark::State& state, const std::string& scene) {
+  App app;
+  const std::string from = scene == "GameScene" ? "Splash" : "GameScene";
+  for (auto _ : state) {
+    state.PauseTiming();
+    app.rt->LoadScene(from);
+    app.Frames(3);
+    state.ResumeTiming();
+    app.rt->LoadScene(scene);
+    app.rt->RunFrame();
+    while (app.rt->ActiveSceneName() != scene) app.rt->RunFrame();
+  }
+  if (app.rt->ActiveSceneName() != scene) state.SkipWithError("the scene did not load");
+}
+
+void Frame(benchmark::State& state, const std::string& scene) {
+  App app;
+  app.rt->LoadSceneNow(scene);
+  app.Frames(kSettleFrames);
+  for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
+    app.rt->RunFrame();
+    state.SetIterationTime(ThreadCpuSeconds() - start);
+  }
+}
+
+void Logic(benchmark::State& state, const std::string& scene) {
+  App app;
+  app.rt->LoadSceneNow(scene);
+  app.Frames(kSettleFrames);
+  for (auto _ : state) {
+    app.rt->BeginFrame();
+    const double start = ThreadCpuSeconds();
+    app.rt->RunLogic();
+    state.SetIterationTime(ThreadCpuSeconds() - start);
+    app.rt->DrawFrame();
+  }
+}
+
+// Writes the same code again and again: each call still writes through, as a replayed game does.
+void SetGameData(benchmark::State& state) {
+  App app;
+  auto* data = tovik::DataManager::DM.Get();
+  if (!data) {
+    state.SkipWithError("the home menu holds no DataManager");
+    return;
+  }
+  for (auto _ : state) {
+    const double start = WallSeconds();
+    data->SetGameData("U1Z1");
+    state.SetIterationTime(WallSeconds() - start);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const auto& scene : SceneNames()) {
+    benchmark::RegisterBenchmark(("SceneChange/" + scene).c_str(), SceneChange, scene)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(8)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Frame/" + scene).c_str(), Frame, scene)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(120)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark(("Logic/" + scene).c_str(), Logic, scene)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(240)
+        ->UseManualTime();
+  }
+  benchmark::RegisterBenchmark("SetGameData", SetGameData)->Unit(benchmark::kMicrosecond)->UseManualTime();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/types.h"
+#include "platform/scene/component.h"
+#include "platform/scene/lifetime.h"
+
+namespace tovik {
+
+class Runtime;
+class SceneObject;
+struct DrawContext;
+template <class T>
+class TypeBuilder;
+
+enum class Key { Tab, BackTab, Left, Right, Up, Down, Return, Space };
+
+// "Tab", "Left", "Right", "Up", "Down", "Return", "space" (and "BackTab"), as scripts name them.
+std::optional<Key> KeyFromName(std::string_view name);
+
+// Marks the control that takes the focus first when its screen opens (the home menu's first
+// section button); without one, the first in reading order does.
+class FocusStart : public Component {
+ public:
+  static void Describe(TypeBuilder<FocusStart>&) {}
+};
+
+// Keyboard and switch access. Tab and the arrow keys move a focus ring between what a tap can
+// reach; Enter or Space presses the focused one through the pointer path, so it does exactly what
+// a tap there does. Only what a tap at a control's centre would reach can take the focus, so a
+// panel or prompt shown over a screen holds the focus while shown; when it closes, the focus goes
+// back to where it was before.
+class KeyboardFocus {
+ public:
+  // The pointer id of presses made with Enter or Space.
+  static constexpr int kPointer = -2;
+
+  explicit KeyboardFocus(Runtime& rt) : rt_(rt) {}
+
+  void PushKey(Key key, bool down) { queue_.push_back({key, down}); }
+
+  // Input step of a frame, before the pointer step: moves the focus, and turns Enter and Space
+  // into a press and a release on the focused control.
+  void Process();
+  // After the frame's logic, before drawing: what the frame showed or hid moves the focus, so the
+  // ring drawn and the focus a script checks are this frame's.
+  void AfterFrame();
+
+  SceneObject* Focused() const { return focused_.Get(); }
+  // The ring shows once a key has been used, so mouse and touch users never see it.
+  bool RingShown() const { return ringShown_; }
+
+  // A control that can take the focus: where a press aims, and its outline on screen (pixels,
+  // y up).
+  struct Stop {
+    SceneObject* object = nullptr;
+    Vec2 point;
+    Rect bounds;
+  };
+  // Everything a tap can reach now, in reading order: rows from the top, each from the left.
+  std::vector<Stop> Stops() const;
+
+  // Draws the ring over everything else; the renderer calls it last.
+  void Draw(DrawContext& ctx) const;
+
+ private:
+  struct KeyEvent {
+    Key key;
+    bool down;
+  };
+  // Keeps the focus on something a tap can reach, giving it back to the last control that lost
+  // it to a panel when that control can be reached again.
+  void Settle(const std::vector<Stop>& stops);
+  void Move(Key key, const std::vector<Stop>& stops);
+  void Press(const std::vector<Stop>& stops);
+  void Release();
+
+  Runtime& rt_;
+  std::vector<KeyEvent> queue_;
+  Ref<SceneObject> focused_;
+  std::vector<Ref<SceneObject>> before_;  // controls that lost the focus while still in the scene
+  bool ringShown_ = false;
+  bool pressing_ = false;       // a press made with Enter or Space is held
+  bool releaseWaiting_ = false;  // the key went up in the frame of its press
+  Vec2 pressPixels_;            // window pixels, y down
+};
+
+}  // namespace tovik
