@@ -317,17 +317,21 @@ class Bench:
         return Figure("resident memory added after a video has ended (home menu after the intro)", "MiB", 5, deltas)
 
     def installed_size(self):
+        """The stripped binary and the content tree it ships, as a package installs them."""
         progress("installed size")
-        prefix = os.path.join(self.work, "install")
-        subprocess.run(["cmake", "--install", self.build, "--prefix", prefix, "--strip"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        total = 0
-        for dirpath, _, files in os.walk(prefix):
+        stripped = os.path.join(self.work, "tovik-stripped")
+        r = subprocess.run(["strip", "-o", stripped, self.tovik], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if r.returncode != 0:
+            return [Figure("installed size, stripped binary and content", "MB", 150, [])]
+        total = os.path.getsize(stripped)
+        for dirpath, _, files in os.walk(self.content):
+            if os.path.basename(dirpath) == ".stamps":
+                continue  # the content build's own bookkeeping, not installed content
             for f in files:
                 p = os.path.join(dirpath, f)
                 if not os.path.islink(p):
                     total += os.path.getsize(p)
-        return [Figure("installed size, stripped binary and content", "MB", 150, [total / 1e6] if total else [])]
+        return [Figure("installed size, stripped binary and content", "MB", 150, [total / 1e6])]
 
     def content_build(self, root):
         progress("content build from scratch on 2 cores (minutes)")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -73,16 +74,23 @@ TEST(SubtitleFileTest, RefusesMalformedFilesWithTheReason) {
   }
 }
 
+// A number format whose decimal separator is a comma, for the C++ streams.
+struct CommaDecimals : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
 TEST(SubtitleFileTest, TimesUseADotWhateverTheLocale) {
-  // A locale whose decimal separator is a comma, where one is installed.
+  // The C library's too, where such a locale is installed.
   for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"})
     if (std::setlocale(LC_ALL, name)) break;
+  const std::locale before = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
   EXPECT_EQ(ReadSeconds("2.5"), 2.5f);
   EXPECT_EQ(ReadSeconds("12"), 12.f);
   EXPECT_EQ(ReadSeconds("-0.5"), -0.5f);
   EXPECT_FALSE(ReadSeconds("2,5"));
   EXPECT_FALSE(ReadSeconds(" 2"));
   EXPECT_FALSE(ReadSeconds(""));
+  std::locale::global(before);
   std::setlocale(LC_ALL, "C");
 }
 
