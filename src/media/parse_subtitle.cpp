@@ -203,7 +203,8 @@ void ParseSubtitle::LoadSubtitleVideo(std::string subtitlepath) {
   parts1 = file.entries.empty() ? file.pieces : file.entries;
   st1 = file.contents;
   if (!ok) {
-    Log("Subtitle file " + subtitlepath + " not read (" + error + "): the song plays without subtitles");
+    // Named once a run: the same song may be played again and again.
+    LogOnce(subtitlepath + error, "Subtitle file " + subtitlepath + " not read (" + error + "): the song plays without subtitles");
     return;
   }
   subtitle1.insert(subtitle1.end(), file.texts.begin(), file.texts.end());

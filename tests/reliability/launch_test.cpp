@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "reliability/content_copy.h"
 #include "support/app_runtime.h"
 #include "support/tovik_process.h"
 
@@ -11,36 +12,10 @@ namespace tovik {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ContentCopy;
+using testing::Read;
 using testing::RunTovik;
-
-std::string Read(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::trunc) << text; }
-
-// The app's small fixture content, copied so that a test may damage it.
-struct ContentCopy {
-  ContentCopy() { fs::copy(testing::ShellContent(), Root(), fs::copy_options::recursive); }
-  fs::path Root() const { return dir / "content"; }
-  fs::path Scene(const std::string& name) const { return Root() / "scenes" / (name + ".json"); }
-  void Replace(const fs::path& file, const std::string& from, const std::string& to) const {
-    std::string text = Read(file);
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    Write(file, text.replace(at, from.size(), to));
-  }
-  std::vector<std::string> Args(std::vector<std::string> extra = {}) const {
-    std::vector<std::string> args{"--headless", "--content", Root().string(), "--prefs", (dir / "prefs.db").string(),
-                                  "--size", "320x180"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-  }
-  testing::TempDir dir;
-};
+using testing::Write;
 
 TEST(LaunchTest, ADamagedHomeSceneRefusesToStartNamingTheFileAndField) {
   struct Case {

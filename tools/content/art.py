@@ -6,6 +6,8 @@ anti-aliasing of their own.
 import functools
 import math
 
+import numpy as np
+
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 import svg
@@ -239,12 +241,27 @@ def silhouette(im, color):
     return out
 
 
+def max_filter(gray, size):
+    """Pillow's square MaxFilter, done as a row pass and a column pass (the same result, and far
+    faster for the wide kernels of the glows)."""
+    a = np.asarray(gray)
+    r = size // 2
+    out = a.copy()
+    for axis in (1, 0):
+        src = np.pad(out, [(r, r) if ax == axis else (0, 0) for ax in (0, 1)], mode="edge")
+        n = a.shape[axis]
+        out = src.take(range(0, n), axis=axis)
+        for k in range(1, size):
+            np.maximum(out, src.take(range(k, k + n), axis=axis), out=out)
+    return Image.fromarray(out, "L")
+
+
 def outline_glow(im, color, radius):
     """A blurred, spread copy of the picture's outline in one colour (for highlights)."""
     pad = radius * 2
     big = Image.new("L", (im.width + 2 * pad, im.height + 2 * pad), 0)
     big.paste(im.getchannel("A"), (pad, pad))
-    spread = big.filter(ImageFilter.MaxFilter(radius // 2 * 2 + 1)).filter(ImageFilter.GaussianBlur(radius / 2))
+    spread = max_filter(big, radius // 2 * 2 + 1).filter(ImageFilter.GaussianBlur(radius / 2))
     spread = spread.point(lambda a: min(255, a * 2))
     out = Image.new("RGBA", big.size, color[:3] + (0,))
     out.putalpha(spread)

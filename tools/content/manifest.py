@@ -32,6 +32,9 @@ DRAG_TARGETS = {
 }
 REQUIRED_WORD = {"Unit6Game4ElephantDragAndDrop": "Birds", "Unit7Game2FlamingoDragAndDrop": "Applepie",
                  "Unit1Game2FlamingoHideAndSeek": "Crayon"}
+# Drag-and-drop pictures whose drop target shows its EnabledSprite once placed: that sprite is the
+# placed look (the picture with a glow), not the lit silhouette of the others.
+PLACED_FROM_ENABLED = {("Unit6Game4ElephantDragAndDrop", "Birds"), ("Unit7Game2FlamingoDragAndDrop", "Applepie")}
 MIN_FLASHCARDS = 6
 
 

@@ -10,7 +10,7 @@ import pictures as P
 def _save(out, rel, im):
     path = os.path.join(out, rel)
     tmp = path + ".tmp.png"
-    im.save(tmp, optimize=True)
+    im.save(tmp, compress_level=6)
     os.replace(tmp, path)
 
 

@@ -250,25 +250,33 @@ def character(ch, size=512):
 
 
 def pause_still(name, ch, w, h):
-    """A tall still of the character resting on a pedestal, with a sleepy 'pause' bubble."""
+    """A tall still of the character resting on a pedestal, with a small 'pause' bubble above."""
     scale = 2
     W, H = w * scale, h * scale
     im = Image.new("RGBA", (W, H), (0, 0, 0, 0))
-    color, accent = hex_rgb(ch["color"]), hex_rgb(ch["accent"])
+    accent = hex_rgb(ch["accent"])
     c = Canvas(W, H)
-    ped_top = H * 0.80
-    c.ellipse((W * 0.04, ped_top, W * 0.96, ped_top + W * 0.28), darker(accent, 0.15))
-    c.ellipse((W * 0.04, ped_top - W * 0.06, W * 0.96, ped_top + W * 0.2), lighter(accent, 0.3))
-    # bubble with two pause bars
-    bx, by, br = W * 0.5, H * 0.17, W * 0.34
+    ped_h = W * 0.26
+    ped_top = H - ped_h - 8
+    c.ellipse((W * 0.04, ped_top + W * 0.06, W * 0.96, ped_top + ped_h), darker(accent, 0.15))
+    c.ellipse((W * 0.04, ped_top, W * 0.96, ped_top + ped_h - W * 0.08), lighter(accent, 0.3))
+    im.alpha_composite(c.done())
+    # The bubble sits wholly inside the picture; the character takes the room left under it.
+    br = min(W, H) * 0.17
+    bx, by = W * 0.5, br * 0.85 + 10
+    top = by + br * 1.25
+    e = character_art(ch, 10)
+    aspect = e.width / e.height
+    avail_h = ped_top + W * 0.08 - top
+    size = int(min(W * 0.96, avail_h * aspect) if aspect >= 1 else min(avail_h, W * 0.96 / aspect))
+    e = character_art(ch, size)
+    with_shadow(im, e, (W / 2, ped_top + W * 0.08 - e.height / 2), radius=10, offset=(0, 10), opacity=0.25)
+    c = Canvas(W, H)
     c.ellipse((bx - br, by - br * 0.85, bx + br, by + br * 0.85), WHITE, lighter(accent, 0.2), 6)
     c.poly([(bx - br * 0.2, by + br * 0.7), (bx + br * 0.15, by + br * 0.75), (bx - br * 0.05, by + br * 1.25)], WHITE)
     for dx in (-0.2, 0.2):
         c.rrect((bx + br * dx - br * 0.11, by - br * 0.4, bx + br * dx + br * 0.11, by + br * 0.4), br * 0.08, accent)
-    base = c.done()
-    im.alpha_composite(base.filter(ImageFilter.GaussianBlur(0.5)))
-    e = character_art(ch, int(min(W * 0.98, H * 0.5)))
-    with_shadow(im, e, (W / 2, ped_top - e.height / 2 + W * 0.04), radius=10, offset=(0, 10), opacity=0.25)
+    im.alpha_composite(c.done())
     return im
 
 
@@ -386,7 +394,7 @@ SCENERY = {
                                             ("🌼", 500, 1050, 80, False)], "draws": ["hills", "clouds", "sun"]},
     "circus": {"far": [], "near": [("⭐", 120, 400, 90, False), ("⭐", 1800, 380, 100, True)],
                "draws": ["stripes", "valance", "ring", "pedestals"]},
-    "house": {"far": [("🏡", 180, 720, 260, False), ("🌳", 1820, 690, 210, False)],
+    "house": {"far": [("🏡", 120, 720, 200, False), ("🌳", 1820, 690, 210, False)],
               "near": [("🌷", 150, 1030, 100, False), ("🌷", 330, 1040, 90, True)],
               "draws": ["hills", "clouds", "sun", "fence"]},
     "savanna": {"far": [], "near": [("🌾", 140, 1030, 150, False), ("🌾", 360, 1040, 120, True),

@@ -185,7 +185,8 @@ def make_plan(m, root):
         g = M.game_words(m, name)
         tasks.append(Task("scene/" + name, [rel], "text.scene_job",
                           {"name": name, "unit": units[unit], "character": char, "kind": kind, "words": g,
-                           "kind_file": kind_file, "rel": rel},
+                           "kind_file": kind_file, "rel": rel,
+                           "concealer": "Concealers/%s" % CONCEALER_BY_UNIT[unit] if kind == "HideAndSeek" else ""},
                           deps=[kind_file], code=txt_code, stage=2))
     index_outputs = [t.outputs for t in tasks]
     tasks.append(Task("text/content-index.json", ["content-index.json"], "text.index_job",

@@ -80,6 +80,8 @@ def _subst(value, env, where):
         for item in value:
             if isinstance(item, dict) and "forEachWord" in item and set(item) <= {"forEachWord", "layout"}:
                 out.extend(_expand_words(item, env, where))
+            elif isinstance(item, dict) and "forEachPrompt" in item and set(item) <= {"forEachPrompt", "layout"}:
+                out.extend(_expand_words(item, env, where, "forEachPrompt", env["_prompts"]))
             else:
                 out.append(_subst(item, env, where))
         return out
@@ -95,36 +97,38 @@ def _subst(value, env, where):
     return value
 
 
-def _word_envs(env, layout):
+def _word_envs(env, layout, words=None):
     origin = layout.get("origin", [0, 0])
     step = layout.get("step", [300, 300])
-    words = env["_words"]
+    words = env["_words"] if words is None else words
     cols = max(1, min(layout.get("columns", len(words)), len(words)))
     for i, wid in enumerate(words):
         row, col = divmod(i, cols)
         in_row = min(cols, len(words) - row * cols)
         yield dict(env, word=wid, index=i, picture="Words/" + wid, speech="Speech/" + wid,
                    silhouette="Targets/%sSilhouette" % wid, highlight="Targets/%sHighlight" % wid,
+                   enabled=("Targets/%sPlaced" if (env["scene"], wid) in M.PLACED_FROM_ENABLED else "Targets/%sHighlight") % wid,
                    x=origin[0] + (col - (in_row - 1) / 2) * step[0], y=origin[1] - row * step[1])
 
 
-def _expand_words(item, env, where):
-    return [_subst(copy.deepcopy(item["forEachWord"]), wenv, where + " forEachWord")
-            for wenv in _word_envs(env, item.get("layout", {}))]
+def _expand_words(item, env, where, key="forEachWord", words=None):
+    return [_subst(copy.deepcopy(item[key]), wenv, where + " " + key)
+            for wenv in _word_envs(env, item.get("layout", {}), words)]
 
 
 KIND_TITLES = {"Pelmanism": "Memory", "DragAndDrop": "Drag and drop", "MultipleTap": "Tap them all",
                "SingleTap": "Find it", "HideAndSeek": "Hide and seek"}
 
 
-def scene_document(name, unit, character, kind, words, kind_file, root):
+def scene_document(name, unit, character, kind, words, kind_file, root, concealer=""):
     with open(os.path.join(root, kind_file), encoding="utf-8") as f:
         template = json.load(f)
     env = {
         "scene": name, "unit": unit["unit"], "theme": unit["theme"], "kind": kind, "character": character,
         "title": "%s %d: %s" % (unit["theme"], unit["unit"], KIND_TITLES[kind]),
         "background": "Backgrounds/Unit%d" % unit["unit"], "characterPicture": "Characters/" + character,
-        "count": len(words["pictures"]), "_words": words["pictures"],
+        "count": len(words["pictures"]), "_words": words["pictures"], "_prompts": words["prompts"],
+        "concealer": concealer,
     }
     doc = _subst(template, env, kind_file)
     text = json.dumps(doc, indent=2, ensure_ascii=False)
@@ -135,9 +139,9 @@ def scene_document(name, unit, character, kind, words, kind_file, root):
     return text + "\n"
 
 
-def scene_job(out, name, unit, character, kind, words, kind_file, rel):
+def scene_job(out, name, unit, character, kind, words, kind_file, rel, concealer=""):
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    _write(out, rel, scene_document(name, unit, character, kind, words, kind_file, root))
+    _write(out, rel, scene_document(name, unit, character, kind, words, kind_file, root, concealer))
 
 
 # ---------------------------------------------------------------- index

@@ -4,9 +4,20 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/app/instance_lock.h"
+#include "platform/app/monkey.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/window_backend.h"
 #include "platform/log/log.h"
@@ -112,13 +123,106 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
   return 0;
 }
 
+long ResidentKilobytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A frame that never ends is a hang: say so and end with an error, so a long run cannot sit
+// silently forever.
+class Watchdog {
+ public:
+  explicit Watchdog(std::atomic<uint64_t>& frames) : frames_(frames), thread_([this] { Watch(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  static constexpr auto kLongest = std::chrono::seconds(60);
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    uint64_t last = frames_.load();
+    while (!wake_.wait_for(lock, kLongest, [this] { return done_; })) {
+      if (frames_.load() == last) {
+        std::fprintf(stderr, "monkey: frame %llu has not ended after 60 s: the app hangs\n",
+                     static_cast<unsigned long long>(last + 1));
+        std::abort();
+      }
+      last = frames_.load();
+    }
+  }
+  std::atomic<uint64_t>& frames_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+int RunMonkey(const AppOptions& o, const std::string& firstScene) {
+  const uint64_t seed = o.seed ? *o.seed : static_cast<uint64_t>(std::time(nullptr));
+  std::printf("monkey: %.0f s of app time, seed %llu\n", o.monkey, static_cast<unsigned long long>(seed));
+  std::unique_ptr<Backend> backend;
+  if (o.headless) backend = std::make_unique<HeadlessBackend>(o.width, o.height);
+  else backend = MakeWindowBackend(o);
+  if (!backend || !backend->Renderer()) return 1;
+  Monkey monkey(seed);
+  std::atomic<uint64_t> frames{0};
+  Watchdog watchdog(frames);
+  double elapsed = 0, nextReport = 0;
+  int restarts = 0;
+  const long startKb = ResidentKilobytes();
+  while (true) {
+    RuntimeOptions options = MakeRuntimeOptions(o);
+    options.seed = seed + static_cast<uint64_t>(restarts);
+    options.seeded = true;
+    Runtime rt(*backend, options);
+    if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
+    monkey.Restarted(rt);
+    while (!rt.QuitRequested() && elapsed + rt.Time() < o.monkey && monkey.BeforeFrame(rt)) {
+      rt.RunFrame();
+      ++frames;
+      if (elapsed + rt.Time() >= nextReport) {
+        std::printf("monkey: %.0f s, %llu frames, resident %ld kB\n", elapsed + rt.Time(),
+                    static_cast<unsigned long long>(frames.load()), ResidentKilobytes());
+        std::fflush(stdout);
+        nextReport += 60;
+      }
+    }
+    elapsed += rt.Time();
+    if (!monkey.Failure().empty() || !rt.QuitRequested()) break;
+    ++restarts;
+  }
+  std::printf("monkey: %.0f s, %llu frames, %llu actions, %d restarts after the app quit; resident %ld kB at the "
+              "start, %ld kB at the end\n%s",
+              elapsed, static_cast<unsigned long long>(frames.load()),
+              static_cast<unsigned long long>(monkey.Actions()), restarts, startKb, ResidentKilobytes(),
+              monkey.Report().c_str());
+  if (!monkey.Failure().empty()) {
+    std::printf("monkey: FAILED (seed %llu) at %s\n", static_cast<unsigned long long>(seed), monkey.Failure().c_str());
+    return 1;
+  }
+  std::printf("monkey: every check held\n");
+  return 0;
+}
+
 }  // namespace
 
 int RunApp(const AppOptions& o) {
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
-  const int code = o.headless ? RunHeadless(o, firstScene) : RunWindowed(o, firstScene);
+  const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
+                   : o.headless  ? RunHeadless(o, firstScene)
+                                 : RunWindowed(o, firstScene);
   TTF_Quit();
   IMG_Quit();
   SDL_Quit();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace tovik {
 namespace {
@@ -14,6 +15,7 @@ struct LogSink {
   std::mutex mutex;
   std::vector<LogCapture*> captures;
   std::set<std::string, std::less<>> once;
+  bool echo = true;
 };
 
 LogSink& Sink() {
@@ -32,9 +34,16 @@ void Log(std::string_view line) {
   for (LogCapture* capture : sink.captures) {
     capture->lines.push_back(text);
   }
+  if (!sink.echo) return;
   text.push_back('\n');
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+}
+
+void SetLogEcho(bool toStderr) {
+  LogSink& sink = Sink();
+  std::lock_guard lock(sink.mutex);
+  sink.echo = toStderr;
 }
 
 void LogOnce(std::string_view key, std::string_view line) {
@@ -72,6 +81,11 @@ std::vector<std::string> LogCapture::LinesFrom(size_t first) const {
   std::lock_guard lock(Sink().mutex);
   if (first >= lines.size()) return {};
   return {lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()};
+}
+
+std::vector<std::string> LogCapture::Take() {
+  std::lock_guard lock(Sink().mutex);
+  return std::exchange(lines, {});
 }
 
 void LogCapture::Clear() {

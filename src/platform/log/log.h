@@ -13,6 +13,8 @@ void Log(std::string_view line);
 // the content is named once, not at every scene that uses it. A Runtime starts a run.
 void LogOnce(std::string_view key, std::string_view line);
 void ForgetLoggedOnce();
+// Whether lines also go to stderr (on by default); a fuzzer running thousands of runs turns it off.
+void SetLogEcho(bool toStderr);
 
 // While one exists, every logged line is also kept in it, so tests can read what was logged.
 // Read Lines() only while no other thread is logging.
@@ -27,6 +29,8 @@ class LogCapture {
   // A copy of the lines from index `first` on; safe while other threads log.
   std::vector<std::string> LinesFrom(size_t first) const;
   void Clear();
+  // The lines kept so far, which are then forgotten; safe while other threads log.
+  std::vector<std::string> Take();
 
  private:
   friend void Log(std::string_view line);
@@ -34,6 +38,8 @@ class LogCapture {
 // the content is named once, not at every scene that uses it. A Runtime starts a run.
 void LogOnce(std::string_view key, std::string_view line);
 void ForgetLoggedOnce();
+// Whether lines also go to stderr (on by default); a fuzzer running thousands of runs turns it off.
+void SetLogEcho(bool toStderr);
   std::vector<std::string> lines;
 };
 

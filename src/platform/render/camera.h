@@ -25,6 +25,8 @@ class Camera : public Component {
   float PixelsPerUnit() const;
   Vec2 WorldToScreen(Vec3 world) const;
   Vec3 ScreenToWorld(Vec2 screen) const;
+  // The world point under a screen point at `depth` units in front of the camera.
+  Vec3 ScreenToWorld(Vec2 screen, float depth) const;
   Ray ScreenPointToRay(Vec2 screen) const;
 
   // The camera tagged "MainCamera", else the first shown camera; may be null.

@@ -34,6 +34,12 @@ Vec3 Camera::ScreenToWorld(Vec2 screen) const {
   return {(screen.x - rt().GetBackend().Width() / 2.f) / ppu + c.x, (screen.y - rt().GetBackend().Height() / 2.f) / ppu + c.y, c.z};
 }
 
+Vec3 Camera::ScreenToWorld(Vec2 screen, float depth) const {
+  Vec3 w = ScreenToWorld(screen);
+  w.z += depth;
+  return w;
+}
+
 Ray Camera::ScreenPointToRay(Vec2 screen) const { return {ScreenToWorld(screen), {0, 0, 1}}; }
 
 Camera* Camera::Main(World& world) {

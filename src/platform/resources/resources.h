@@ -18,6 +18,13 @@ class Material;
 class AudioClip;
 class VideoClip;
 
+// An asset's own name: the last part of its resource path ("Games/Unit2/Run" -> "Run"), the name
+// content compares pictures and sounds by.
+inline std::string_view AssetName(std::string_view resourcePath) {
+  const size_t slash = resourcePath.find_last_of('/');
+  return slash == std::string_view::npos ? resourcePath : resourcePath.substr(slash + 1);
+}
+
 // Assets packed with the app, addressed by resource paths relative to the content root and
 // without extension. A missing resource writes one log line naming its path and gives nothing.
 class Resources {

@@ -29,6 +29,8 @@ std::string AppUsage() {
          "  --screenshot FILE    headless: write a PNG of the last frame at the end of the run\n"
          "  --frames N           headless without a script: run N frames\n"
          "  --audio-dump FILE    write everything the run played to a WAV file\n"
+         "  --monkey SECONDS     press, drag and go back at random for this many seconds of app time,\n"
+         "                       checking the app as it goes (with --seed N to repeat a run)\n"
          "  --about-host HOST    host name of the about page (default: the content's app settings)\n"
          "  --version            print the version\n"
          "  --help               show this text\n";
@@ -66,6 +68,11 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& o, std::s
       uint64_t n;
       if (!ParseNumber(v, n)) return error = "--seed needs a whole number from 0 to 18446744073709551615, got " + v, false;
       o.seed = n;
+    } else if (a == "--monkey") {
+      if (!value(v)) return false;
+      long long n;
+      if (!ParseNumber(v, n) || n < 1 || n > 10000000) return error = "--monkey needs a number of seconds, got " + v, false;
+      o.monkey = static_cast<double>(n);
     } else if (a == "--frames") {
       if (!value(v)) return false;
       long long n;

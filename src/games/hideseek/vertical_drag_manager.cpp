@@ -1,0 +1,141 @@
+#include "games/hideseek/vertical_drag_manager.h"
+
+#include <string_view>
+
+#include "games/frame/pool_draw.h"
+#include "games/hideseek/concealer_drag.h"
+#include "games/hideseek/object_collector.h"
+#include "platform/audio/audio_source.h"
+#include "platform/input/collider.h"
+#include "platform/log/log.h"
+#include "platform/random/random.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+
+namespace tovik {
+
+namespace {
+
+struct HideScene {
+  std::string_view scene;
+  float upperLimit;
+};
+
+constexpr HideScene kHideScenes[] = {
+    {"Unit1Game2FlamingoHideAndSeek", 3.0f}, {"Unit3Game3LionHideAndSeek", 6.5f}, {"Unit4Game3LionHideAndSeek", 6.5f},
+    {"Unit6Game1ZebraHideAndSeek", 7.5f},    {"Unit8Game1ZebraHideAndSeek", 6.5f},
+};
+constexpr float kUncoverDistance = 1.75f;
+constexpr float kOtherUncoverDistance = 2.0f;
+
+// The unit 1 crayon is thin: only its band takes taps.
+constexpr std::string_view kBoxedScene = "Unit1Game2FlamingoHideAndSeek";
+constexpr std::string_view kBoxedItem = "Crayon";
+constexpr Vec2 kBoxedOffset{0.1095567f, 0.5817422f};
+constexpr Vec2 kBoxedSize{1.549113f, 0.8190832f};
+
+}  // namespace
+
+void VerticalDragManager::Describe(TypeBuilder<VerticalDragManager>& t) {
+  DescribeGameFrame(t);
+  t.Field("needtoCollect", &VerticalDragManager::needtoCollect)
+      .Field("objects", &VerticalDragManager::objects)
+      .Field("collectables", &VerticalDragManager::collectables)
+      .Field("pool", &VerticalDragManager::pool)
+      .Field("positions", &VerticalDragManager::positions)
+      .Op("CheckItemTapped", &VerticalDragManager::CheckItemTapped)
+      .Op("SelectACollectible", &VerticalDragManager::SelectACollectible)
+      .Op("Randomise", &VerticalDragManager::Randomise)
+      .Op("PlaySound", &VerticalDragManager::PlaySound)
+      .Op("Check", &VerticalDragManager::Check);
+}
+TOVIK_COMPONENT(VerticalDragManager);
+
+VerticalDragManager::SceneRules VerticalDragManager::RulesFor(std::string_view scene) {
+  for (const HideScene& s : kHideScenes)
+    if (s.scene == scene) return {true, true, s.upperLimit, kUncoverDistance};
+  return {false, false, 0, kOtherUncoverDistance};
+}
+
+void VerticalDragManager::StartGame() {
+  pool.clear();
+  positions.clear();
+  for (const Ref<SceneObject>& c : collectables) {
+    pool.push_back(c);
+    if (c) positions.push_back(c->LocalPosition());
+  }
+  Randomise();
+  SelectACollectible();
+}
+
+void VerticalDragManager::Randomise() {
+  if (!RulesFor(scene).known) {
+    Random& random = rt().GetRandom();
+    const int count = static_cast<int>(positions.size());
+    for (int i = 0; i < count; ++i) std::swap(positions[i], positions[random.Range(i, count)]);
+    size_t i = 0;
+    for (const Ref<SceneObject>& c : collectables)
+      if (c && i < positions.size()) c->SetLocalPosition(positions[i++]);
+  }
+  for (const Ref<SceneObject>& concealer : objects) {
+    if (!concealer) continue;
+    for (const Ref<SceneObject>& item : collectables) {
+      // Paired by exactly equal x: the scenes place each concealer straight over its item.
+      if (!item || concealer->LocalPosition().x != item->LocalPosition().x) continue;
+      if (ConcealerDrag* drag = concealer->Get<ConcealerDrag>()) drag->itemtoCollect = item.Get();
+      if (ObjectCollector* collector = item->Get<ObjectCollector>()) collector->concealer = concealer.Get();
+      AddHitBox(item.Get());
+    }
+  }
+}
+
+void VerticalDragManager::AddHitBox(SceneObject* item) const {
+  if (item->Get<Collider2D>()) return;  // one hit box, even if two concealers share its x
+  Collider2D* box = nullptr;
+  if (scene == kBoxedScene && item->Name() == kBoxedItem) {
+    auto* b = item->Add<BoxCollider2D>();
+    b->offset = kBoxedOffset;
+    b->size = kBoxedSize;
+    box = b;
+  } else if (RulesFor(scene).known) {
+    box = item->Add<PolygonCollider2D>();
+  } else {
+    box = item->Add<BoxCollider2D>();
+  }
+  if (box) box->SetEnabled(false);
+}
+
+void VerticalDragManager::SelectACollectible() {
+  if (!TakeFromPool(pool, rt().GetRandom(), needtoCollect)) Log("VerticalDragManager: no item left to ask for");
+}
+
+void VerticalDragManager::PlaySound() {
+  SceneObject* item = needtoCollect.Get();
+  AudioSource* prompt = item ? item->Get<AudioSource>() : nullptr;
+  if (prompt) prompt->Play();
+  else Log("VerticalDragManager: no prompt to play");
+}
+
+void VerticalDragManager::CheckItemTapped(SceneObject* item) {
+  ObjectCollector* collector = item ? item->Get<ObjectCollector>() : nullptr;
+  if (item && item == needtoCollect.Get()) {
+    PlayYes();
+    if (collector) collector->DisableConcealer();
+    if (!pool.empty()) SelectACollectible();
+    else Win();  // also again when the last found item is pressed after the win
+    return;
+  }
+  PlayNo();
+  if (collector) collector->CloseConcealer();
+}
+
+void VerticalDragManager::Check() {
+  for (const Ref<SceneObject>& concealer : objects) {
+    if (!concealer) continue;
+    const ConcealerDrag* drag = concealer->Get<ConcealerDrag>();
+    if (drag && concealer->LocalPosition() != drag->initialpos) concealer->SetLocalPosition(drag->initialpos);
+  }
+}
+
+}  // namespace tovik

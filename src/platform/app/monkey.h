@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/types.h"
+
+namespace tovik {
+
+class Runtime;
+class LogCapture;
+
+// A child at the screen: presses, taps, drags, several fingers at once and the back key, chosen
+// at random but mostly on what can be reached (shown buttons, colliders), so that it travels
+// through the app. It checks, every frame, what must always hold; the first thing that does not
+// is kept as the failure.
+class Monkey {
+ public:
+  explicit Monkey(uint64_t seed);
+  ~Monkey();
+
+  // Before a frame: checks the last frame and feeds this one's input. False once a check failed.
+  bool BeforeFrame(Runtime& rt);
+  // A new run of the app starts (the first, or after the app quit): the store is checked again.
+  void Restarted(Runtime& rt);
+  const std::string& Failure() const { return failure_; }
+  // Which scenes were entered how often, and how many frames were spent in each.
+  std::string Report() const;
+  uint64_t Actions() const { return actions_; }
+
+ private:
+  struct Pointer {
+    int id;
+    Vec2 from, to;  // output pixels, y down
+    int frames, at = 0;
+  };
+  bool Check(Runtime& rt);
+  void Act(Runtime& rt);
+  std::vector<Vec2> Targets(Runtime& rt) const;
+  Vec2 Pick(Runtime& rt, const std::vector<Vec2>& targets);
+  void Fail(Runtime& rt, const std::string& what);
+
+  std::mt19937_64 random_;
+  std::unique_ptr<LogCapture> log_;
+  std::vector<Pointer> pointers_;
+  int backFrames_ = 0;  // the back key is held for this many more frames
+  int idle_ = 0;
+  int nextId_ = 0;
+  uint64_t actions_ = 0;
+  std::string scene_;
+  std::map<std::string, std::pair<uint64_t, uint64_t>> scenes_;  // entries, frames
+  std::set<std::string> completed_;                               // progress keys seen "true"
+  std::string failure_;
+};
+
+}  // namespace tovik
