@@ -68,8 +68,16 @@ TEST(MonkeyTest, ARunOnTheRealContentTravelsAndHolds) {
                                                       (dir / "prefs.db").string(), "--monkey", "40", "--seed", "3"});
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("monkey: every check held"), std::string::npos) << r.output;
-  for (const char* scene : {"  Splash: ", "  GameScene: ", "  Games: "})
+  for (const char* scene : {"  Splash: ", "  GameScene: "})
     EXPECT_NE(r.output.find(scene), std::string::npos) << scene << "\n" << r.output;
+  // Which sections a seed reaches depends on the content (a longer song holds it longer), so
+  // the run must only have gone on from the home menu into more than one of them.
+  const size_t list = r.output.find("scenes reached");
+  ASSERT_NE(list, std::string::npos) << r.output;
+  int sections = 0;
+  for (const char* scene : {"  ActionSongs: ", "  StorySongs: ", "  FlashCards: ", "  Games: "})
+    sections += r.output.find(scene, list) != std::string::npos;
+  EXPECT_GE(sections, 2) << r.output;
 }
 
 }  // namespace
