@@ -139,11 +139,12 @@ class Bench:
             p.kill()
             p.wait()
 
-    def window_peak_mib(self, args, seconds):
+    def window_memory_mib(self, args, seconds, key="VmHWM"):
+        """A /proc status figure (peak or current resident memory) of a windowed run after `seconds`."""
         p = subprocess.Popen(args, env=self.env(True), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(seconds)
-            return self.status_kib(p.pid, "VmHWM") * 1024 / MIB if p.poll() is None else None
+            return self.status_kib(p.pid, key) * 1024 / MIB if p.poll() is None else None
         finally:
             p.kill()
             p.wait()
@@ -282,7 +283,7 @@ class Bench:
         progress("memory, window and headless")
         scenes = [s for s in self.scenes() if s != "Splash"]
         with ThreadPoolExecutor(max_workers=4) as pool:
-            window = list(pool.map(lambda s: (s, self.window_peak_mib(self.app_args(s), 3.0)), scenes))
+            window = list(pool.map(lambda s: (s, self.window_memory_mib(self.app_args(s), 3.0)), scenes))
             headless = list(pool.map(lambda s: (s, self.headless_peak_mb(s)), scenes))
         window = [(s, v) for s, v in window if v is not None]
         figs = []
@@ -290,7 +291,7 @@ class Bench:
             s, v = max(window, key=lambda sv: sv[1])
             figs.append(Figure("peak resident memory, window, menus and games (%s)" % s, "MiB", 110, [v],
                                "%d scenes" % len(window)))
-        song = [self.window_peak_mib(self.app_args("BenchSong", content=self.song_content()), 6.0)
+        song = [self.window_memory_mib(self.app_args("BenchSong", content=self.song_content()), 6.0)
                 for _ in range(2)]
         figs.append(Figure("peak resident memory, window, a video playing", "MiB", 140, [v for v in song if v]))
         figs.append(self.after_video())
@@ -300,18 +301,10 @@ class Bench:
 
     def after_video(self):
         """Resident memory on the home menu after the intro video, less the same menu opened directly."""
-        def rss_after(args, seconds):
-            p = subprocess.Popen(args, env=self.env(True), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            try:
-                time.sleep(seconds)
-                return self.status_kib(p.pid, "VmRSS") * 1024 / MIB if p.poll() is None else None
-            finally:
-                p.kill()
-                p.communicate()
         deltas = []
         for _ in range(2):
-            direct = rss_after(self.app_args("GameScene"), 4.0)
-            intro = rss_after(self.app_args(), 16.0)  # the intro plays about 9 s, then the home menu
+            direct = self.window_memory_mib(self.app_args("GameScene"), 4.0, "VmRSS")
+            intro = self.window_memory_mib(self.app_args(), 16.0, "VmRSS")  # the intro plays about 9 s, then the home menu
             if direct and intro:
                 deltas.append(intro - direct)
         return Figure("resident memory added after a video has ended (home menu after the intro)", "MiB", 5, deltas)
