@@ -32,6 +32,9 @@ done
 allowed='^\./(usr/(bin/|bin/tovik|share/|share/doc/|share/doc/tovik(/.*)?|share/(applications|metainfo|man|icons|lintian|tovik)(/.*)?)?)?$'
 stray=$(grep -vE "$allowed" <<<"$files" || true)
 [[ -z "$stray" ]] || fail "files outside the app's folders: $stray"
+# The content build's bookkeeping folders stay in the build tree.
+bookkeeping=$(grep -E '^\./usr/share/tovik/.*/\.(stamps|checks)(/|$)' <<<"$files" || true)
+[[ -z "$bookkeeping" ]] || fail "the content build's bookkeeping is packaged: $(head -3 <<<"$bookkeeping")"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

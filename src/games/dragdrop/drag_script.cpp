@@ -11,6 +11,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
 #include "platform/time/tweens.h"
 
 namespace tovik {
@@ -104,6 +105,19 @@ void DragScript::OnPointerUp(const PointerEvent&) {
   c.PlayNo();
   if (look) look->sprite = DisabledSprite;
   rt().GetTweens().MoveTo(Object(), initialPosition, kGlideBackSeconds, {.onComplete = {Object(), "ScaleOut"}});
+}
+
+std::vector<Vec2> DragScript::CarryPlaces() const {
+  std::vector<Vec2> places;
+  for (const DragScript* d : rt().GetWorld().FindAll<DragScript>())
+    if (const SceneObject* target = d->Duplicate.Get(); target && d->IsActiveAndEnabled()) {
+      const Vec3 w = target->WorldPosition();
+      places.push_back({w.x, w.y});
+    }
+  const SceneObject* parent = Object()->Parent();
+  const Vec2 start{initialPosition.x, initialPosition.y};
+  places.push_back(parent ? parent->WorldTransform().Apply(start) : start);
+  return places;
 }
 
 void DragScript::ScaleOut() {

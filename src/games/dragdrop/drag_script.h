@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/types.h"
+#include "platform/input/keyboard_carry.h"
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
 
@@ -15,7 +16,7 @@ template <class T>
 class TypeBuilder;
 
 // One draggable picture of the drag-and-drop game and its drop target (`Duplicate`).
-class DragScript : public Component {
+class DragScript : public Component, public KeyboardCarry {
  public:
   static void Describe(TypeBuilder<DragScript>& t);
 
@@ -41,6 +42,8 @@ class DragScript : public Component {
   bool HandlesPointer() const override { return true; }
   void OnPointerDrag(const PointerEvent& e) override;
   void OnPointerUp(const PointerEvent& e) override;
+  // The drop targets of the pictures still to be placed, and its own start place.
+  std::vector<Vec2> CarryPlaces() const override;
 
   void Initialise();
   void ScaleOut();

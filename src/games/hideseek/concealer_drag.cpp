@@ -1,5 +1,7 @@
 #include "games/hideseek/concealer_drag.h"
 
+#include <algorithm>
+
 #include "games/hideseek/vertical_drag_manager.h"
 #include "platform/input/finger_selectable.h"
 #include "platform/log/log.h"
@@ -60,6 +62,24 @@ void ConcealerDrag::Update() {
     if (p.y >= rules.upperLimit) p.y = rules.upperLimit;
   }
   Object()->SetLocalPosition(p);
+}
+
+std::vector<Vec2> ConcealerDrag::CarryPlaces() const {
+  const VerticalDragManager::SceneRules rules = VerticalDragManager::RulesFor(scene);
+  // A clear margin past the uncover distance, so one step always uncovers the item.
+  const float step = rules.uncoverDistance + 0.5f;
+  constexpr int kUnlimitedSteps = 3;
+  const float top = rules.limited ? rules.upperLimit : initialpos.y + kUnlimitedSteps * step;
+  std::vector<float> heights;
+  for (float y = initialpos.y; y < top - step / 2; y += step) heights.push_back(y);
+  heights.push_back(std::max(top, initialpos.y));
+  const SceneObject* parent = Object()->Parent();
+  std::vector<Vec2> places;
+  for (float y : heights) {
+    const Vec2 local{initialpos.x, y};
+    places.push_back(parent ? parent->WorldTransform().Apply(local) : local);
+  }
+  return places;
 }
 
 }  // namespace tovik

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/types.h"
+#include "platform/input/keyboard_carry.h"
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
 
@@ -15,7 +16,7 @@ class TypeBuilder;
 
 // A concealer of the hide-and-seek game: the fingers that press on it drag it up and down, never
 // sideways, between its start and the scene's upper limit.
-class ConcealerDrag : public Component {
+class ConcealerDrag : public Component, public KeyboardCarry {
  public:
   static void Describe(TypeBuilder<ConcealerDrag>& t);
 
@@ -30,6 +31,9 @@ class ConcealerDrag : public Component {
 
   void Start() override;
   void Update() override;
+  // Heights in steps from its start up to the limit: each step past the distance that uncovers
+  // the item.
+  std::vector<Vec2> CarryPlaces() const override;
 };
 
 }  // namespace tovik

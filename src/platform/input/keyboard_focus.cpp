@@ -6,6 +6,7 @@
 #include "platform/backend/backend.h"
 #include "platform/input/collider.h"
 #include "platform/input/input.h"
+#include "platform/input/keyboard_carry.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_context.h"
 #include "platform/render/renderer.h"
@@ -65,6 +66,29 @@ bool Outline(World& world, const SceneObject& o, Rect& bounds, std::vector<Vec2>
 
 Vec2 Centre(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
 
+const KeyboardCarry* CarryOf(const SceneObject& o) {
+  for (const auto& c : o.Components())
+    if (c->IsActiveAndEnabled())
+      if (const auto* carry = dynamic_cast<const KeyboardCarry*>(c.get())) return carry;
+  return nullptr;
+}
+
+// The point nearest `from` in an arrow's direction, favouring those in line; -1 when none lies
+// that way.
+int Nearest(Vec2 from, const std::vector<Vec2>& points, Key key) {
+  int best = -1;
+  float bestScore = 0;
+  for (size_t k = 0; k < points.size(); ++k) {
+    const Vec2 d = points[k] - from;
+    const float along = key == Key::Right ? d.x : key == Key::Left ? -d.x : key == Key::Up ? d.y : -d.y;
+    const float across = std::fabs(key == Key::Right || key == Key::Left ? d.y : d.x);
+    if (along <= 1) continue;
+    const float score = along + 2 * across;
+    if (best < 0 || score < bestScore) best = static_cast<int>(k), bestScore = score;
+  }
+  return best;
+}
+
 // Rows from the top, each from the left; two controls share a row when their centres are closer
 // in height than half the smaller of them.
 void ReadingOrder(std::vector<KeyboardFocus::Stop>& stops) {
@@ -114,60 +138,90 @@ void KeyboardFocus::Process() {
     releaseWaiting_ = false;
     Release();
   }
+  EndLostCarry();
   // Untouched by the keyboard, the focus costs nothing.
   if (queue_.empty() && !ringShown_) return;
   std::vector<KeyEvent> keys;
   keys.swap(queue_);
   const std::vector<Stop> stops = Stops();
-  Settle(stops);
+  const bool keyed = std::any_of(keys.begin(), keys.end(), [](const KeyEvent& k) { return k.down; });
+  // A key after the focus had to leave its control only shows where the focus went.
+  bool showOnly = Settle(stops, !keyed);
   bool pressedNow = false;
   for (const KeyEvent& k : keys) {
+    if (k.down && showOnly) {
+      showOnly = false;
+      ringShown_ = true;
+      continue;
+    }
     if (k.key == Key::Return || k.key == Key::Space) {
-      if (k.down && !pressing_) {
+      if (k.down && carried_) {
+        Release();  // the drop
+      } else if (k.down && !pressing_) {
         Press(stops);
         pressedNow = pressing_;
-      } else if (!k.down && pressing_) {
+      } else if (!k.down && pressing_ && !carried_) {
         // A press shorter than a frame still lasts one, as a tap does.
         if (pressedNow) releaseWaiting_ = true;
         else Release();
       }
     } else if (k.down) {
-      Move(k.key, stops);
+      if (carried_) Carry(k.key);
+      else Move(k.key, stops);
     }
   }
 }
 
 void KeyboardFocus::AfterFrame() {
-  if (ringShown_) Settle(Stops());
+  if (ringShown_) Settle(Stops(), true);
 }
 
-void KeyboardFocus::Settle(const std::vector<Stop>& stops) {
+bool KeyboardFocus::Settle(const std::vector<Stop>& stops, bool patient) {
   auto reachable = [&](const SceneObject* o) {
     return std::any_of(stops.begin(), stops.end(), [o](const Stop& s) { return s.object == o; });
   };
+  const bool somethingNew = std::any_of(stops.begin(), stops.end(), [&](const Stop& s) {
+    return std::none_of(lastStops_.begin(), lastStops_.end(), [&](const Ref<SceneObject>& r) { return r.Get() == s.object; });
+  });
+  lastStops_.clear();
+  for (const Stop& s : stops) lastStops_.emplace_back(s.object);
+  if (SceneObject* held = carried_.Get()) {
+    focused_ = held;
+    return false;
+  }
   SceneObject* f = focused_.Get();
-  if (f && reachable(f)) return;
+  if (f && reachable(f)) {
+    waiting_ = false;
+    return false;
+  }
   std::erase_if(before_, [](const Ref<SceneObject>& r) { return !r.Get(); });
   if (f) {
+    if (patient && !somethingNew && f->ActiveInHierarchy()) return false;
     before_.emplace_back(f);
     constexpr size_t kRemembered = 8;
     if (before_.size() > kRemembered) before_.erase(before_.begin());
   }
+  const bool lost = f || waiting_;
   focused_ = nullptr;
+  // A placed picture goes, and the others come back after the release lock: the focus waits for
+  // them rather than settling on the Home button.
+  waiting_ = lost && patient && !somethingNew;
+  if (waiting_) return false;
   for (size_t i = before_.size(); i-- > 0;) {
     if (SceneObject* o = before_[i].Get(); o && reachable(o)) {
       focused_ = o;
       // What was focused after it lay on the panel that has now closed.
       before_.erase(before_.begin() + static_cast<std::ptrdiff_t>(i), before_.end());
-      return;
+      return lost;
     }
   }
   for (const Stop& s : stops)
     if (s.object->Get<FocusStart>()) {
       focused_ = s.object;
-      return;
+      return lost;
     }
   if (!stops.empty()) focused_ = stops.front().object;
+  return lost;
 }
 
 void KeyboardFocus::Move(Key key, const std::vector<Stop>& stops) {
@@ -179,25 +233,47 @@ void KeyboardFocus::Move(Key key, const std::vector<Stop>& stops) {
   if (stops.empty()) return;
   const auto at = std::find_if(stops.begin(), stops.end(), [&](const Stop& s) { return s.object == focused_.Get(); });
   const size_t n = stops.size();
-  const size_t i = at == stops.end() ? 0 : static_cast<size_t>(at - stops.begin());
   const bool forward = key == Key::Tab || key == Key::Right || key == Key::Down;
+  if (at == stops.end()) {
+    focused_ = forward ? stops.front().object : stops.back().object;
+    return;
+  }
+  const size_t i = static_cast<size_t>(at - stops.begin());
   size_t next = forward ? (i + 1) % n : (i + n - 1) % n;
-  if (key != Key::Tab && key != Key::BackTab && at != stops.end()) {
-    // The nearest control that way, favouring those in line; at an edge, on in reading order.
-    const Vec2 from = Centre(at->bounds);
-    float best = 0;
-    bool found = false;
-    for (size_t k = 0; k < n; ++k) {
-      if (k == i) continue;
-      const Vec2 d = Centre(stops[k].bounds) - from;
-      const float along = key == Key::Right ? d.x : key == Key::Left ? -d.x : key == Key::Up ? d.y : -d.y;
-      const float across = std::fabs(key == Key::Right || key == Key::Left ? d.y : d.x);
-      if (along <= 1) continue;
-      const float score = along + 2 * across;
-      if (!found || score < best) best = score, next = k, found = true;
-    }
+  if (key != Key::Tab && key != Key::BackTab) {
+    // The nearest control that way; at an edge, on in reading order.
+    std::vector<Vec2> centres;
+    for (const Stop& s : stops) centres.push_back(Centre(s.bounds));
+    if (const int k = Nearest(centres[i], centres, key); k >= 0) next = static_cast<size_t>(k);
   }
   focused_ = stops[next].object;
+}
+
+void KeyboardFocus::Carry(Key key) {
+  SceneObject* o = carried_.Get();
+  const KeyboardCarry* carry = o ? CarryOf(*o) : nullptr;
+  Camera* camera = Camera::Main(rt_.GetWorld());
+  // Tab leaves the picture in hand: only the arrows carry it.
+  if (key == Key::Tab || key == Key::BackTab || !carry || !camera) return;
+  const Vec3 at = o->WorldPosition();
+  const Vec2 from = camera->WorldToScreen(at);
+  std::vector<Vec2> places;
+  for (Vec2 p : carry->CarryPlaces()) places.push_back(camera->WorldToScreen({p.x, p.y, at.z}));
+  const int k = Nearest(from, places, key);
+  if (k < 0) return;
+  // The press moves as far as the object must: one that a drag puts under the pointer lands on
+  // the place, and so does one that a drag moves by the pointer's movement.
+  const Vec2 d = places[static_cast<size_t>(k)] - from;
+  pressPixels_ = {pressPixels_.x + d.x, pressPixels_.y - d.y};
+  rt_.GetInput().PushPointer(kPointer, PointerPhase::Move, pressPixels_);
+}
+
+void KeyboardFocus::EndLostCarry() {
+  if (!pressing_ || !carrying_) return;
+  const SceneObject* o = carried_.Get();
+  // The scene changed or the picture went away under the held press: let go, or the next
+  // press with the keyboard would find its pointer still down.
+  if (!o || !o->ActiveInHierarchy() || !rt_.GetInput().Fingers().contains(kPointer)) Release();
 }
 
 void KeyboardFocus::Press(const std::vector<Stop>& stops) {
@@ -208,9 +284,15 @@ void KeyboardFocus::Press(const std::vector<Stop>& stops) {
   pressPixels_ = {at->point.x, height - at->point.y};
   rt_.GetInput().PushPointer(kPointer, PointerPhase::Down, pressPixels_);
   pressing_ = true;
+  if (CarryOf(*at->object)) {
+    carried_ = at->object;
+    carrying_ = true;
+  }
 }
 
 void KeyboardFocus::Release() {
+  carried_ = nullptr;
+  carrying_ = false;
   if (!pressing_) return;
   pressing_ = false;
   rt_.GetInput().PushPointer(kPointer, PointerPhase::Up, pressPixels_);
@@ -232,7 +314,8 @@ void KeyboardFocus::Draw(DrawContext& ctx) const {
     FillRect(ctx, {o.x + o.w - t, o.y + t, t, o.h - 2 * t}, c);
   };
   frame(22 * s, 16 * s, {0.12f, 0.05f, 0.25f, 1});
-  frame(17 * s, 9 * s, {1, 0.82f, 0.1f, 1});
+  // Green while carried: the picture is in hand.
+  frame(17 * s, 9 * s, carried_ ? Color{0.35f, 0.9f, 0.3f, 1} : Color{1, 0.82f, 0.1f, 1});
 }
 
 }  // namespace tovik

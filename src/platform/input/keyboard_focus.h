@@ -21,8 +21,9 @@ enum class Key { Tab, BackTab, Left, Right, Up, Down, Return, Space };
 // "Tab", "Left", "Right", "Up", "Down", "Return", "space" (and "BackTab"), as scripts name them.
 std::optional<Key> KeyFromName(std::string_view name);
 
-// Marks the control that takes the focus first when its screen opens (the home menu's first
-// section button); without one, the first in reading order does.
+// Marks the controls that take the focus first when their screen opens (the home menu's first
+// section button, a game's pictures), the first of them in reading order; without one, the first
+// control in reading order does.
 class FocusStart : public Component {
  public:
   static void Describe(TypeBuilder<FocusStart>&) {}
@@ -32,7 +33,8 @@ class FocusStart : public Component {
 // reach; Enter or Space presses the focused one through the pointer path, so it does exactly what
 // a tap there does. Only what a tap at a control's centre would reach can take the focus, so a
 // panel or prompt shown over a screen holds the focus while shown; when it closes, the focus goes
-// back to where it was before.
+// back to where it was before. A control whose object a finger drags (see KeyboardCarry) is
+// carried instead: Enter picks it up, the arrows move it, Enter puts it down.
 class KeyboardFocus {
  public:
   // The pointer id of presses made with Enter or Space.
@@ -50,6 +52,8 @@ class KeyboardFocus {
   void AfterFrame();
 
   SceneObject* Focused() const { return focused_.Get(); }
+  // What Enter has picked up and the arrows now carry, or null.
+  SceneObject* Carried() const { return carried_.Get(); }
   // The ring shows once a key has been used, so mouse and touch users never see it.
   bool RingShown() const { return ringShown_; }
 
@@ -73,19 +77,28 @@ class KeyboardFocus {
   };
   // Keeps the focus on something a tap can reach, giving it back to the last control that lost
   // it to a panel when that control can be reached again.
-  void Settle(const std::vector<Stop>& stops);
+  // Patient, it leaves the focus where it is while the control only takes no presses for a
+  // moment (its hit area off during a release lock), and waits when the control has gone and
+  // nothing new came up; a key is not patient. True when it moved the focus off a control.
+  bool Settle(const std::vector<Stop>& stops, bool patient);
   void Move(Key key, const std::vector<Stop>& stops);
+  void Carry(Key key);
+  void EndLostCarry();
   void Press(const std::vector<Stop>& stops);
   void Release();
 
   Runtime& rt_;
   std::vector<KeyEvent> queue_;
   Ref<SceneObject> focused_;
+  Ref<SceneObject> carried_;
+  std::vector<Ref<SceneObject>> lastStops_;  // what could take the focus when it last settled
+  bool waiting_ = false;                     // the focused control went away; nothing new yet
   std::vector<Ref<SceneObject>> before_;  // controls that lost the focus while still in the scene
   bool ringShown_ = false;
   bool pressing_ = false;       // a press made with Enter or Space is held
   bool releaseWaiting_ = false;  // the key went up in the frame of its press
-  Vec2 pressPixels_;            // window pixels, y down
+  bool carrying_ = false;       // the held press carries `carried_`, even once that is gone
+  Vec2 pressPixels_;            // window pixels, y down, where the held press is now
 };
 
 }  // namespace tovik
