@@ -196,6 +196,25 @@ TEST_P(DragGamesByKeyboard, WonWithTheKeyboardAloneAndLeftByTheLevelUpScreen) {
   EXPECT_EQ(app->Scene(), "Games");
 }
 
+TEST_P(DragGamesByKeyboard, BackWhileCarryingLeavesTheGameAndLetsGoOfThePress) {
+  auto* drag = app->rt->GetWorld().FindFirst<DragAndDropController>();
+  auto* hide = app->rt->GetWorld().FindFirst<VerticalDragManager>();
+  ASSERT_TRUE(drag || hide);
+  SceneObject* picture = drag ? drag->randomselected->Object() : hide->objects.front().Get();
+  ASSERT_TRUE(TabTo(picture));
+  Hit(Key::Return);
+  Hit(Key::Up);
+  ASSERT_EQ(focus().Carried(), picture);
+  app->rt->GetInput().PushBack(true);
+  app->Frames(1);
+  app->rt->GetInput().PushBack(false);
+  app->Frames(3);
+  ASSERT_EQ(app->Scene(), "Games");
+  EXPECT_FALSE(focus().Carried());
+  // A press left down would keep every later Enter from pressing anything.
+  EXPECT_FALSE(app->rt->GetInput().AnyPointerDown());
+}
+
 std::vector<GameSceneRow> DragScenes() {
   auto rows = ScenesOfKind(kDragAndDropGame);
   for (auto& r : ScenesOfKind(kHideAndSeekGame)) rows.push_back(r);
