@@ -23,6 +23,8 @@ constexpr const char* kBrokenReferences[] = {
     "No video clips in folder", "Instantiating ", " not loaded: ", "Unknown component type",
 };
 
+constexpr const char* kCharacters[] = {"Zebra", "Flamingo", "Lion", "Elephant"};
+
 bool IsProgressKey(const std::string& key) {
   return key.starts_with("is") && key.ends_with("Completed");
 }
@@ -36,6 +38,20 @@ void Monkey::Fail(Runtime& rt, const std::string& what) {
   if (!failure_.empty()) return;
   failure_ = "frame " + std::to_string(rt.FrameCount()) + " in " + rt.ActiveSceneName() + ": " + what;
 }
+
+void Monkey::Prepare(Runtime& rt) {
+  runLength_ = std::uniform_real_distribution<double>(20, 60)(random_);
+  std::uniform_int_distribution<int> coin(0, 1);
+  if (coin(random_) == 0) return;
+  const int units = std::uniform_int_distribution<int>(1, 8)(random_);
+  for (int unit = 1; unit <= std::min(units + 1, 8); ++unit)
+    for (const char* character : kCharacters)
+      if (unit <= units || coin(random_))
+        rt.Prefs().SetString(std::string("is") + character + std::to_string(unit) + "Completed", "true");
+  ++headStarts_[units];
+}
+
+bool Monkey::RelaunchDue(const Runtime& rt) const { return rt.Time() >= runLength_; }
 
 void Monkey::Restarted(Runtime& rt) {
   pointers_.clear();
@@ -165,6 +181,11 @@ std::string Monkey::Report() const {
   for (const auto& [scene, counts] : scenes_)
     out << "  " << (scene.empty() ? "(none)" : scene) << ": " << counts.first << ", " << counts.second << "\n";
   out << "progress keys stored: " << completed_.size() << "\n";
+  if (!headStarts_.empty()) {
+    out << "runs started with units won (units, runs):";
+    for (const auto& [units, runs] : headStarts_) out << " " << units << ": " << runs;
+    out << "\n";
+  }
   return out.str();
 }
 
