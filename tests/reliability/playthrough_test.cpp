@@ -39,7 +39,7 @@ class Playthrough : public ::testing::Test {
   void SetUp() override {
     const auto content = testing::BuiltContent();
     if (!content) GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
-    app = std::make_unique<AppRuntime>(*content, 480, 270);  // small: every frame is drawn
+    app = std::make_unique<AppRuntime>(*content, 160, 90);  // tiny: every frame is drawn
   }
 
   std::string Pref(const std::string& key) { return app->rt->Prefs().GetString(key, "absent"); }
