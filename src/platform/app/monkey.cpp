@@ -85,31 +85,35 @@ bool Monkey::Check(Runtime& rt) {
   return failure_.empty();
 }
 
-std::vector<Vec2> Monkey::Targets(Runtime& rt) const {
+Monkey::Targets Monkey::Reachable(Runtime& rt) const {
   // Screen points (pixels, y up) of what a child can reach: shown buttons and colliders.
-  std::vector<Vec2> points;
+  Targets points;
   World& world = rt.GetWorld();
   for (Button* b : world.FindAll<Button>())
     if (b->IsActiveAndEnabled() && b->IsInteractable())
       if (RectTransform* r = b->Object()->Rect()) {
         const Rect s = r->ScreenRect();
-        points.push_back({s.x + s.w / 2, s.y + s.h / 2});
+        points.buttons.push_back({s.x + s.w / 2, s.y + s.h / 2});
       }
   if (Camera* camera = Camera::Main(world))
     for (Collider2D* c : world.FindAll<Collider2D>())
       if (c->IsActiveAndEnabled()) {
         const Vec3 p = c->Object()->WorldPosition();
-        points.push_back(camera->WorldToScreen({p.x + c->offset.x, p.y + c->offset.y, p.z}));
+        points.objects.push_back(camera->WorldToScreen({p.x + c->offset.x, p.y + c->offset.y, p.z}));
       }
   return points;
 }
 
-Vec2 Monkey::Pick(Runtime& rt, const std::vector<Vec2>& targets) {
+Vec2 Monkey::Pick(Runtime& rt, const Targets& targets) {
   const float w = static_cast<float>(rt.GetBackend().Width()), h = static_cast<float>(rt.GetBackend().Height());
   std::uniform_real_distribution<float> unit(0, 1);
-  // Mostly what can be pressed, sometimes anywhere, as a child's hand lands.
-  if (!targets.empty() && unit(random_) < 0.85f) {
-    const Vec2 t = targets[std::uniform_int_distribution<size_t>(0, targets.size() - 1)(random_)];
+  // Mostly what can be pressed, sometimes anywhere, as a child's hand lands. The objects of a
+  // screen (characters, cards, pictures) draw a child more than its frame's buttons, and they
+  // are what it takes to get into a game and to win it.
+  const bool objects = !targets.objects.empty() && (targets.buttons.empty() || unit(random_) < 0.75f);
+  const std::vector<Vec2>& from = objects ? targets.objects : targets.buttons;
+  if (!from.empty() && unit(random_) < 0.85f) {
+    const Vec2 t = from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random_)];
     const Vec2 jitter{(unit(random_) - 0.5f) * w * 0.02f, (unit(random_) - 0.5f) * h * 0.02f};
     return {std::clamp(t.x + jitter.x, 0.f, w - 1), std::clamp(h - (t.y + jitter.y), 0.f, h - 1)};
   }
@@ -139,7 +143,7 @@ void Monkey::Act(Runtime& rt) {
   }
   if (!pointers_.empty() || backFrames_ > 0) return;
   ++actions_;
-  const std::vector<Vec2> targets = Targets(rt);
+  const Targets targets = Reachable(rt);
   const int kind = std::uniform_int_distribution<int>(0, 99)(random_);
   auto press = [&](Vec2 from, Vec2 to, int frames) {
     const int id = nextId_++ % 10;

@@ -48,8 +48,11 @@ class Monkey {
   };
   bool Check(Runtime& rt);
   void Act(Runtime& rt);
-  std::vector<Vec2> Targets(Runtime& rt) const;
-  Vec2 Pick(Runtime& rt, const std::vector<Vec2>& targets);
+  struct Targets {
+    std::vector<Vec2> buttons, objects;  // shown buttons; colliders, where the camera shows them
+  };
+  Targets Reachable(Runtime& rt) const;
+  Vec2 Pick(Runtime& rt, const Targets& targets);
   void Fail(Runtime& rt, const std::string& what);
 
   std::mt19937_64 random_;
