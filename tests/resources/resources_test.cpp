@@ -139,9 +139,10 @@ TEST(Resources, PreparedPicturesAreTakenOverOnlyByTheLoadOfTheirScene) {
   EXPECT_EQ(r.PreparingCount(), 1u) << "what is already shown or known broken is not decoded again";
   waitPrepared();
   r.PrefetchScene("A");
+  EXPECT_EQ(r.PreparingCount(), 0u) << "the load of another scene drops the preparation";
   std::filesystem::remove(dir.Path() / "Backgrounds/B.png");
-  EXPECT_EQ(r.PrefetchScene("B").size(), 1u) << "only UI/Shared: the preparation went with the load of A";
-  EXPECT_EQ(log.Lines().size(), 1u);
+  r.PrefetchScene("B");
+  EXPECT_EQ(r.LoadSprite("Backgrounds/B"), nullptr) << "what was dropped is not taken by a later load";
 
   r.PrepareScenes({"B"});
   EXPECT_EQ(r.PreparingCount(), 0u) << "B's background is gone: nothing left to prepare";
