@@ -67,18 +67,20 @@ def _over(dst, src, xy):
     dst.paste(src, (int(round(xy[0] - src.width / 2)), int(round(xy[1] - src.height / 2))), src)
 
 
-def _turner():
-    """turned(key, im, degrees): im turned by degrees, to a quarter degree (under a pixel at its
-    edge). Swinging figures come back to the same angles, so each turn of the picture named key is
-    drawn once."""
+def _turner(limit=64):
+    """turned(key, im, degrees): im turned by degrees, to half a degree, less than a swinging
+    figure moves from one frame to the next. Swings come back to the same angles, so each turn of
+    the picture named key is drawn once; a spin, whose angles never repeat, only fills the cache."""
     cache = {}
 
     def turned(key, im, degrees):
-        q = round(degrees * 4)
+        q = round(degrees * 2)
         if not q:
             return im
         if (key, q) not in cache:
-            cache[(key, q)] = im.rotate(q / 4, resample=Image.BICUBIC, expand=True)
+            if len(cache) >= limit:
+                cache.clear()
+            cache[(key, q)] = im.rotate(q / 2, resample=Image.BICUBIC, expand=True)
         return cache[(key, q)]
     return turned
 
@@ -243,14 +245,12 @@ def flashcard_job(out, word, unit, rel):
     centre = (W / 2, H / 2 - 70)
     edge = 40  # the picture drops in from behind the top of the card
 
-    # Most motions swing back and forth, so their poses come round again: each is drawn once. A
-    # quarter degree is under a pixel at the picture's edge.
-    @functools.lru_cache(maxsize=48)
-    def posed(flip, w, h, quarter_degrees):
+    turned = _turner()
+
+    @functools.lru_cache(maxsize=16)
+    def sized(flip, w, h):
         p = mirrored if flip else pic
-        if (w, h) != p.size:
-            p = p.resize((w, h), Image.BILINEAR)
-        return p.rotate(quarter_degrees / 4, resample=Image.BICUBIC, expand=True) if quarter_degrees else p
+        return p if (w, h) == p.size else p.resize((w, h), Image.BILINEAR)
 
     def frames():
         for k in range(int(round(seconds * FPS))):
@@ -258,7 +258,8 @@ def flashcard_job(out, word, unit, rel):
             f = base.copy()
             fall, bounce = _ease_in(t, 0.8)
             dx, dy, angle, sx, sy = pose(motion, t)
-            p = posed(sx < 0, max(1, int(pic.width * abs(sx))), max(1, int(pic.height * sy)), int(round(angle * 4)))
+            key = (sx < 0, max(1, int(pic.width * abs(sx))), max(1, int(pic.height * sy)))
+            p = turned(key, sized(*key), angle)
             x = centre[0] + dx
             y = centre[1] + dy - (1 - fall) * 520 - bounce * 160
             if y + p.height / 2 > edge:
