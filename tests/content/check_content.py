@@ -214,6 +214,9 @@ class ContentTree(unittest.TestCase):
                     self.assertEqual(len(sung), sum(len(line["words"].split(" ")) for line in song["lines"]))
                     worst = max(sung, key=lambda w: abs(w["error"]))
                     self.assertLessEqual(abs(worst["error"]), 0.5, worst)
+                    # and still so in the finished mix, over the music
+                    off = [w for w in sung if w["mixError"] is None or abs(w["mixError"]) > 0.5]
+                    self.assertEqual(off, [])
                     self.assertLessEqual(max(w["speedup"] for w in sung), 1.3)
 
     def test_flash_card_videos_say_their_word_twice(self):

@@ -422,10 +422,16 @@ def _median_voice(frames, t0, t1):
     return values[len(values) // 2] if values else None
 
 
+def clip_start(w):
+    """Where a sung word's clip goes in the mix: it keeps 40 ms of air before the word (sound.speak),
+    so the word itself starts on its beat."""
+    return max(0.0, w["start"] - 0.04)
+
+
 def pitches_in_mix(wav, words):
-    """Median pitch of each sung word in the finished mix, over the time its clip sounds."""
+    """Median pitch of each sung word in the finished mix, from its start to the end of its clip."""
     frames = _track(wav)
-    return [_median_voice(frames, w["start"], w["start"] + w["length"]) for w in words]
+    return [_median_voice(frames, w["start"], clip_start(w) + w["length"]) for w in words]
 
 
 def semitone_error(measured, note):
@@ -482,13 +488,12 @@ def song_audio(song, wav_path, checks_path=None):
             s.note(3, beat, max(0.25, min(FLUTE_HOLD, nxt - beat) * 0.9), sung_pitch(pitch) + 12, 72)
         for w in words:
             for ch in DUCKED:
-                s.control(ch, w["start"] / spb, 11, DUCK)
-                s.control(ch, (w["start"] + w["length"]) / spb, 11, 127)
+                s.control(ch, clip_start(w) / spb, 11, DUCK)
+                s.control(ch, (clip_start(w) + w["length"]) / spb, 11, 127)
         mw = os.path.join(tmp, "music.wav")
         sound.render_midi(s, total_beats + 2, mw, gain=0.4)
         music = sound.normalise_loudness(sound.read_stereo(mw), MUSIC_UNDER_VOICE_LUFS)
-        # the trimmed clip keeps 40 ms of air before the word, so the word itself starts on its beat
-        parts = [(music, 0.0, 1.0)] + [(sound.read_wav(w["clip"]), max(0.0, w["start"] - 0.04), 1.0) for w in words]
+        parts = [(music, 0.0, 1.0)] + [(sound.read_wav(w["clip"]), clip_start(w), 1.0) for w in words]
         _mix_to_wav(wav_path, total, parts)
         for w, measured in zip(words, pitches_in_mix(wav_path, words)):
             w["mixError"] = semitone_error(measured, w["note"]) if measured is not None else None
