@@ -555,6 +555,7 @@ class ManifestChecks(unittest.TestCase):
             (lambda m: m.__setitem__("aboutHost", "https://tovik.app/x"), "aboutHost"),
             (lambda m: m["games"]["Unit1Game1ZebraPelmanism"].reverse(), "Cutting"),
             (lambda m: m["units"][1]["words"][7]["art"]["layers"][1].__setitem__("child", "fly"), "no pose 'fly'"),
+            (lambda m: m["units"][1]["words"][7]["art"]["layers"][1].__setitem__("skin", "green"), "no skin 'green'"),
             (lambda m: m["units"][1]["words"][7]["art"]["layers"][0].__setitem__("emoji", "⚽"), "exactly one of"),
             (lambda m: m["units"][4]["words"][0]["art"]["layers"].append({"shape": "moon"}), "no shape 'moon'"),
         ]
