@@ -225,7 +225,8 @@ def main():
     cpu = sum(cpu_of.values())
     print("content build: %d made, %d up to date, %.1f s wall, %.1f s CPU in tasks" % (made, skipped, seconds, cpu),
           flush=True)
-    print("content build: CPU by kind: " + ", ".join("%s %.1f s" % kv for kv in cpu_by_kind(cpu_of)), flush=True)
+    if cpu_of:
+        print("content build: CPU by kind: " + ", ".join("%s %.1f s" % kv for kv in cpu_by_kind(cpu_of)), flush=True)
     if not opts.only:
         content_report(out, tasks, m, seconds, jobs, cpu)
 
