@@ -204,6 +204,28 @@ TEST_F(VideoDecoderTest, BrokenClipsLogOnceAndEndAsSoonAsTheyPlay) {
   }
 }
 
+// A machine without the plugin still runs: every clip has no size and ends as soon as it plays,
+// and one line says why.
+TEST_F(VideoDecoderTest, WithoutThePluginClipsEndAtOnceWithOneLine) {
+  test::WithoutMediaPlugin none(dir->Path());
+  LogCapture log;
+  for (const char* name : {"clip.mp4", "clip.webm", "clip.mp4"}) {
+    SCOPED_TRACE(name);
+    auto clip = Clip(name);
+    EXPECT_FALSE(clip->Readable());
+    EXPECT_EQ(clip->Width(), 0);
+    VideoDecoder decoder({.mixer = &mixer, .deterministic = true});
+    decoder.SetClip(clip);
+    PlayNow(decoder);
+    EXPECT_TRUE(decoder.TakeEnded());
+    EXPECT_FALSE(decoder.IsPlaying());
+    EXPECT_FALSE(decoder.Frame());
+  }
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find(none.path.string()), std::string::npos) << log.Lines()[0];
+  EXPECT_NE(log.Lines()[0].find("videos will not play"), std::string::npos) << log.Lines()[0];
+}
+
 // A 4:4:4 clip comes out as 4:2:0 matching what ffmpeg itself makes of it.
 TEST_F(VideoDecoderTest, OtherPixelFormatsArriveAsYuv420) {
   const auto reference = *dir / "yuv444-first.yuv";
