@@ -204,16 +204,19 @@ TEST_F(VideoDecoderTest, BrokenClipsLogOnceAndEndAsSoonAsTheyPlay) {
   }
 }
 
-// A machine without the plugin still runs: every clip has no size and ends as soon as it plays,
-// and one line says why.
+// A machine without the plugin still runs: every clip ends as soon as it plays, and one line says
+// why. An MP4's size is still known (its header is read without the plugin), a WebM's is not.
 TEST_F(VideoDecoderTest, WithoutThePluginClipsEndAtOnceWithOneLine) {
   test::WithoutMediaPlugin none(dir->Path());
   LogCapture log;
-  for (const char* name : {"clip.mp4", "clip.webm", "clip.mp4"}) {
-    SCOPED_TRACE(name);
-    auto clip = Clip(name);
-    EXPECT_FALSE(clip->Readable());
-    EXPECT_EQ(clip->Width(), 0);
+  struct Case {
+    const char* name;
+    int width;
+  };
+  for (const Case& c : {Case{"clip.mp4", 160}, Case{"clip.webm", 0}, Case{"clip.mp4", 160}}) {
+    SCOPED_TRACE(c.name);
+    auto clip = Clip(c.name);
+    EXPECT_EQ(clip->Width(), c.width);
     VideoDecoder decoder({.mixer = &mixer, .deterministic = true});
     decoder.SetClip(clip);
     PlayNow(decoder);

@@ -8,6 +8,7 @@
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/video/media_library.h"
+#include "platform/video/mp4_header.h"
 
 namespace tovik {
 
@@ -37,6 +38,10 @@ std::shared_ptr<const VideoClip> VideoClip::Load(const std::filesystem::path& pa
 
 const VideoClip::Header& VideoClip::Info() const {
   std::call_once(probed, [this] {
+    if (auto mp4 = ReadMp4Header(path)) {
+      header = {mp4->width, mp4->height, mp4->duration, true};
+      return;
+    }
     const media::Plugin* plugin = media::Get();
     if (plugin == nullptr) return;
     const media::ClipInfo info = plugin->probeVideo(path);

@@ -13,8 +13,9 @@ template <class R>
 struct ResourceLoader;
 
 // A video file and what its container says about it. Loading reads nothing yet: the headers are
-// read by the media plugin when size or length is first asked for, and loading a clip starts
-// loading the plugin on a worker. Decoding happens when a player prepares it.
+// read when size or length is first asked for (an MP4's here, anything else by the media
+// plugin), and loading a clip starts loading the plugin on a worker. Decoding happens when a
+// player prepares it.
 class VideoClip {
  public:
   // Always gives a clip: one that cannot be read has size 0x0 and duration 0, and its player
@@ -28,7 +29,7 @@ class VideoClip {
 
   const std::filesystem::path& Path() const { return path; }
   const std::string& Name() const { return name; }
-  // These read the headers on first use (0 and false without the plugin).
+  // These read the headers on first use (0 and false for a file the plugin would read, without it).
   int Width() const { return Info().width; }
   int Height() const { return Info().height; }
   double Duration() const { return Info().duration; }
