@@ -358,6 +358,37 @@ class PictureChecks(unittest.TestCase):
                     with self.subTest(scene=name, pair=(a["id"], b["id"]), glyph=ch):
                         self.assertLess(min(ga[ch], gb[ch]), 0.35)
 
+    def test_a_drawn_child_is_someone_else_in_each_picture_of_a_game(self):
+        # The same boy cutting and painting reads as one picture twice: each drawn child of a game
+        # has a look (skin, hair, girl or boy) and a pose of its own.
+        import figures
+
+        def children(word):
+            return [layer for layer in word["art"].get("layers", []) if "child" in layer and layer.get("part") != "head"]
+        for name, words in self.game_pictures():
+            for a, b in itertools.combinations(words, 2):
+                for ca, cb in itertools.product(children(a), children(b)):
+                    looks = [(c.get("skin", "yellow"), c.get("hair", figures.HAIR), bool(c.get("girl"))) for c in (ca, cb)]
+                    with self.subTest(scene=name, pair=(a["id"], b["id"])):
+                        self.assertNotEqual(looks[0], looks[1], "the same child")
+                        self.assertNotEqual(ca["child"], cb["child"], "the same pose")
+
+    def test_hidden_pictures_are_solid_where_a_finger_lands(self):
+        # A found picture takes taps on its outline: a picture open at its middle (the island's sky
+        # between palm and sand) lets a tap at its centre miss.
+        if not CONTENT:
+            self.skipTest("needs TOVIK_CONTENT")
+        for name, words in self.game_pictures():
+            if not name.endswith("HideAndSeek"):
+                continue
+            for w in words:
+                with Image.open(path("Words/" + w["id"], ".png")) as f:
+                    a = np.asarray(f.convert("RGBA").getchannel("A"))
+                h, wd = a.shape
+                middle = a[h * 7 // 16:h * 9 // 16, wd * 7 // 16:wd * 9 // 16]
+                with self.subTest(scene=name, word=w["id"]):
+                    self.assertGreaterEqual((middle >= 128).mean(), 0.5)
+
     def test_backgrounds_show_no_word_of_their_unit(self):
         import pictures as P
         for u in MAN["units"]:
@@ -368,6 +399,34 @@ class PictureChecks(unittest.TestCase):
                 with self.subTest(unit=u["unit"], word=w["id"]):
                     self.assertFalse(shown & subjects, "the background shows the picture of %s" % w["id"])
                     self.assertNotIn(w["say"], scenery["draws"])
+
+    def test_a_unit_badge_shows_no_word_of_another_unit(self):
+        # The cartwheel on the actions unit's button is the acrobat of the circus unit.
+        for u in MAN["units"]:
+            for other in MAN["units"]:
+                if other is u:
+                    continue
+                for w in other["words"]:
+                    with self.subTest(unit=u["unit"], word=w["id"]):
+                        self.assertLess(glyphs(w).get(u["badge"], 0), 0.35)
+
+    def test_backgrounds_keep_out_of_the_game_rows(self):
+        # A window behind the ball or a kite over a shelf of books: a prop in the rows reads as
+        # part of the picture in front of it.
+        import pictures as P
+        top, bottom = P.GAME_BAND
+        cx0, cy0, cx1, cy1 = P.CHARACTER_BOX
+        for kind in sorted({u["scenery"] for u in MAN["units"]}):
+            for name, (x0, y0, x1, y1) in P.scenery_boxes(kind):
+                with self.subTest(scenery=kind, thing=name):
+                    self.assertTrue(y1 <= top or y0 >= bottom, (y0, y1))
+                    if name != "ring":  # the floor the character stands on
+                        self.assertTrue(x1 <= cx0 or y1 <= cy0, "behind the character")
+        tx0, ty0, tx1, ty1 = P.TITLE_BOX
+        for kind in P.SCENERY:
+            for name, (x0, y0, x1, y1) in P.scenery_boxes(kind):
+                with self.subTest(scenery=kind, thing=name):
+                    self.assertTrue(x1 <= tx0 or x0 >= tx1 or y1 <= ty0 or y0 >= ty1, "on the title")
 
     def test_settings_switches_have_their_own_pictures(self):
         # Off drawn as the close cross reads as "close": no other button may look like a switch.

@@ -379,36 +379,71 @@ def _acacia(c, x, base, s):
 
 
 # What each background shows. No picture here may be a word of the unit that uses the scenery,
-# or a game would have its answers painted behind it (the content checks compare them).
-_TREES = [("🌳", 110, 700, 200, False), ("🌳", 1820, 690, 210, False)]
+# or a game would have its answers painted behind it (the content checks compare them). Props
+# (emoji, x, base y, size, flipped) and drawn fixtures stay out of GAME_BAND and CHARACTER_BOX, so
+# nothing stands behind a game's pictures or its helper, and out of every scene's TITLE_BOX.
+GAME_BAND = (220, 870)  # y range of the game rows, on a 1920 x 1080 background
+CHARACTER_BOX = (1560, 740, 1920, 1080)
+TITLE_BOX = (520, 30, 1400, 190)
+_TREES = [("🌳", 1010, 1075, 170, False), ("🌳", 1330, 1080, 150, True)]
 SCENERY = {
-    "studio": {"far": _TREES, "near": [("🪴", 150, 1030, 150, False), ("📚", 360, 1040, 120, False)],
+    "studio": {"far": [], "near": _TREES + [("🪴", 150, 1030, 150, False), ("📚", 360, 1040, 120, False)],
                "draws": ["rainbow", "hills", "clouds", "sun"]},
-    "home": {"far": _TREES + [("🌲", 1580, 700, 160, False)],
+    "home": {"far": [("🌳", 110, 700, 200, False), ("🌳", 1820, 690, 210, False), ("🌲", 1580, 700, 160, False)],
              "near": [("🌻", 150, 1010, 150, False), ("🌷", 260, 1030, 110, False),
                       ("🌻", 1770, 1010, 150, True), ("🍄", 1640, 1030, 100, False)],
              "draws": ["rainbow", "hills", "clouds", "sun"]},
-    "hub": {"far": _TREES, "near": [("🌻", 150, 1010, 150, False), ("🍄", 1770, 1030, 110, False)],
+    "hub": {"far": [("🌳", 110, 700, 200, False), ("🌳", 1820, 690, 210, False)],
+            "near": [("🌻", 150, 1010, 150, False), ("🍄", 1770, 1030, 110, False)],
             "draws": ["hills", "clouds", "sun"]},
-    "playground": {"far": _TREES, "near": [("🛝", 200, 960, 240, False), ("🌷", 400, 1040, 90, False),
-                                            ("🌼", 500, 1050, 80, False)], "draws": ["hills", "clouds", "sun"]},
-    "circus": {"far": [], "near": [("⭐", 120, 400, 90, False), ("⭐", 1800, 380, 100, True)],
-               "draws": ["stripes", "valance", "ring", "pedestals"]},
-    "house": {"far": [("🏡", 120, 720, 200, False), ("🌳", 1820, 690, 210, False)],
-              "near": [("🌷", 150, 1030, 100, False), ("🌷", 330, 1040, 90, True)],
+    "playground": {"far": [], "near": _TREES + [("🛝", 200, 1075, 200, False), ("🌷", 400, 1040, 90, False),
+                                                 ("🌼", 500, 1050, 80, False)], "draws": ["hills", "clouds", "sun"]},
+    "circus": {"far": [], "near": [("⭐", 330, 210, 80, False), ("⭐", 1590, 210, 90, True)],
+               "fixtures": [("ring", 960, 1050)], "draws": ["stripes", "valance", "ring", "pedestals"]},
+    "house": {"far": [], "near": [("🏡", 170, 1075, 180, False), ("🌳", 1330, 1080, 160, False),
+                                  ("🌷", 380, 1040, 100, False), ("🌷", 520, 1045, 90, True)],
               "draws": ["hills", "clouds", "sun", "fence"]},
-    "savanna": {"far": [], "near": [("🌾", 140, 1030, 150, False), ("🌾", 360, 1040, 120, True),
-                                    ("🪨", 560, 1050, 100, False)], "draws": ["acacias", "hills", "sun"]},
-    "picnic": {"far": _TREES, "near": [("🧺", 480, 1010, 140, False), ("🌼", 620, 1045, 80, False)],
+    "savanna": {"far": [], "near": [("🌾", 560, 1040, 130, False), ("🌾", 700, 1050, 110, True),
+                                    ("🪨", 880, 1060, 100, False)],
+                "fixtures": [("acacia", 200, 1090, 0.75), ("acacia", 1380, 1095, 0.65)],
+                "draws": ["acacias", "hills", "sun"]},
+    "picnic": {"far": [], "near": _TREES + [("🧺", 480, 1010, 140, False), ("🌼", 620, 1045, 80, False)],
                "draws": ["blanket", "hills", "clouds", "sun"]},
-    "travel": {"far": _TREES, "near": [("🌷", 420, 1040, 90, False), ("🌼", 520, 1050, 80, False)],
-               "draws": ["signpost", "hills", "clouds", "sun"]},
-    "toyroom": {"far": [], "near": [("📚", 1690, 642, 110, False), ("🪴", 1840, 642, 120, False),
+    "travel": {"far": [], "near": _TREES + [("🌷", 420, 1040, 90, False), ("🌼", 520, 1050, 80, False)],
+               "fixtures": [("signpost", 220, 1100)], "draws": ["signpost", "hills", "clouds", "sun"]},
+    "toyroom": {"far": [], "near": [("📚", 1450, 190, 100, False), ("🪴", 1600, 190, 110, False),
                                     ("🧦", 200, 1040, 90, False)],
+                "fixtures": [("window", 250, 40, 470, 210), ("shelf", 1380, 190, 1680, 210)],
                 "draws": ["wallpaper", "window", "shelf", "floor", "rug"]},
     "stage": {"far": [], "near": [("🎵", 330, 380, 120, False), ("🎶", 1600, 330, 140, False),
-                                  ("⭐", 960, 200, 90, False)], "draws": ["curtains", "spotlights"]},
+                                  ("⭐", 960, 1065, 70, False)], "draws": ["curtains", "spotlights"]},
 }
+
+
+def fixture_box(f):
+    """The box (x0, y0, x1, y1) a drawn fixture covers."""
+    name = f[0]
+    if name == "acacia":
+        x, base, s = f[1:]
+        return (x - 160 * s, base - 255 * s, x + 250 * s, base)
+    if name == "signpost":
+        x, base = f[1:]
+        return (x - 120, base - 220, x + 120, base)
+    if name == "ring":
+        cx, cy = f[1:]
+        return (cx - 888, cy - 172, cx + 888, cy + 110)
+    return tuple(f[1:])
+
+
+def scenery_boxes(kind):
+    """Every prop and fixture of a scenery with the box it covers."""
+    sc = SCENERY[kind]
+    out = [(p[0], (p[1] - p[3] / 2, p[2] - p[3], p[1] + p[3] / 2, p[2])) for p in sc["far"] + sc["near"]]
+    return out + [(f[0], fixture_box(f)) for f in sc.get("fixtures", [])]
+
+
+def _fixtures(kind):
+    return {f[0]: f[1:] for f in SCENERY[kind].get("fixtures", [])}
 
 
 def scenery(kind, colors, w=1920, h=1080, seed=1):
@@ -443,17 +478,15 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
     # far props sit on the far hills, slightly hazy
     far = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     _props(far, SCENERY[kind]["far"], rng)
-    if kind == "savanna":
-        cc = Canvas(w, h)
-        _acacia(cc, 170, 720, 1.1)
-        _acacia(cc, 1790, 700, 1.0)
-        far.alpha_composite(cc.done())
     im.alpha_composite(far)
 
     c = Canvas(w, h)
     _hill(c, w, h, 860, 45, 1.1, rng.uniform(0, 6), hill_near, lighter(hill_near, 0.18))
     if kind == "travel":
-        _signpost(c, 230, 1000)
+        _signpost(c, *_fixtures(kind)["signpost"])
+    if kind == "savanna":
+        for f in SCENERY[kind]["fixtures"]:
+            _acacia(c, *f[1:])
     if kind == "picnic":
         _blanket(c, 60, 560, 900, 1060)
     if kind == "house":
@@ -490,7 +523,7 @@ def _bigtop(im, rng):
         c.ellipse((i - 60, -40, i + 60, 50), (214, 40, 57, 255) if (i // 120) % 2 else (255, 205, 60, 255))
     im.alpha_composite(c.done())
     c = Canvas(w, h)
-    _ring(c, 960, 960)
+    _ring(c, *_fixtures("circus")["ring"])
     im.alpha_composite(c.done())
     _props(im, SCENERY["circus"]["near"], rng)
     return im.convert("RGB").convert("RGBA")
@@ -502,12 +535,15 @@ def _toyroom(im, colors, rng):
     # wallpaper stripes, a window with sky, a shelf of toys, a wooden floor and a rug
     for i in range(0, w, 120):
         c.rect((i, 0, i + 60, 760), (255, 255, 255, 60))
-    c.rrect((-30, 430, 250, 700), 26, (255, 255, 255, 255))
-    c.rrect((-10, 450, 230, 680), 18, (140, 205, 255, 255))
-    c.rect((104, 450, 120, 680), (255, 255, 255, 255))
-    c.rect((-10, 556, 230, 572), (255, 255, 255, 255))
-    _cloud(c, 40, 510, 0.35)
-    c.rrect((1640, 640, 1960, 664), 8, (170, 110, 70, 255))
+    fx = _fixtures("toyroom")
+    x0, y0, x1, y1 = fx["window"]
+    mx, my = (x0 + x1) / 2, (y0 + y1) / 2
+    c.rrect((x0, y0, x1, y1), 22, (255, 255, 255, 255))
+    c.rrect((x0 + 16, y0 + 16, x1 - 16, y1 - 16), 14, (140, 205, 255, 255))
+    c.rect((mx - 7, y0 + 16, mx + 7, y1 - 16), (255, 255, 255, 255))
+    c.rect((x0 + 16, my - 7, x1 - 16, my + 7), (255, 255, 255, 255))
+    _cloud(c, x0 + 50, y0 + 60, 0.3)
+    c.rrect(fx["shelf"], 8, (170, 110, 70, 255))
     c.rect((0, 760, w, h), (214, 160, 110, 255))
     for i in range(0, w, 160):
         c.rect((i, 760, i + 6, h), (190, 138, 92, 255))
