@@ -29,9 +29,9 @@ for f in ./usr/bin/tovik \
   ./usr/share/tovik/content/templates/SettingsPanel.json; do
   grep -qxF "$f" <<<"$files" || fail "missing $f"
 done
-plugin='lib/([^/]+/)?tovik/libtovik_ffmpeg\.so'
+plugin='lib/[^/]+/tovik/libtovik_ffmpeg\.so'
 grep -qE "^\./usr/$plugin\$" <<<"$files" || fail "missing the video plugin under ./usr/lib"
-allowed='^\./(usr/(bin/|bin/tovik|lib/|lib/[^/]+/|lib/([^/]+/)?tovik/|'"$plugin"'|share/|share/doc/|share/doc/tovik(/.*)?|share/(applications|metainfo|man|icons|lintian|tovik)(/.*)?)?)?$'
+allowed='^\./(usr/(bin/|bin/tovik|lib/|lib/[^/]+/|lib/[^/]+/tovik/|'"$plugin"'|share/|share/doc/|share/doc/tovik(/.*)?|share/(applications|metainfo|man|icons|lintian|tovik)(/.*)?)?)?$'
 stray=$(grep -vE "$allowed" <<<"$files" || true)
 [[ -z "$stray" ]] || fail "files outside the app's folders: $stray"
 
