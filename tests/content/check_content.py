@@ -411,22 +411,19 @@ class PictureChecks(unittest.TestCase):
                         self.assertLess(glyphs(w).get(u["badge"], 0), 0.35)
 
     def test_backgrounds_keep_out_of_the_game_rows(self):
-        # A window behind the ball or a kite over a shelf of books: a prop in the rows reads as
-        # part of the picture in front of it.
+        # A window behind the ball or a kite over a shelf of books: a prop where the games put
+        # their pictures reads as part of the picture in front of it.
         import pictures as P
-        top, bottom = P.GAME_BAND
-        cx0, cy0, cx1, cy1 = P.CHARACTER_BOX
-        for kind in sorted({u["scenery"] for u in MAN["units"]}):
-            for name, (x0, y0, x1, y1) in P.scenery_boxes(kind):
+
+        def meet(a, b):
+            return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+        units = {u["scenery"] for u in MAN["units"]}
+        for kind in sorted(P.SCENERY):
+            for name, box in P.scenery_boxes(kind):
                 with self.subTest(scenery=kind, thing=name):
-                    self.assertTrue(y1 <= top or y0 >= bottom, (y0, y1))
-                    if name != "ring":  # the floor the character stands on
-                        self.assertTrue(x1 <= cx0 or y1 <= cy0, "behind the character")
-        tx0, ty0, tx1, ty1 = P.TITLE_BOX
-        for kind in P.SCENERY:
-            for name, (x0, y0, x1, y1) in P.scenery_boxes(kind):
-                with self.subTest(scenery=kind, thing=name):
-                    self.assertTrue(x1 <= tx0 or x0 >= tx1 or y1 <= ty0 or y0 >= ty1, "on the title")
+                    if kind in units:
+                        self.assertFalse(meet(box, P.GAME_AREA), "in the game area")
+                    self.assertFalse(any(meet(box, b) for b in [P.TITLE_BOX] + P.TOP_BUTTONS), "on the title or a button")
 
     def test_settings_switches_have_their_own_pictures(self):
         # Off drawn as the close cross reads as "close": no other button may look like a switch.
@@ -506,6 +503,7 @@ class ManifestChecks(unittest.TestCase):
             (lambda m: m.__setitem__("aboutHost", "https://tovik.app/x"), "aboutHost"),
             (lambda m: m["games"]["Unit1Game1ZebraPelmanism"].reverse(), "Cutting"),
             (lambda m: m["units"][1]["words"][7]["art"]["layers"][1].__setitem__("child", "fly"), "no pose 'fly'"),
+            (lambda m: m["units"][1]["words"][7]["art"]["layers"][1].__setitem__("skin", "green"), "no skin 'green'"),
             (lambda m: m["units"][1]["words"][7]["art"]["layers"][0].__setitem__("emoji", "⚽"), "exactly one of"),
             (lambda m: m["units"][4]["words"][0]["art"]["layers"].append({"shape": "moon"}), "no shape 'moon'"),
         ]

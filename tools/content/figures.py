@@ -81,6 +81,8 @@ def child(pose, shirt="#f06e00", trousers="#3f6fd1", hair=HAIR, shoes="#5d4037",
     def leg(hip, knee, end):
         s = [_poly([hip, knee, end], trousers, 9)]
         dirx = 1 if end[0] >= hip[0] - 1 else -1
+        if shoes == "none":  # the feet are in something drawn over them (roller skates)
+            return "".join(s)
         s.append('<ellipse cx="%.2f" cy="%.2f" rx="7" ry="4.2" fill="%s"/>' % (end[0] + 2.5 * dirx, end[1] + 2, shoes))
         return "".join(s)
 

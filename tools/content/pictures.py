@@ -380,14 +380,15 @@ def _acacia(c, x, base, s):
 
 # What each background shows. No picture here may be a word of the unit that uses the scenery,
 # or a game would have its answers painted behind it (the content checks compare them). Props
-# (emoji, x, base y, size, flipped) and drawn fixtures stay out of GAME_BAND and CHARACTER_BOX, so
-# nothing stands behind a game's pictures or its helper, and out of every scene's TITLE_BOX.
-GAME_BAND = (220, 870)  # y range of the game rows, on a 1920 x 1080 background
-CHARACTER_BOX = (1560, 740, 1920, 1080)
-TITLE_BOX = (520, 30, 1400, 190)
-_TREES = [("🌳", 1010, 1075, 170, False), ("🌳", 1330, 1080, 150, True)]
+# (emoji, x, base y, size, flipped) and drawn fixtures keep out of GAME_AREA, where the games put
+# their pictures, panels and covers (measured on screenshots of all the games), and out of the
+# title and the top buttons: a thing behind a picture reads as part of it.
+GAME_AREA = (228, 156, 1700, 990)  # on a 1920 x 1080 background
+TITLE_BOX = (440, 0, 1480, 156)  # the longest title, "Daily activities 5: Drag and drop"
+TOP_BUTTONS = [(0, 0, 390, 200), (1720, 0, 1920, 200)]
+_TREES = [("🌳", 112, 760, 170, False), ("🌳", 1808, 750, 180, False)]
 SCENERY = {
-    "studio": {"far": [], "near": _TREES + [("🪴", 150, 1030, 150, False), ("📚", 360, 1040, 120, False)],
+    "studio": {"far": _TREES, "near": [("🪴", 140, 1040, 140, False), ("📚", 1810, 1045, 110, False)],
                "draws": ["rainbow", "hills", "clouds", "sun"]},
     "home": {"far": [("🌳", 110, 700, 200, False), ("🌳", 1820, 690, 210, False), ("🌲", 1580, 700, 160, False)],
              "near": [("🌻", 150, 1010, 150, False), ("🌷", 260, 1030, 110, False),
@@ -396,50 +397,50 @@ SCENERY = {
     "hub": {"far": [("🌳", 110, 700, 200, False), ("🌳", 1820, 690, 210, False)],
             "near": [("🌻", 150, 1010, 150, False), ("🍄", 1770, 1030, 110, False)],
             "draws": ["hills", "clouds", "sun"]},
-    "playground": {"far": [], "near": _TREES + [("🛝", 200, 1075, 200, False), ("🌷", 400, 1040, 90, False),
-                                                 ("🌼", 500, 1050, 80, False)], "draws": ["hills", "clouds", "sun"]},
-    "circus": {"far": [], "near": [("⭐", 330, 210, 80, False), ("⭐", 1590, 210, 90, True)],
+    "playground": {"far": _TREES, "near": [("🛝", 112, 1070, 180, False), ("🌷", 1790, 1050, 90, False),
+                                           ("🌼", 1868, 1058, 70, False)], "draws": ["hills", "clouds", "sun"]},
+    "circus": {"far": [], "near": [("⭐", 112, 420, 90, False), ("⭐", 1808, 400, 100, True)],
                "fixtures": [("ring", 960, 1050)], "draws": ["stripes", "valance", "ring", "pedestals"]},
-    "house": {"far": [], "near": [("🏡", 170, 1075, 180, False), ("🌳", 1330, 1080, 160, False),
-                                  ("🌷", 380, 1040, 100, False), ("🌷", 520, 1045, 90, True)],
+    "house": {"far": [], "near": [("🏡", 114, 1075, 170, False), ("🌳", 1808, 760, 180, False),
+                                  ("🌷", 1790, 1050, 90, False), ("🌷", 1868, 1058, 70, True)],
               "draws": ["hills", "clouds", "sun", "fence"]},
-    "savanna": {"far": [], "near": [("🌾", 560, 1040, 130, False), ("🌾", 700, 1050, 110, True),
-                                    ("🪨", 880, 1060, 100, False)],
-                "fixtures": [("acacia", 200, 1090, 0.75), ("acacia", 1380, 1095, 0.65)],
+    "savanna": {"far": [], "near": [("🌾", 1795, 1050, 110, False), ("🪨", 1868, 1062, 70, False)],
+                "fixtures": [("acacia", 112, 1080, 0.6), ("acacia", 1800, 760, 0.6)],
                 "draws": ["acacias", "hills", "sun"]},
-    "picnic": {"far": [], "near": _TREES + [("🧺", 480, 1010, 140, False), ("🌼", 620, 1045, 80, False)],
-               "draws": ["blanket", "hills", "clouds", "sun"]},
-    "travel": {"far": [], "near": _TREES + [("🌷", 420, 1040, 90, False), ("🌼", 520, 1050, 80, False)],
-               "fixtures": [("signpost", 220, 1100)], "draws": ["signpost", "hills", "clouds", "sun"]},
-    "toyroom": {"far": [], "near": [("📚", 1450, 190, 100, False), ("🪴", 1600, 190, 110, False),
-                                    ("🧦", 200, 1040, 90, False)],
-                "fixtures": [("window", 250, 40, 470, 210), ("shelf", 1380, 190, 1680, 210)],
+    "picnic": {"far": _TREES, "near": [("🧺", 112, 1060, 130, False), ("🌼", 1808, 1050, 80, False)],
+               "fixtures": [("blanket", 0, 995, 470, 1080)], "draws": ["blanket", "hills", "clouds", "sun"]},
+    "travel": {"far": _TREES, "near": [("🌷", 1790, 1050, 90, False), ("🌼", 1868, 1058, 70, False)],
+               "fixtures": [("signpost", 108, 1100)], "draws": ["signpost", "hills", "clouds", "sun"]},
+    "toyroom": {"far": [], "near": [("📚", 1762, 560, 90, False), ("🪴", 1866, 560, 90, False),
+                                    ("🧦", 112, 1050, 90, False)],
+                "fixtures": [("window", 24, 300, 204, 520), ("shelf", 1706, 560, 1930, 580)],
                 "draws": ["wallpaper", "window", "shelf", "floor", "rug"]},
     "stage": {"far": [], "near": [("🎵", 330, 380, 120, False), ("🎶", 1600, 330, 140, False),
                                   ("⭐", 960, 1065, 70, False)], "draws": ["curtains", "spotlights"]},
 }
 
 
-def fixture_box(f):
-    """The box (x0, y0, x1, y1) a drawn fixture covers."""
+def fixture_boxes(f):
+    """The boxes (x0, y0, x1, y1) a drawn fixture covers with things that stand up; the ring's
+    floor lies flat under everything, only its pedestals count."""
     name = f[0]
     if name == "acacia":
         x, base, s = f[1:]
-        return (x - 160 * s, base - 255 * s, x + 250 * s, base)
+        return [(x - 160 * s, base - 255 * s, x + 170 * s, base)]
     if name == "signpost":
         x, base = f[1:]
-        return (x - 120, base - 220, x + 120, base)
+        return [(x - 120, base - 220, x + 120, base)]
     if name == "ring":
         cx, cy = f[1:]
-        return (cx - 888, cy - 172, cx + 888, cy + 110)
-    return tuple(f[1:])
+        return [(x - 68, cy - 172, x + 68, cy - 50) for x in (cx - 820, cx + 820)]
+    return [tuple(f[1:])]
 
 
 def scenery_boxes(kind):
     """Every prop and fixture of a scenery with the box it covers."""
     sc = SCENERY[kind]
     out = [(p[0], (p[1] - p[3] / 2, p[2] - p[3], p[1] + p[3] / 2, p[2])) for p in sc["far"] + sc["near"]]
-    return out + [(f[0], fixture_box(f)) for f in sc.get("fixtures", [])]
+    return out + [(f[0], box) for f in sc.get("fixtures", []) for box in fixture_boxes(f)]
 
 
 def _fixtures(kind):
@@ -488,7 +489,8 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
         for f in SCENERY[kind]["fixtures"]:
             _acacia(c, *f[1:])
     if kind == "picnic":
-        _blanket(c, 60, 560, 900, 1060)
+        x0, y0, x1, y1 = _fixtures(kind)["blanket"]
+        _blanket(c, x0, x1, y0, y1)
     if kind == "house":
         for i in range(24):
             x = 40 + i * 80
