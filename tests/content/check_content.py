@@ -358,6 +358,37 @@ class PictureChecks(unittest.TestCase):
                     with self.subTest(scene=name, pair=(a["id"], b["id"]), glyph=ch):
                         self.assertLess(min(ga[ch], gb[ch]), 0.35)
 
+    def test_a_drawn_child_is_someone_else_in_each_picture_of_a_game(self):
+        # The same boy cutting and painting reads as one picture twice: each drawn child of a game
+        # has a look (skin, hair, girl or boy) and a pose of its own.
+        import figures
+
+        def children(word):
+            return [layer for layer in word["art"].get("layers", []) if "child" in layer and layer.get("part") != "head"]
+        for name, words in self.game_pictures():
+            for a, b in itertools.combinations(words, 2):
+                for ca, cb in itertools.product(children(a), children(b)):
+                    looks = [(c.get("skin", "yellow"), c.get("hair", figures.HAIR), bool(c.get("girl"))) for c in (ca, cb)]
+                    with self.subTest(scene=name, pair=(a["id"], b["id"])):
+                        self.assertNotEqual(looks[0], looks[1], "the same child")
+                        self.assertNotEqual(ca["child"], cb["child"], "the same pose")
+
+    def test_hidden_pictures_are_solid_where_a_finger_lands(self):
+        # A found picture takes taps on its outline: a picture open at its middle (the island's sky
+        # between palm and sand) lets a tap at its centre miss.
+        if not CONTENT:
+            self.skipTest("needs TOVIK_CONTENT")
+        for name, words in self.game_pictures():
+            if not name.endswith("HideAndSeek"):
+                continue
+            for w in words:
+                with Image.open(path("Words/" + w["id"], ".png")) as f:
+                    a = np.asarray(f.convert("RGBA").getchannel("A"))
+                h, wd = a.shape
+                middle = a[h * 7 // 16:h * 9 // 16, wd * 7 // 16:wd * 9 // 16]
+                with self.subTest(scene=name, word=w["id"]):
+                    self.assertGreaterEqual((middle >= 128).mean(), 0.5)
+
     def test_backgrounds_show_no_word_of_their_unit(self):
         import pictures as P
         for u in MAN["units"]:
@@ -368,6 +399,31 @@ class PictureChecks(unittest.TestCase):
                 with self.subTest(unit=u["unit"], word=w["id"]):
                     self.assertFalse(shown & subjects, "the background shows the picture of %s" % w["id"])
                     self.assertNotIn(w["say"], scenery["draws"])
+
+    def test_a_unit_badge_shows_no_word_of_another_unit(self):
+        # The cartwheel on the actions unit's button is the acrobat of the circus unit.
+        for u in MAN["units"]:
+            for other in MAN["units"]:
+                if other is u:
+                    continue
+                for w in other["words"]:
+                    with self.subTest(unit=u["unit"], word=w["id"]):
+                        self.assertLess(glyphs(w).get(u["badge"], 0), 0.35)
+
+    def test_backgrounds_keep_out_of_the_game_rows(self):
+        # A window behind the ball or a kite over a shelf of books: a prop where the games put
+        # their pictures reads as part of the picture in front of it.
+        import pictures as P
+
+        def meet(a, b):
+            return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+        units = {u["scenery"] for u in MAN["units"]}
+        for kind in sorted(P.SCENERY):
+            for name, box in P.scenery_boxes(kind):
+                with self.subTest(scenery=kind, thing=name):
+                    if kind in units:
+                        self.assertFalse(meet(box, P.GAME_AREA), "in the game area")
+                    self.assertFalse(any(meet(box, b) for b in [P.TITLE_BOX] + P.TOP_BUTTONS), "on the title or a button")
 
     def test_settings_switches_have_their_own_pictures(self):
         # Off drawn as the close cross reads as "close": no other button may look like a switch.
@@ -447,6 +503,7 @@ class ManifestChecks(unittest.TestCase):
             (lambda m: m.__setitem__("aboutHost", "https://tovik.app/x"), "aboutHost"),
             (lambda m: m["games"]["Unit1Game1ZebraPelmanism"].reverse(), "Cutting"),
             (lambda m: m["units"][1]["words"][7]["art"]["layers"][1].__setitem__("child", "fly"), "no pose 'fly'"),
+            (lambda m: m["units"][1]["words"][7]["art"]["layers"][1].__setitem__("skin", "green"), "no skin 'green'"),
             (lambda m: m["units"][1]["words"][7]["art"]["layers"][0].__setitem__("emoji", "⚽"), "exactly one of"),
             (lambda m: m["units"][4]["words"][0]["art"]["layers"].append({"shape": "moon"}), "no shape 'moon'"),
         ]

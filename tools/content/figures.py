@@ -9,6 +9,10 @@ import svg
 SKIN = "#ffca28"
 SKIN_SHADE = "#e59600"
 HAIR = "#6d4c41"
+# Skin tones as (skin, shade): the emoji yellow and three of the people tones beside it, so that the
+# children of one game can be told apart at a glance.
+SKINS = {"yellow": (SKIN, SKIN_SHADE), "light": ("#f7d7b5", "#d9a878"), "medium": ("#c8905c", "#a06a3a"),
+         "dark": ("#8a5a3b", "#66402a")}
 INK = "#404040"
 
 # Hand and foot targets (x, y) from the middle of the hips, y down; a figure is 94 units tall,
@@ -25,6 +29,8 @@ POSES = {
     "dress": {"hands": [(-17, -50), (17, -50)], "feet": [(-6, 30), (6, 30)]},
     "paint": {"hands": [(-18, -14), (24, -36)], "feet": [(-6, 30), (6, 30)]},
     "cut": {"hands": [(-20, -22), (24, -20)], "feet": [(-6, 30), (6, 30)]},
+    # cross-legged on the floor: knees out to the sides, feet tucked in under the middle
+    "sit": {"hands": [(-12, -22), (12, -22)], "feet": [(0, 17), (1, 17)], "bend": [1, -1]},
     "play": {"hands": [(-22, -40), (22, -40)], "feet": [(-12, 30), (12, 30)], "face": "open"},
 }
 ARM = (13.0, 12.0)
@@ -50,19 +56,22 @@ def _poly(pts, color, width):
             'stroke-linejoin="round"/>' % (" ".join("%.2f,%.2f" % p for p in pts), color, width))
 
 
-def child(pose, shirt="#f06e00", trousers="#3f6fd1", hair=HAIR, shoes="#5d4037", girl=False, part="all"):
+def child(pose, shirt="#f06e00", trousers="#3f6fd1", hair=HAIR, shoes="#5d4037", girl=False, part="all",
+          skin="yellow"):
     """SVG of a child (origin at the hips) in one of POSES; `part` "head" draws only the head, to
     put it in front of something the child holds (a shirt being pulled on)."""
     p = POSES[pose]
+    tone, shade = SKINS[skin]
     out = []
     if part == "head":
-        return '<g transform="translate(0 %g) rotate(%g 0 0)">%s</g>' % (-p.get("lift", 0), p.get("tilt", 0),
-                                                                       _head(p.get("face", "smile"), hair, girl))
+        return '<g transform="translate(0 %g) rotate(%g 0 0)">%s</g>' % (
+            -p.get("lift", 0), p.get("tilt", 0), _head(p.get("face", "smile"), hair, girl, tone, shade))
     shoulders = [(-9.5, -31), (9.5, -31)]
     hips = [(-5.5, 0), (5.5, 0)]
     legs = []
     for i, (hip, foot) in enumerate(zip(hips, p["feet"])):
-        knee, end = _joint(hip, foot, LEG, 1 if foot[0] >= hip[0] else -1)
+        bend = p["bend"][i] if "bend" in p else (1 if foot[0] >= hip[0] else -1)
+        knee, end = _joint(hip, foot, LEG, bend)
         legs.append((hip, knee, end))
     arms = []
     for i, (sh, hand) in enumerate(zip(shoulders, p["hands"])):
@@ -72,38 +81,40 @@ def child(pose, shirt="#f06e00", trousers="#3f6fd1", hair=HAIR, shoes="#5d4037",
     def leg(hip, knee, end):
         s = [_poly([hip, knee, end], trousers, 9)]
         dirx = 1 if end[0] >= hip[0] - 1 else -1
+        if shoes == "none":  # the feet are in something drawn over them (roller skates)
+            return "".join(s)
         s.append('<ellipse cx="%.2f" cy="%.2f" rx="7" ry="4.2" fill="%s"/>' % (end[0] + 2.5 * dirx, end[1] + 2, shoes))
         return "".join(s)
 
     def arm(sh, elbow, end):
         mid = (sh[0] + (elbow[0] - sh[0]) * 0.55, sh[1] + (elbow[1] - sh[1]) * 0.55)
-        return (_poly([sh, elbow, end], SKIN, 6.5) + _poly([sh, mid], shirt, 8)
-                + '<circle cx="%.2f" cy="%.2f" r="4.3" fill="%s"/>' % (end[0], end[1], SKIN))
+        return (_poly([sh, elbow, end], tone, 6.5) + _poly([sh, mid], shirt, 8)
+                + '<circle cx="%.2f" cy="%.2f" r="4.3" fill="%s"/>' % (end[0], end[1], tone))
 
     out.append(leg(*legs[0]))
     out.append(leg(*legs[1]))
     # neck behind the collar, shorts over the hips, shirt over the body
-    out.append('<rect x="-3.2" y="-39" width="6.4" height="7" rx="2" fill="%s"/>' % SKIN_SHADE)
+    out.append('<rect x="-3.2" y="-39" width="6.4" height="7" rx="2" fill="%s"/>' % shade)
     out.append('<rect x="-11.5" y="-8" width="23" height="12" rx="5" fill="%s"/>' % trousers)
     out.append('<path d="M-11 -33 Q0 -37 11 -33 L12.5 -4 Q0 0 -12.5 -4 Z" fill="%s"/>' % shirt)
     out.append('<path d="M-4 -34 Q0 -30 4 -34" fill="none" stroke="%s" stroke-width="1.6" stroke-linecap="round" '
                'opacity="0.35"/>' % INK)
     out.append(arm(*arms[0]))
     out.append(arm(*arms[1]))
-    out.append(_head(p.get("face", "smile"), hair, girl))
+    out.append(_head(p.get("face", "smile"), hair, girl, tone, shade))
     body = "".join(out)
     lift = p.get("lift", 0)
     return '<g transform="translate(0 %g) rotate(%g 0 0)">%s</g>' % (-lift, p.get("tilt", 0), body)
 
 
-def _head(face, hair, girl):
+def _head(face, hair, girl, tone=SKIN, shade=SKIN_SHADE):
     s = []
     if girl:
         s.append('<circle cx="-15" cy="-47" r="5.5" fill="%s"/><circle cx="15" cy="-47" r="5.5" fill="%s"/>' % (hair, hair))
     s.append('<ellipse cx="0" cy="-53" rx="15.5" ry="14" fill="%s"/>' % hair)
     s.append('<circle cx="-14.2" cy="-48.5" r="3.2" fill="%s"/><circle cx="14.2" cy="-48.5" r="3.2" fill="%s"/>'
-             % (SKIN_SHADE, SKIN_SHADE))
-    s.append('<circle cx="0" cy="-49" r="14" fill="%s"/>' % SKIN)
+             % (shade, shade))
+    s.append('<circle cx="0" cy="-49" r="14" fill="%s"/>' % tone)
     s.append('<path d="M-14.5 -50 Q-14 -66 0 -66 Q14 -66 14.5 -50 Q11 -58 3 -58 Q-2 -55 -7 -58 Q-12 -57 -14.5 -50 Z" '
              'fill="%s"/>' % hair)
     if face == "sleep":
@@ -262,6 +273,29 @@ def _water(w=80):
             'opacity="0.9"/>' % (-w / 2, -w / 2))
 
 
+def _branch(w=90):
+    """A bough with a few leaves, for birds to perch on."""
+    return ('<path d="M%g 4 Q0 -4 %g 2" fill="none" stroke="#795548" stroke-width="6" stroke-linecap="round"/>'
+            '<path d="M%g 1 q8 -3 12 -12" fill="none" stroke="#795548" stroke-width="3.4" stroke-linecap="round"/>'
+            '<ellipse cx="%g" cy="-12" rx="7" ry="3.6" fill="#66bb6a" transform="rotate(-40 %g -12)"/>'
+            '<ellipse cx="%g" cy="6" rx="7" ry="3.6" fill="#43a047" transform="rotate(30 %g 6)"/>'
+            '<ellipse cx="%g" cy="-3" rx="6" ry="3.2" fill="#66bb6a" transform="rotate(-20 %g -3)"/>'
+            % (-w / 2, w / 2, w * 0.18, w * 0.18 + 12, w * 0.18 + 12, -w * 0.3, -w * 0.3, w * 0.45, w * 0.45))
+
+
+def _stone(w=40):
+    """A boulder with a flat foot and a lit face, for an animal to rest against."""
+    k = w / 40
+    pts = [(-20, 0), (-17, -14), (-8, -22), (6, -21), (16, -12), (20, 0)]
+    lit = [(-8, -22), (6, -21), (2, -12), (-12, -10), (-17, -14)]
+
+    def path(ps):
+        return " ".join("%s%.1f %.1f" % ("M" if n == 0 else "L", x * k, y * k) for n, (x, y) in enumerate(ps)) + " Z"
+    return ('<path d="%s" fill="#a1887f"/><path d="%s" fill="#bcaaa4"/>'
+            '<path d="M%g 0 H%g" stroke="#8d6e63" stroke-width="2" stroke-linecap="round"/>'
+            % (path(pts), path(lit), -19 * k, 19 * k))
+
+
 def _tray():
     return ('<rect x="-46" y="-26" width="92" height="52" rx="10" fill="#4db6ac"/>'
             '<rect x="-42" y="-22" width="84" height="44" rx="8" fill="#80cbc4"/>')
@@ -271,6 +305,7 @@ SHAPES = {
     "motion": _motion, "burst": _burst, "hoparc": _hop_arc, "shadow": _shadow, "table": _table, "easel": _easel, "paper": _paper,
     "glue": _glue, "strip": _cut_strip, "blocks": _blocks, "sink": _sink, "ticket": _ticket, "dunes": _dunes,
     "lake": _lake, "barn": _barn, "fence": _fence, "ground": _ground, "water": _water, "tray": _tray,
+    "branch": _branch, "stone": _stone,
 }
 
 
@@ -285,7 +320,7 @@ def compose(layers):
             sc.emoji(layer["emoji"], x, y, layer.get("size", 40), rotate=rot, flip=layer.get("flip", False))
             continue
         if "child" in layer:
-            opts = {k: layer[k] for k in ("shirt", "trousers", "hair", "shoes", "girl", "part") if k in layer}
+            opts = {k: layer[k] for k in ("shirt", "trousers", "hair", "shoes", "girl", "part", "skin") if k in layer}
             body = child(layer["child"], **opts)
         elif "shape" in layer:
             if layer["shape"] not in SHAPES:

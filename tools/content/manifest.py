@@ -180,6 +180,8 @@ def layer_problem(layer):
         return "needs exactly one of 'emoji', 'child', 'shape'"
     if "child" in layer and layer["child"] not in figures.POSES:
         return "no pose %r (poses: %s)" % (layer["child"], ", ".join(sorted(figures.POSES)))
+    if "child" in layer and layer.get("skin", "yellow") not in figures.SKINS:
+        return "no skin %r (skins: %s)" % (layer["skin"], ", ".join(sorted(figures.SKINS)))
     if "shape" in layer and layer["shape"] not in figures.SHAPES:
         return "no shape %r (shapes: %s)" % (layer["shape"], ", ".join(sorted(figures.SHAPES)))
     at = layer.get("at", [50, 50])

@@ -379,36 +379,72 @@ def _acacia(c, x, base, s):
 
 
 # What each background shows. No picture here may be a word of the unit that uses the scenery,
-# or a game would have its answers painted behind it (the content checks compare them).
-_TREES = [("🌳", 110, 700, 200, False), ("🌳", 1820, 690, 210, False)]
+# or a game would have its answers painted behind it (the content checks compare them). Props
+# (emoji, x, base y, size, flipped) and drawn fixtures keep out of GAME_AREA, where the games put
+# their pictures, panels and covers (measured on screenshots of all the games), and out of the
+# title and the top buttons: a thing behind a picture reads as part of it.
+GAME_AREA = (228, 156, 1700, 990)  # on a 1920 x 1080 background
+TITLE_BOX = (440, 0, 1480, 156)  # the longest title, "Daily activities 5: Drag and drop"
+TOP_BUTTONS = [(0, 0, 390, 200), (1720, 0, 1920, 200)]
+_TREES = [("🌳", 112, 760, 170, False), ("🌳", 1808, 750, 180, False)]
 SCENERY = {
-    "studio": {"far": _TREES, "near": [("🪴", 150, 1030, 150, False), ("📚", 360, 1040, 120, False)],
+    "studio": {"far": _TREES, "near": [("🪴", 140, 1040, 140, False), ("📚", 1810, 1045, 110, False)],
                "draws": ["rainbow", "hills", "clouds", "sun"]},
-    "home": {"far": _TREES + [("🌲", 1580, 700, 160, False)],
+    "home": {"far": [("🌳", 110, 700, 200, False), ("🌳", 1820, 690, 210, False), ("🌲", 1580, 700, 160, False)],
              "near": [("🌻", 150, 1010, 150, False), ("🌷", 260, 1030, 110, False),
                       ("🌻", 1770, 1010, 150, True), ("🍄", 1640, 1030, 100, False)],
              "draws": ["rainbow", "hills", "clouds", "sun"]},
-    "hub": {"far": _TREES, "near": [("🌻", 150, 1010, 150, False), ("🍄", 1770, 1030, 110, False)],
+    "hub": {"far": [("🌳", 110, 700, 200, False), ("🌳", 1820, 690, 210, False)],
+            "near": [("🌻", 150, 1010, 150, False), ("🍄", 1770, 1030, 110, False)],
             "draws": ["hills", "clouds", "sun"]},
-    "playground": {"far": _TREES, "near": [("🛝", 200, 960, 240, False), ("🌷", 400, 1040, 90, False),
-                                            ("🌼", 500, 1050, 80, False)], "draws": ["hills", "clouds", "sun"]},
-    "circus": {"far": [], "near": [("⭐", 120, 400, 90, False), ("⭐", 1800, 380, 100, True)],
-               "draws": ["stripes", "valance", "ring", "pedestals"]},
-    "house": {"far": [("🏡", 120, 720, 200, False), ("🌳", 1820, 690, 210, False)],
-              "near": [("🌷", 150, 1030, 100, False), ("🌷", 330, 1040, 90, True)],
+    "playground": {"far": _TREES, "near": [("🛝", 112, 1070, 180, False), ("🌷", 1790, 1050, 90, False),
+                                           ("🌼", 1868, 1058, 70, False)], "draws": ["hills", "clouds", "sun"]},
+    "circus": {"far": [], "near": [("⭐", 112, 420, 90, False), ("⭐", 1808, 400, 100, True)],
+               "fixtures": [("ring", 960, 1050)], "draws": ["stripes", "valance", "ring", "pedestals"]},
+    "house": {"far": [], "near": [("🏡", 114, 1075, 170, False), ("🌳", 1808, 760, 180, False),
+                                  ("🌷", 1790, 1050, 90, False), ("🌷", 1868, 1058, 70, True)],
               "draws": ["hills", "clouds", "sun", "fence"]},
-    "savanna": {"far": [], "near": [("🌾", 140, 1030, 150, False), ("🌾", 360, 1040, 120, True),
-                                    ("🪨", 560, 1050, 100, False)], "draws": ["acacias", "hills", "sun"]},
-    "picnic": {"far": _TREES, "near": [("🧺", 480, 1010, 140, False), ("🌼", 620, 1045, 80, False)],
-               "draws": ["blanket", "hills", "clouds", "sun"]},
-    "travel": {"far": _TREES, "near": [("🌷", 420, 1040, 90, False), ("🌼", 520, 1050, 80, False)],
-               "draws": ["signpost", "hills", "clouds", "sun"]},
-    "toyroom": {"far": [], "near": [("📚", 1690, 642, 110, False), ("🪴", 1840, 642, 120, False),
-                                    ("🧦", 200, 1040, 90, False)],
+    "savanna": {"far": [], "near": [("🌾", 1795, 1050, 110, False), ("🪨", 1868, 1062, 70, False)],
+                "fixtures": [("acacia", 112, 1080, 0.6), ("acacia", 1800, 760, 0.6)],
+                "draws": ["acacias", "hills", "sun"]},
+    "picnic": {"far": _TREES, "near": [("🧺", 112, 1060, 130, False), ("🌼", 1808, 1050, 80, False)],
+               "fixtures": [("blanket", 0, 995, 470, 1080)], "draws": ["blanket", "hills", "clouds", "sun"]},
+    "travel": {"far": _TREES, "near": [("🌷", 1790, 1050, 90, False), ("🌼", 1868, 1058, 70, False)],
+               "fixtures": [("signpost", 108, 1100)], "draws": ["signpost", "hills", "clouds", "sun"]},
+    "toyroom": {"far": [], "near": [("📚", 1762, 560, 90, False), ("🪴", 1866, 560, 90, False),
+                                    ("🧦", 112, 1050, 90, False)],
+                "fixtures": [("window", 24, 300, 204, 520), ("shelf", 1706, 560, 1930, 580)],
                 "draws": ["wallpaper", "window", "shelf", "floor", "rug"]},
     "stage": {"far": [], "near": [("🎵", 330, 380, 120, False), ("🎶", 1600, 330, 140, False),
-                                  ("⭐", 960, 200, 90, False)], "draws": ["curtains", "spotlights"]},
+                                  ("⭐", 960, 1065, 70, False)], "draws": ["curtains", "spotlights"]},
 }
+
+
+def fixture_boxes(f):
+    """The boxes (x0, y0, x1, y1) a drawn fixture covers with things that stand up; the ring's
+    floor lies flat under everything, only its pedestals count."""
+    name = f[0]
+    if name == "acacia":
+        x, base, s = f[1:]
+        return [(x - 160 * s, base - 255 * s, x + 170 * s, base)]
+    if name == "signpost":
+        x, base = f[1:]
+        return [(x - 120, base - 220, x + 120, base)]
+    if name == "ring":
+        cx, cy = f[1:]
+        return [(x - 68, cy - 172, x + 68, cy - 50) for x in (cx - 820, cx + 820)]
+    return [tuple(f[1:])]
+
+
+def scenery_boxes(kind):
+    """Every prop and fixture of a scenery with the box it covers."""
+    sc = SCENERY[kind]
+    out = [(p[0], (p[1] - p[3] / 2, p[2] - p[3], p[1] + p[3] / 2, p[2])) for p in sc["far"] + sc["near"]]
+    return out + [(f[0], box) for f in sc.get("fixtures", []) for box in fixture_boxes(f)]
+
+
+def _fixtures(kind):
+    return {f[0]: f[1:] for f in SCENERY[kind].get("fixtures", [])}
 
 
 def scenery(kind, colors, w=1920, h=1080, seed=1):
@@ -443,19 +479,18 @@ def scenery(kind, colors, w=1920, h=1080, seed=1):
     # far props sit on the far hills, slightly hazy
     far = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     _props(far, SCENERY[kind]["far"], rng)
-    if kind == "savanna":
-        cc = Canvas(w, h)
-        _acacia(cc, 170, 720, 1.1)
-        _acacia(cc, 1790, 700, 1.0)
-        far.alpha_composite(cc.done())
     im.alpha_composite(far)
 
     c = Canvas(w, h)
     _hill(c, w, h, 860, 45, 1.1, rng.uniform(0, 6), hill_near, lighter(hill_near, 0.18))
     if kind == "travel":
-        _signpost(c, 230, 1000)
+        _signpost(c, *_fixtures(kind)["signpost"])
+    if kind == "savanna":
+        for f in SCENERY[kind]["fixtures"]:
+            _acacia(c, *f[1:])
     if kind == "picnic":
-        _blanket(c, 60, 560, 900, 1060)
+        x0, y0, x1, y1 = _fixtures(kind)["blanket"]
+        _blanket(c, x0, x1, y0, y1)
     if kind == "house":
         for i in range(24):
             x = 40 + i * 80
@@ -490,7 +525,7 @@ def _bigtop(im, rng):
         c.ellipse((i - 60, -40, i + 60, 50), (214, 40, 57, 255) if (i // 120) % 2 else (255, 205, 60, 255))
     im.alpha_composite(c.done())
     c = Canvas(w, h)
-    _ring(c, 960, 960)
+    _ring(c, *_fixtures("circus")["ring"])
     im.alpha_composite(c.done())
     _props(im, SCENERY["circus"]["near"], rng)
     return im.convert("RGB").convert("RGBA")
@@ -502,12 +537,15 @@ def _toyroom(im, colors, rng):
     # wallpaper stripes, a window with sky, a shelf of toys, a wooden floor and a rug
     for i in range(0, w, 120):
         c.rect((i, 0, i + 60, 760), (255, 255, 255, 60))
-    c.rrect((-30, 430, 250, 700), 26, (255, 255, 255, 255))
-    c.rrect((-10, 450, 230, 680), 18, (140, 205, 255, 255))
-    c.rect((104, 450, 120, 680), (255, 255, 255, 255))
-    c.rect((-10, 556, 230, 572), (255, 255, 255, 255))
-    _cloud(c, 40, 510, 0.35)
-    c.rrect((1640, 640, 1960, 664), 8, (170, 110, 70, 255))
+    fx = _fixtures("toyroom")
+    x0, y0, x1, y1 = fx["window"]
+    mx, my = (x0 + x1) / 2, (y0 + y1) / 2
+    c.rrect((x0, y0, x1, y1), 22, (255, 255, 255, 255))
+    c.rrect((x0 + 16, y0 + 16, x1 - 16, y1 - 16), 14, (140, 205, 255, 255))
+    c.rect((mx - 7, y0 + 16, mx + 7, y1 - 16), (255, 255, 255, 255))
+    c.rect((x0 + 16, my - 7, x1 - 16, my + 7), (255, 255, 255, 255))
+    _cloud(c, x0 + 50, y0 + 60, 0.3)
+    c.rrect(fx["shelf"], 8, (170, 110, 70, 255))
     c.rect((0, 760, w, h), (214, 160, 110, 255))
     for i in range(0, w, 160):
         c.rect((i, 760, i + 6, h), (190, 138, 92, 255))
