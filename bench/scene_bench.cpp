@@ -1,7 +1,8 @@
 // Scene changes, per-frame cost and durable progress writes over the real content, headless.
 //   TOVIK_CONTENT=build/content build/bench/scene_bench
 // One benchmark per scene of the content, so the table shows every scene and its worst case:
-//   SceneChange/NAME   from the load request to the new scene's first drawn frame
+//   SceneChange/NAME   from the load request to the new scene's first drawn frame, reached the
+//                      way a child reaches it, after the shortest wait that way always has
 //   Frame/NAME         a whole frame in steady play, software drawing at 1280x720 included
 //   Logic/NAME         the app's own logic of a frame: input, ticks, routines, tweens, delayed calls
 //   SetGameData        one completion code written through to the store
@@ -15,12 +16,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/input/input.h"
+#include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
+#include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
+#include "platform/ui/rect_transform.h"
 #include "progress/data_manager.h"
+#include "progress/main_game_script.h"
 
 namespace {
 
@@ -30,6 +37,10 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 // Enough frames for a scene's start animations and first prompts to be under way.
 constexpr int kSettleFrames = 90;
+// The least time between what tells the app where the child is going and the load: a home
+// button loads after its release and two tweens of 0.12 s; the hub's character screen fades in
+// for 0.5 s before a character can be pressed; the intro plays for seconds.
+constexpr auto kLeadTime = std::chrono::milliseconds(240);
 
 fs::path ContentRoot() {
   const char* dir = std::getenv("TOVIK_CONTENT");
@@ -85,21 +96,56 @@ struct App {
   std::unique_ptr<tovik::Runtime> rt;
 };
 
-// The splash's change to the home menu is the one a child sees at every start; every other scene
-// is reached from the home menu or the hub, which hold the same services.
+// The unit of a game scene ("Unit3Game2...": 3), or 0.
+int GameUnit(const std::string& scene) {
+  if (scene.rfind("Unit", 0) != 0 || scene.size() < 5 || scene[4] < '1' || scene[4] > '9') return 0;
+  return scene[4] - '0';
+}
+
+// Where the child is before the load, doing what comes before it: the intro before the home menu;
+// on the home menu, a press on the section's button; in the hub, the game's unit opened.
+void ComeTowards(App& app, const std::string& scene) {
+  const int unit = GameUnit(scene);
+  app.rt->LoadScene(scene == "GameScene" ? "Splash" : unit ? "Games" : "GameScene");
+  app.Frames(3);
+  tovik::World& world = app.rt->GetWorld();
+  if (unit) {
+    if (auto* data = tovik::DataManager::DM.Get()) data->nextallowedUnit = tovik::DataManager::kUnits;
+    const auto cameras = world.FindByTag("MainCamera");
+    if (auto* hub = cameras.empty() ? nullptr : cameras.front()->Get<tovik::MainGameScript>()) hub->SelectGameUnit(unit);
+  } else if (tovik::SceneObject* button = world.FindByPath("Canvas/Buttons/" + scene); button && button->Rect()) {
+    const tovik::Rect r = button->Rect()->ScreenRect();
+    const tovik::Vec2 centre{r.x + r.w / 2, kHeight - (r.y + r.h / 2)};
+    app.rt->GetInput().PushPointer(0, tovik::PointerPhase::Down, centre);
+    app.Frames(1);
+    app.rt->GetInput().PushPointer(0, tovik::PointerPhase::Up, centre);
+  }
+  app.Frames(1);
+  std::this_thread::sleep_for(kLeadTime);
+}
+
 void SceneChange(benchmark::State& state, const std::string& scene) {
   App app;
-  const std::string from = scene == "GameScene" ? "Splash" : "GameScene";
+  size_t preparing = 0, prepared = 0;
+  double mainCpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    app.rt->LoadScene(from);
-    app.Frames(3);
+    ComeTowards(app, scene);
+    preparing += app.rt->GetResources().PreparingCount();
+    prepared += app.rt->GetResources().PreparedCount();
+    const double cpu = ThreadCpuSeconds();
     state.ResumeTiming();
     app.rt->LoadScene(scene);
     app.rt->RunFrame();
     while (app.rt->ActiveSceneName() != scene) app.rt->RunFrame();
+    mainCpu += ThreadCpuSeconds() - cpu;
   }
   if (app.rt->ActiveSceneName() != scene) state.SkipWithError("the scene did not load");
+  // Pictures decoded ahead and ready at the load, per change; and the main thread's own CPU
+  // time of the change, which the machine's other work does not stretch.
+  state.counters["ahead"] = benchmark::Counter(static_cast<double>(preparing), benchmark::Counter::kAvgIterations);
+  state.counters["ready"] = benchmark::Counter(static_cast<double>(prepared), benchmark::Counter::kAvgIterations);
+  state.counters["main_cpu_ms"] = benchmark::Counter(mainCpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 void Frame(benchmark::State& state, const std::string& scene) {

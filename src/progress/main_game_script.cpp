@@ -6,6 +6,7 @@
 #include "platform/input/collider.h"
 #include "platform/log/log.h"
 #include "platform/resources/material.h"
+#include "platform/resources/resources.h"
 #include "platform/resources/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
@@ -170,6 +171,11 @@ void MainGameScript::SelectGameUnit(int unit) {
     else Log("MainGameScript: a spotlight has no SpotLightScript");
   }
   selectedGameUnit = unit;
+  // The child picks one of the unit's four games from here: what they all show (the unit's
+  // background above all) is decoded while the character screen is up.
+  std::vector<std::string> games;
+  for (const char* c : DataManager::kCharacters) games.push_back(GameManager::GameSceneName(unit, c));
+  rt().GetResources().PrepareScenes(games);
   if (dm->isSubGameBGLastShown) {
     SetOpacity(BG, 0, "BG");
     LoadLastScene();

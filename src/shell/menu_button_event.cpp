@@ -2,6 +2,7 @@
 
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
@@ -22,7 +23,11 @@ void MenuButtonEvent::OnPointerDown(const PointerEvent&) {
   SceneObject* selected = rt().GetInput().Selected();
   if (GameScene* s = script.Get()) s->selectedButton = selected;
   else Log("MenuButtonEvent on " + Object()->Path() + " has no script");
-  if (selected) rt().GetTweens().ScaleTo(selected, Vec2{scaleto, scaleto}, tweendelay);
+  if (!selected) return;
+  rt().GetTweens().ScaleTo(selected, Vec2{scaleto, scaleto}, tweendelay);
+  // The button is named after the scene it opens, which loads only after the release and two
+  // tweens: time enough to decode that scene's pictures.
+  rt().GetResources().PrepareScenes({selected->Name()});
 }
 
 void MenuButtonEvent::OnPointerUp(const PointerEvent&) {
@@ -36,6 +41,7 @@ void MenuButtonEvent::OnPointerUp(const PointerEvent&) {
     return;
   }
   Log("Pointer down and Up objects are not the same");
+  rt().GetResources().PrepareScenes({});
   if (selected) rt().GetTweens().ScaleTo(selected, Vec2{1, 1}, tweendelay);
   // The pressed button grew on its press: it shrinks back too, even when the selection moved on.
   if (Object() != selected) rt().GetTweens().ScaleTo(Object(), Vec2{1, 1}, tweendelay);

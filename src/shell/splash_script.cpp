@@ -1,6 +1,7 @@
 #include "shell/splash_script.h"
 
 #include "platform/log/log.h"
+#include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
@@ -23,6 +24,8 @@ void SplashScript::PlayVideo() {
   }
   p->ClearOutputImage();
   p->SetEnabled(true);
+  // The intro runs for seconds: the home menu's pictures are decoded meanwhile.
+  rt().GetResources().PrepareScenes({"GameScene"});
   // Dropped with this script, so it never runs on a script that is gone.
   p->AddEndHandler(*this, [this](VideoPlayer& ended) { LoadGameScene(&ended); });
 }

@@ -69,19 +69,7 @@ struct DragGame {
     return nullptr;
   }
   // Presses on the picture, moves the pointer to `to` (world) over a few frames, and releases.
-  void DragTo(SceneObject* picture, Vec3 to, int id = 0) {
-    Vec2 at = testing::WindowPointOfWorld(picture->WorldPosition());
-    const Vec2 end = testing::WindowPointOfWorld(to);
-    Input& input = app.rt->GetInput();
-    input.PushPointer(id, PointerPhase::Down, at);
-    app.Frames(1);
-    for (int k = 1; k <= 4; ++k) {
-      input.PushPointer(id, PointerPhase::Move, at + (end - at) * (k / 4.f));
-      app.Frames(1);
-    }
-    input.PushPointer(id, PointerPhase::Up, end);
-    app.Frames(1);
-  }
+  void DragTo(SceneObject* picture, Vec3 to, int id = 0) { testing::DragWorld(app, picture->WorldPosition(), to, id, 4); }
   void Seconds(float s) { testing::RunSeconds(app, s); }
   std::string TargetLook(SceneObject* picture) {
     const SpriteRenderer* look = picture->Get<DragScript>()->Duplicate->Get<SpriteRenderer>();
@@ -278,9 +266,8 @@ TEST(DragAndDropTest, PlacingEveryPictureWinsAtOnceAndRecordsTheScene) {
   LogCapture log;
   DragGame g;
   for (int i = 0; i < 3; ++i) {
-    SceneObject* p = g.Prompted();
-    g.DragTo(p, p->Get<DragScript>()->Duplicate->WorldPosition());
-    if (i < 2) g.Seconds(1.1f);
+    EXPECT_FALSE(g.game->won);
+    testing::PlaceAskedPicture(g.app, *g.game, 4);
   }
   EXPECT_TRUE(g.game->won);
   EXPECT_TRUE(Playing(g.app.Find("Frame/Applause")));

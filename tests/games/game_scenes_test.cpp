@@ -4,18 +4,11 @@
 #include <filesystem>
 #include <string>
 
-#include "games/dragdrop/drag_and_drop_controller.h"
-#include "games/dragdrop/drag_script.h"
 #include "games/frame/game_kind.h"
 #include "games/game_content.h"
-#include "games/hideseek/object_collector.h"
-#include "games/hideseek/vertical_drag_manager.h"
-#include "games/memory/pelmanism_script.h"
-#include "games/memory/tap_detector.h"
-#include "games/multitap/multi_tap_game_controller.h"
+#include "games/game_play.h"
 #include "games/multitap/multi_tap_object.h"
-#include "platform/input/collider.h"
-#include "games/singletap/tap_reveal_game_controller.h"
+#include "games/multitap/multi_tap_game_controller.h"
 #include "platform/resources/material.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/sprite.h"
@@ -55,91 +48,7 @@ class GameScenes : public ::testing::TestWithParam<GameSceneRow> {
     app->Frames(2);
     ASSERT_EQ(app->Scene(), GetParam().scene);
   }
-  void PressWorld(SceneObject* o) { PressAt(o->WorldPosition()); }
-  void PressAt(Vec3 world) {
-    const Vec2 at = testing::WindowPointOfWorld(world, kWidth, kHeight);
-    app->rt->GetInput().PushPointer(0, PointerPhase::Down, at);
-    app->Frames(1);
-    app->rt->GetInput().PushPointer(0, PointerPhase::Up, at);
-    app->Frames(1);
-  }
-  void Seconds(float s) { app->Frames(static_cast<int>(s * 60 + 0.5f)); }
-
-  void WinMemory(PelmanismScript& game) {
-    auto name = [&](size_t i) { return game.ImageListOriginal[i]->Get<TapDetector>()->itemname; };
-    for (size_t i = 0; i < game.ImageListOriginal.size(); ++i)
-      for (size_t j = i + 1; j < game.ImageListOriginal.size(); ++j)
-        if (name(i) == name(j)) {
-          // Each tap as soon as the game takes taps again.
-          PressWorld(game.ImageListOriginal[i].Get());
-          ASSERT_TRUE(app->RunUntil([&] { return game.isFirstSelected && !game.isTweening; }, 120));
-          PressWorld(game.ImageListOriginal[j].Get());
-          ASSERT_TRUE(app->RunUntil([&] { return !game.isTweening; }, 120));
-        }
-  }
-  void WinSingleTap(TapRevealGameController& game) {
-    for (int guard = 0; guard < 20 && !game.won && game.currentObject; ++guard) {
-      PressWorld(game.currentObject->Object());
-      ASSERT_TRUE(app->RunUntil([&] { return !game.tweening; }, 120));
-    }
-  }
-
-  // A finger goes down at `from`, moves to `to` over a third of a second and is lifted there.
-  void DragWorld(Vec3 from, Vec3 to) {
-    const Vec2 a = testing::WindowPointOfWorld(from, kWidth, kHeight), b = testing::WindowPointOfWorld(to, kWidth, kHeight);
-    Input& input = app->rt->GetInput();
-    input.PushPointer(1, PointerPhase::Down, a);
-    app->Frames(1);
-    for (int k = 1; k <= 20; ++k) {
-      input.PushPointer(1, PointerPhase::Move, a + (b - a) * (k / 20.f));
-      app->Frames(1);
-    }
-    input.PushPointer(1, PointerPhase::Up, b);
-    app->Frames(1);
-  }
-  void WinDragAndDrop(DragAndDropController& game) {
-    for (int guard = 0; guard < 10 && !game.won && game.randomselected; ++guard) {
-      SceneObject* picture = game.randomselected->Object();
-      DragWorld(picture->WorldPosition(), picture->Get<DragScript>()->Duplicate->WorldPosition());
-      Seconds(1.1f);  // the release lock
-    }
-  }
-  // Taps each tile that shows the word asked for, as the pictures keep changing.
-  void WinMultiTap(MultiTapGameController& game) {
-    // Taps and flips tween a tile to absolute scales around 1: a tile authored smaller would jump.
-    for (const Ref<MultiTapObject>& tile : game.Objects) EXPECT_EQ(tile->Object()->LocalScale(), (Vec3{1, 1, 1}));
-    for (int guard = 0; guard < 3000 && !game.won; ++guard) {
-      bool tapped = false;
-      for (const Ref<MultiTapObject>& tile : game.Objects)
-        if (tile && !tile->isCorrect && tile->name == game.currentaudio && !game.tweening) {
-          PressWorld(tile->Object());
-          tapped = true;
-          break;
-        }
-      if (!tapped) Seconds(0.1f);
-    }
-  }
-  // Lifts the cover of the item asked for with a finger, then taps the item.
-  void WinHideAndSeek(VerticalDragManager& game) {
-    for (int guard = 0; guard < 10 && !game.won && game.needtoCollect; ++guard) {
-      SceneObject* item = game.needtoCollect.Get();
-      SceneObject* cover = item->Get<ObjectCollector>()->concealer.Get();
-      ASSERT_TRUE(cover) << item->Name();
-      const Vec3 at = cover->WorldPosition();
-      DragWorld(at, at + Vec3{0, 3.2f, 0});
-      app->Frames(1);
-      const Collider2D* box = item->Get<Collider2D>();
-      ASSERT_TRUE(box && box->Enabled()) << item->Name() << " is still covered";
-      // A point on the picture itself: the outline leaves out gaps such as the air beside a palm.
-      const Vec2 middle = item->WorldTransform().Apply(box->offset);
-      Vec2 on = middle;
-      for (float r = 0; r < 1.2f && !box->OverlapPoint(on); r += 0.1f)
-        for (Vec2 d : {Vec2{0, -r}, Vec2{r, 0}, Vec2{-r, 0}, Vec2{0, r}})
-          if (box->OverlapPoint(middle + d)) on = middle + d;
-      PressAt({on.x, on.y, 0});
-      Seconds(0.5f);
-    }
-  }
+  void Seconds(float s) { testing::RunSeconds(*app, s); }
 
   std::unique_ptr<AppRuntime> app;
   LogCapture log;
@@ -162,13 +71,11 @@ TEST_P(GameScenes, PauseShowsTheCharacterReloadStartsAfreshATapWinRecordsTheCode
   EXPECT_NE(frame, before);
   EXPECT_FALSE(app->Find("FrameCanvas/PauseScreen")->ActiveInHierarchy());
 
-  if (auto* memory = dynamic_cast<PelmanismScript*>(frame)) WinMemory(*memory);
-  if (auto* single = dynamic_cast<TapRevealGameController*>(frame)) WinSingleTap(*single);
-  if (auto* drag = dynamic_cast<DragAndDropController*>(frame)) WinDragAndDrop(*drag);
-  if (auto* multi = dynamic_cast<MultiTapGameController*>(frame)) WinMultiTap(*multi);
-  if (auto* hide = dynamic_cast<VerticalDragManager*>(frame)) WinHideAndSeek(*hide);
-  app->Frames(1);  // the memory game wins on the tick after its fourth match
-  ASSERT_TRUE(frame->won);
+  // Taps and flips tween a tile to absolute scales around 1: a tile authored smaller would jump.
+  if (auto* multi = dynamic_cast<MultiTapGameController*>(frame)) {
+    for (const Ref<MultiTapObject>& tile : multi->Objects) EXPECT_EQ(tile->Object()->LocalScale(), (Vec3{1, 1, 1}));
+  }
+  ASSERT_TRUE(testing::WinGame(*app, *frame));
   EXPECT_EQ(app->rt->Prefs().GetString("is" + row.character + std::to_string(row.unit) + "Completed", ""), "true");
   Seconds(1.6f);
   EXPECT_TRUE(app->Find("FrameCanvas/LevelUp")->ActiveInHierarchy());

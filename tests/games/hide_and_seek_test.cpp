@@ -220,7 +220,7 @@ TEST(HideAndSeekTest, FindingTheLastWinsAndPressingItAgainWinsAgain) {
   HideGame g;
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(g.game->won);
-    g.Find(g.Asked()->Name());
+    ASSERT_TRUE(testing::FindAskedItem(g.app, *g.game));  // a finger lifts the cover, then taps
   }
   EXPECT_TRUE(g.game->won);
   EXPECT_TRUE(DataManager::DM->isFlamingo1Completed);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "games/game_content.h"
+#include "games/game_play.h"
 #include "games/memory/tap_detector.h"
 #include "platform/audio/audio_source.h"
 #include "platform/input/collider.h"
@@ -60,12 +61,7 @@ struct Memory {
   }
   SceneObject* Card(size_t i) { return game->ImageListOriginal[i].Get(); }
   TapDetector& Detector(size_t i) { return *Card(i)->Get<TapDetector>(); }
-  // The card holding the other picture of card i's pair.
-  size_t Partner(size_t i) {
-    for (size_t j = 0; j < 8; ++j)
-      if (j != i && Detector(j).itemname == Detector(i).itemname) return j;
-    return i;
-  }
+  size_t Partner(size_t i) { return testing::PartnerCard(*game, i); }
   size_t NotPartner(size_t i) {
     for (size_t j = 0; j < 8; ++j)
       if (Detector(j).itemname != Detector(i).itemname) return j;
@@ -80,12 +76,6 @@ struct Memory {
   void Seconds(float s) { app.Frames(static_cast<int>(s * 60 + 0.5f)); }
   float CoverX(size_t i) { return Card(i)->Child(0)->LocalScale().x; }
   float PictureX(size_t i) { return Card(i)->Child(1)->LocalScale().x; }
-  void FindPair(size_t i) {
-    Tap(i);
-    Seconds(1.1f);
-    Tap(Partner(i));
-    Seconds(1.1f);
-  }
   SceneObject* Frame(const char* name) { return app.Find(std::string("Frame/") + name); }
 
   MemoryContent content;
@@ -192,7 +182,7 @@ TEST(PelmanismTest, PauseSwitchesTheCardsOffAndAFourthMatchFinishedBehindItWins)
   for (size_t i = 0; i < 8; ++i)
     if (m.Partner(i) > i) firsts.push_back(i);
   ASSERT_EQ(firsts.size(), 4u);
-  for (size_t k = 0; k < 3; ++k) m.FindPair(firsts[k]);
+  for (size_t k = 0; k < 3; ++k) ASSERT_TRUE(testing::OpenPair(m.app, *m.game, firsts[k], m.Partner(firsts[k])));
   EXPECT_EQ(m.game->foundObjects, 3);
   m.Tap(firsts[3]);
   m.Seconds(1.1f);
@@ -222,8 +212,7 @@ TEST(PelmanismTest, TheCodeGoesByTheUnitPlayed) {
     SCOPED_TRACE(unit);
     Memory m;
     DataManager::DM->currentGameUnit = unit;
-    for (size_t i = 0; i < 8; ++i)
-      if (m.Partner(i) > i) m.FindPair(i);
+    ASSERT_TRUE(testing::WinMemory(m.app, *m.game));
     EXPECT_TRUE(m.game->won);
     EXPECT_EQ(m.app.rt->Prefs().GetString(*key ? key : "isZebra1Completed", "unset"), *key ? "true" : "unset");
   }

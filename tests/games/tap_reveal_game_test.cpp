@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "games/game_content.h"
+#include "games/game_play.h"
 #include "platform/random/random.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/store/preference_store.h"
@@ -50,18 +51,8 @@ struct SingleTap {
       if (p->Object()->Name() != Current()->Name()) return p->Object();
     return nullptr;
   }
-  void Tap(SceneObject* picture) {
-    const Vec2 at = testing::WindowPointOfWorld(picture->WorldPosition());
-    app.rt->GetInput().PushPointer(0, PointerPhase::Down, at);
-    app.Frames(1);
-    app.rt->GetInput().PushPointer(0, PointerPhase::Up, at);
-    app.Frames(1);
-  }
-  // Taps the picture asked for and waits out its fade.
-  void FindCurrent() {
-    Tap(Current());
-    app.Frames(65);
-  }
+  void Tap(SceneObject* picture) { testing::TapWorld(app, picture->WorldPosition()); }
+  void FindCurrent() { ASSERT_TRUE(testing::TapAskedPicture(app, *game)); }
   SceneObject* Frame(const char* name) { return app.Find(std::string("Frame/") + name); }
 
   testing::GameContent content;

@@ -104,7 +104,9 @@ TEST(CrashSafety, KilledWhileWinningAndTogglingTheStoreHoldsEveryWriteThatReturn
         EXPECT_TRUE(stored == value || next) << key << " is \"" << stored << "\", expected \"" << value << "\"";
       }
       for (const auto& [key, value] : reopened->Entries())
-        if (key.ends_with("Completed")) EXPECT_EQ(value, "true") << key;
+        if (key.ends_with("Completed")) {
+          EXPECT_EQ(value, "true") << key;
+        }
       for (const auto& [key, value] : expected) confirmed[key] = reopened->GetString(key, "");
     }
     sqlite3* db = nullptr;

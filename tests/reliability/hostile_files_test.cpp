@@ -54,7 +54,9 @@ TEST(HostileFiles, PictureHeadersAreReadAndHugeOrForeignPicturesRefused) {
     SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes, " + error);
     EXPECT_EQ(h.has_value(), c.width > 0);
     EXPECT_EQ(error.empty(), c.width > 0);
-    if (h) EXPECT_EQ(std::make_pair(h->width, h->height), std::make_pair(c.width, c.height));
+    if (h) {
+      EXPECT_EQ(std::make_pair(h->width, h->height), std::make_pair(c.width, c.height));
+    }
   }
 }
 

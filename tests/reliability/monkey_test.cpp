@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/app/monkey.h"
@@ -55,6 +56,42 @@ TEST(MonkeyTest, ProgressLostAcrossARestartIsCaught) {
   monkey.Restarted(*app.rt);
   EXPECT_NE(monkey.Failure().find("progress isZebra1Completed was lost across a restart"), std::string::npos)
       << monkey.Failure();
+}
+
+// Runs that start deep in the hub: a head start stores only "true" under progress keys, keeps
+// what the store held, and completes units from unit 1 up with at most part of the next.
+TEST(MonkeyTest, AHeadStartOnlyAddsWinsFromTheFirstUnitUp) {
+  Monkey monkey(5);
+  std::set<int> depths;
+  for (int run = 0; run < 16; ++run) {
+    SCOPED_TRACE(run);
+    testing::AppRuntime app;
+    PreferenceStore& prefs = app.rt->Prefs();
+    prefs.SetString("Audio", "Off");
+    prefs.SetString("isLion7Completed", "true");
+    monkey.Prepare(*app.rt);
+    EXPECT_EQ(prefs.GetString("Audio", ""), "Off");
+    EXPECT_EQ(prefs.GetString("isLion7Completed", ""), "true");
+    for (const auto& [key, value] : prefs.Entries())
+      if (key != "Audio") {
+        EXPECT_TRUE(key.starts_with("is") && key.ends_with("Completed")) << key;
+        EXPECT_EQ(value, "true") << key;
+      }
+    auto won = [&](const char* character, int unit) {
+      return prefs.HasKey(std::string("is") + character + std::to_string(unit) + "Completed");
+    };
+    int units = 0;
+    while (units < 8 && won("Zebra", units + 1) && won("Flamingo", units + 1) && won("Lion", units + 1) &&
+           won("Elephant", units + 1))
+      ++units;
+    for (int unit = units + 2; unit <= 8; ++unit)
+      for (const char* character : {"Zebra", "Flamingo", "Lion", "Elephant"})
+        EXPECT_EQ(won(character, unit), unit == 7 && std::string(character) == "Lion") << character << unit;
+    depths.insert(units);
+  }
+  // Some runs start fresh and others at different depths.
+  EXPECT_TRUE(depths.contains(0));
+  EXPECT_GE(depths.size(), 4u);
 }
 
 // The monkey on the real content travels out of the intro into the sections and back, and every

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/log/log.h"
 #include "platform/resources/material.h"
@@ -99,6 +101,56 @@ TEST(Resources, ScenePrefetchDecodesWhatTheSceneAndItsTemplatesName) {
   EXPECT_EQ(log.Lines().size(), 1u) << "a picture that failed is not decoded or reported again";
   EXPECT_EQ(r.PrefetchScene("Menu").size(), 5u) << "a second change finds them all alive";
   EXPECT_TRUE(r.PrefetchScene("Nowhere").empty());
+}
+
+// Pictures decoded ahead, while another scene still runs, are the ones the load of their scene
+// takes (their files may even be gone by then); what cannot be read is reported at that load,
+// never while preparing; a load of another scene drops what was prepared.
+TEST(Resources, PreparedPicturesAreTakenOverOnlyByTheLoadOfTheirScene) {
+  TempDir dir;
+  for (const char* name : {"UI/Shared", "Backgrounds/A", "Backgrounds/B"}) Png(dir.Path() / (std::string(name) + ".png"), 4, 4);
+  std::ofstream(dir.Path() / "UI/Broken.png") << "not a picture";
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  for (const char* scene : {"A", "B"})
+    std::ofstream(dir.Path() / "scenes" / (std::string(scene) + ".json"))
+        << R"({"objects": [{"name": "Bg", "components": [{"type": "Image", "sprite": "Backgrounds/)" << scene
+        << R"("}, {"type": "Image", "sprite": "UI/Shared"}, {"type": "Image", "sprite": "UI/Broken"}]}]})";
+  Resources r(dir.Path());
+  LogCapture log;
+  auto waitPrepared = [&] {
+    for (int i = 0; i < 20000 && r.PreparedCount() < r.PreparingCount(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(r.PreparedCount(), r.PreparingCount()) << "the workers never finished";
+  };
+
+  r.PrepareScenes({"A", "B"});
+  EXPECT_EQ(r.PreparingCount(), 2u) << "only what both scenes name: UI/Shared and UI/Broken";
+  waitPrepared();
+  EXPECT_TRUE(log.Lines().empty()) << "nothing is reported ahead of the load";
+  std::filesystem::remove(dir.Path() / "UI/Shared.png");
+  Resources::Held held = r.PrefetchScene("A");
+  EXPECT_EQ(held.size(), 2u) << "the prepared UI/Shared and Backgrounds/A";
+  EXPECT_NE(r.LoadSprite("UI/Shared"), nullptr) << "taken over from the preparation";
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("UI/Broken"), std::string::npos);
+  EXPECT_EQ(r.PreparingCount(), 0u);
+
+  r.PrepareScenes({"B"});
+  EXPECT_EQ(r.PreparingCount(), 1u) << "what is already shown or known broken is not decoded again";
+  waitPrepared();
+  r.PrefetchScene("A");
+  EXPECT_EQ(r.PreparingCount(), 0u) << "the load of another scene drops the preparation";
+  std::filesystem::remove(dir.Path() / "Backgrounds/B.png");
+  r.PrefetchScene("B");
+  EXPECT_EQ(r.LoadSprite("Backgrounds/B"), nullptr) << "what was dropped is not taken by a later load";
+
+  r.PrepareScenes({"B"});
+  EXPECT_EQ(r.PreparingCount(), 0u) << "B's background is gone: nothing left to prepare";
+  held.clear();
+  r.PrepareScenes({"A"});
+  EXPECT_EQ(r.PreparingCount(), 1u) << "A's background, no longer shown";
+  r.PrepareScenes({});
+  EXPECT_EQ(r.PreparingCount(), 0u) << "an empty list drops the preparation";
 }
 
 TEST(Resources, OpaquePicturesKeepNoOpacityMaskButAnswerLikeOthers) {

@@ -4,6 +4,7 @@
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/resources/material.h"
+#include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 #include "progress/data_manager.h"
@@ -126,6 +127,8 @@ void GameFrame::Win() {
   }
   if (AudioSource* a = Applause.Get()) a->Play();
   Invoke("WaitForAWhile", kLevelUpDelay);
+  // A won game is left for the hub, by Back, after the applause and the level-up screen.
+  rt().GetResources().PrepareScenes({"Games"});
 }
 
 void GameFrame::WaitForAWhile() {

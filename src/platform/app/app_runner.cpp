@@ -178,16 +178,18 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
   std::atomic<uint64_t> frames{0};
   Watchdog watchdog(frames);
   double elapsed = 0, nextReport = 0;
-  int restarts = 0;
+  int restarts = 0, relaunches = 0;
   const long startKb = ResidentKilobytes();
   while (true) {
     RuntimeOptions options = MakeRuntimeOptions(o);
-    options.seed = seed + static_cast<uint64_t>(restarts);
+    options.seed = seed + static_cast<uint64_t>(restarts + relaunches);
     options.seeded = true;
     Runtime rt(*backend, options);
-    if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
+    if (!CanStart(rt, o, firstScene)) return 1;
+    monkey.Prepare(rt);
+    if (!rt.LoadSceneNow(firstScene)) return 1;
     monkey.Restarted(rt);
-    while (!rt.QuitRequested() && elapsed + rt.Time() < o.monkey && monkey.BeforeFrame(rt)) {
+    while (!rt.QuitRequested() && !monkey.RelaunchDue(rt) && elapsed + rt.Time() < o.monkey && monkey.BeforeFrame(rt)) {
       rt.RunFrame();
       ++frames;
       if (elapsed + rt.Time() >= nextReport) {
@@ -198,13 +200,13 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
       }
     }
     elapsed += rt.Time();
-    if (!monkey.Failure().empty() || !rt.QuitRequested()) break;
-    ++restarts;
+    if (!monkey.Failure().empty() || elapsed >= o.monkey) break;
+    ++(rt.QuitRequested() ? restarts : relaunches);
   }
-  std::printf("monkey: %.0f s, %llu frames, %llu actions, %d restarts after the app quit; resident %ld kB at the "
-              "start, %ld kB at the end\n%s",
+  std::printf("monkey: %.0f s, %llu frames, %llu actions, %d restarts after the app quit, %d relaunches; resident "
+              "%ld kB at the start, %ld kB at the end\n%s",
               elapsed, static_cast<unsigned long long>(frames.load()),
-              static_cast<unsigned long long>(monkey.Actions()), restarts, startKb, ResidentKilobytes(),
+              static_cast<unsigned long long>(monkey.Actions()), restarts, relaunches, startKb, ResidentKilobytes(),
               monkey.Report().c_str());
   if (!monkey.Failure().empty()) {
     std::printf("monkey: FAILED (seed %llu) at %s\n", static_cast<unsigned long long>(seed), monkey.Failure().c_str());

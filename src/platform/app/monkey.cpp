@@ -23,6 +23,8 @@ constexpr const char* kBrokenReferences[] = {
     "No video clips in folder", "Instantiating ", " not loaded: ", "Unknown component type",
 };
 
+constexpr const char* kCharacters[] = {"Zebra", "Flamingo", "Lion", "Elephant"};
+
 bool IsProgressKey(const std::string& key) {
   return key.starts_with("is") && key.ends_with("Completed");
 }
@@ -36,6 +38,20 @@ void Monkey::Fail(Runtime& rt, const std::string& what) {
   if (!failure_.empty()) return;
   failure_ = "frame " + std::to_string(rt.FrameCount()) + " in " + rt.ActiveSceneName() + ": " + what;
 }
+
+void Monkey::Prepare(Runtime& rt) {
+  runLength_ = std::uniform_real_distribution<double>(20, 60)(random_);
+  std::uniform_int_distribution<int> coin(0, 1);
+  if (coin(random_) == 0) return;
+  const int units = std::uniform_int_distribution<int>(1, 8)(random_);
+  for (int unit = 1; unit <= std::min(units + 1, 8); ++unit)
+    for (const char* character : kCharacters)
+      if (unit <= units || coin(random_))
+        rt.Prefs().SetString(std::string("is") + character + std::to_string(unit) + "Completed", "true");
+  ++headStarts_[units];
+}
+
+bool Monkey::RelaunchDue(const Runtime& rt) const { return rt.Time() >= runLength_; }
 
 void Monkey::Restarted(Runtime& rt) {
   pointers_.clear();
@@ -69,31 +85,35 @@ bool Monkey::Check(Runtime& rt) {
   return failure_.empty();
 }
 
-std::vector<Vec2> Monkey::Targets(Runtime& rt) const {
+Monkey::Targets Monkey::Reachable(Runtime& rt) const {
   // Screen points (pixels, y up) of what a child can reach: shown buttons and colliders.
-  std::vector<Vec2> points;
+  Targets points;
   World& world = rt.GetWorld();
   for (Button* b : world.FindAll<Button>())
     if (b->IsActiveAndEnabled() && b->IsInteractable())
       if (RectTransform* r = b->Object()->Rect()) {
         const Rect s = r->ScreenRect();
-        points.push_back({s.x + s.w / 2, s.y + s.h / 2});
+        points.buttons.push_back({s.x + s.w / 2, s.y + s.h / 2});
       }
   if (Camera* camera = Camera::Main(world))
     for (Collider2D* c : world.FindAll<Collider2D>())
       if (c->IsActiveAndEnabled()) {
         const Vec3 p = c->Object()->WorldPosition();
-        points.push_back(camera->WorldToScreen({p.x + c->offset.x, p.y + c->offset.y, p.z}));
+        points.objects.push_back(camera->WorldToScreen({p.x + c->offset.x, p.y + c->offset.y, p.z}));
       }
   return points;
 }
 
-Vec2 Monkey::Pick(Runtime& rt, const std::vector<Vec2>& targets) {
+Vec2 Monkey::Pick(Runtime& rt, const Targets& targets) {
   const float w = static_cast<float>(rt.GetBackend().Width()), h = static_cast<float>(rt.GetBackend().Height());
   std::uniform_real_distribution<float> unit(0, 1);
-  // Mostly what can be pressed, sometimes anywhere, as a child's hand lands.
-  if (!targets.empty() && unit(random_) < 0.85f) {
-    const Vec2 t = targets[std::uniform_int_distribution<size_t>(0, targets.size() - 1)(random_)];
+  // Mostly what can be pressed, sometimes anywhere, as a child's hand lands. The objects of a
+  // screen (characters, cards, pictures) draw a child more than its frame's buttons, and they
+  // are what it takes to get into a game and to win it.
+  const bool objects = !targets.objects.empty() && (targets.buttons.empty() || unit(random_) < 0.75f);
+  const std::vector<Vec2>& from = objects ? targets.objects : targets.buttons;
+  if (!from.empty() && unit(random_) < 0.85f) {
+    const Vec2 t = from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random_)];
     const Vec2 jitter{(unit(random_) - 0.5f) * w * 0.02f, (unit(random_) - 0.5f) * h * 0.02f};
     return {std::clamp(t.x + jitter.x, 0.f, w - 1), std::clamp(h - (t.y + jitter.y), 0.f, h - 1)};
   }
@@ -123,7 +143,7 @@ void Monkey::Act(Runtime& rt) {
   }
   if (!pointers_.empty() || backFrames_ > 0) return;
   ++actions_;
-  const std::vector<Vec2> targets = Targets(rt);
+  const Targets targets = Reachable(rt);
   const int kind = std::uniform_int_distribution<int>(0, 99)(random_);
   auto press = [&](Vec2 from, Vec2 to, int frames) {
     const int id = nextId_++ % 10;
@@ -165,6 +185,11 @@ std::string Monkey::Report() const {
   for (const auto& [scene, counts] : scenes_)
     out << "  " << (scene.empty() ? "(none)" : scene) << ": " << counts.first << ", " << counts.second << "\n";
   out << "progress keys stored: " << completed_.size() << "\n";
+  if (!headStarts_.empty()) {
+    out << "runs started with units won (units, runs):";
+    for (const auto& [units, runs] : headStarts_) out << " " << units << ": " << runs;
+    out << "\n";
+  }
   return out.str();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -26,8 +27,14 @@ class Monkey {
 
   // Before a frame: checks the last frame and feeds this one's input. False once a check failed.
   bool BeforeFrame(Runtime& rt);
+  // Before a run's first scene. Sometimes the store already holds the first few units won, and
+  // part of the next, as a child who got that far would leave it: so runs also start deep in the
+  // hub rather than always at unit 1's games. Keys only go from absent to "true".
+  void Prepare(Runtime& rt);
   // A new run of the app starts (the first, or after the app quit): the store is checked again.
   void Restarted(Runtime& rt);
+  // This run has lasted long enough: the app is closed and started again on its store.
+  bool RelaunchDue(const Runtime& rt) const;
   const std::string& Failure() const { return failure_; }
   // Which scenes were entered how often, and how many frames were spent in each.
   std::string Report() const;
@@ -41,8 +48,11 @@ class Monkey {
   };
   bool Check(Runtime& rt);
   void Act(Runtime& rt);
-  std::vector<Vec2> Targets(Runtime& rt) const;
-  Vec2 Pick(Runtime& rt, const std::vector<Vec2>& targets);
+  struct Targets {
+    std::vector<Vec2> buttons, objects;  // shown buttons; colliders, where the camera shows them
+  };
+  Targets Reachable(Runtime& rt) const;
+  Vec2 Pick(Runtime& rt, const Targets& targets);
   void Fail(Runtime& rt, const std::string& what);
 
   std::mt19937_64 random_;
@@ -55,6 +65,8 @@ class Monkey {
   std::string scene_;
   std::map<std::string, std::pair<uint64_t, uint64_t>> scenes_;  // entries, frames
   std::set<std::string> completed_;                               // progress keys seen "true"
+  std::map<int, int> headStarts_;                                 // units complete at a run's start: runs
+  double runLength_ = std::numeric_limits<double>::infinity();  // seconds of app time, set by Prepare
   std::string failure_;
 };
 

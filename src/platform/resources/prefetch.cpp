@@ -1,5 +1,6 @@
-// Decoding a scene's pictures and sounds side by side before the scene is built: decoding is
-// most of a scene change, and the files do not depend on each other.
+// Decoding a scene's pictures and sounds side by side before the scene is built, and its
+// pictures ahead of the load while the current scene still runs: decoding is most of a scene
+// change, and the files do not depend on each other.
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -7,7 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "platform/audio/audio_clip.h"
+#include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/sprite.h"
 
@@ -20,13 +27,8 @@ namespace {
 // Deep enough for any scene of the content; a deeper template chain is simply not looked into.
 constexpr int kMaxTemplateDepth = 16;
 constexpr unsigned kMaxWorkers = 4;
-
-struct Job {
-  std::string path;
-  fs::path file;
-  bool picture = true;
-  std::shared_ptr<const void> result;
-};
+// Ahead of a load there is time: few workers, so the running scene keeps its cores.
+constexpr unsigned kMaxPrepareWorkers = 2;
 
 // Resource paths name a folder ("UI/HomeButton"); texts shown to the child have spaces or no
 // slash, so they are not looked up on disk.
@@ -35,9 +37,61 @@ bool LooksLikeResourcePath(const std::string& s) {
          s.find_first_of(" \t\n\"\\") == std::string::npos && s.front() != '@' && s.front() != '/';
 }
 
+unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 }  // namespace
 
-Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
+struct Resources::Job {
+  std::string path;
+  fs::path file;
+  bool picture = true;
+  std::shared_ptr<const void> result;
+  std::string problem;
+};
+
+void Resources::RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done) {
+  for (size_t i = next++; i < jobs.size(); i = next++) {
+    Job& job = jobs[i];
+    if (job.picture) job.result = DecodeSpriteFile(job.file, job.path, job.problem);
+    else job.result = AudioClip::Load(job.file, job.path);
+    if (done) done[i].store(true, std::memory_order_release);
+  }
+}
+
+struct Resources::Preparation {
+  std::vector<std::string> scenes;
+  std::vector<Job> jobs;
+  std::unique_ptr<std::atomic<bool>[]> done;
+  std::atomic<size_t> next{0};
+  std::atomic<unsigned> running{0};
+  std::vector<std::thread> threads;
+
+  void Start(unsigned workers) {
+    done = std::make_unique<std::atomic<bool>[]>(jobs.size());
+    running = workers;
+    for (unsigned i = 0; i < workers; ++i)
+      threads.emplace_back([this] {
+#ifdef __linux__
+        // Below the main loop, so the running scene never waits for a picture it does not show.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
+        RunJobs(jobs, next, done.get());
+        running.fetch_sub(1, std::memory_order_release);
+      });
+  }
+  // No job starts after this; the ones under way finish on their own.
+  void Stop() { next = jobs.size(); }
+  bool Idle() const { return running.load(std::memory_order_acquire) == 0; }
+  ~Preparation() {
+    Stop();
+    for (auto& t : threads) t.join();
+  }
+};
+
+Resources::Resources(fs::path root) : root_(std::move(root)) {}
+Resources::~Resources() = default;
+
+std::set<std::string> Resources::ScenePaths(std::string_view sceneName) const {
   std::set<std::string> paths;
   std::set<std::string> templatesSeen;
   // Walks one scene or template file for the strings it holds, and the templates it places.
@@ -65,13 +119,83 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
     }
   };
   scan(scan, "scenes/" + std::string(sceneName) + ".json", 0);
+  return paths;
+}
 
+void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
+  std::erase_if(retired_, [](const auto& p) { return p->Idle(); });
+  if (prepared_ && prepared_->scenes == sceneNames) return;
+  if (prepared_) {
+    prepared_->Stop();
+    retired_.push_back(std::move(prepared_));
+  }
+  if (sceneNames.empty()) return;
+  // What every one of the scenes names: whichever the child picks, the work is not wasted.
+  std::set<std::string> common = ScenePaths(sceneNames.front());
+  for (size_t i = 1; i < sceneNames.size() && !common.empty(); ++i) {
+    const std::set<std::string> other = ScenePaths(sceneNames[i]);
+    std::erase_if(common, [&](const std::string& p) { return !other.contains(p); });
+  }
+  auto prep = std::make_unique<Preparation>();
+  prep->scenes = sceneNames;
+  auto add = [&](const std::string& path, fs::path file) {
+    if (auto it = sprites_.find(path); it != sprites_.end() && !it->second.expired()) return;
+    if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}});
+  };
+  for (const auto& path : common) {
+    if (auto file = Resolve(path, {".png", ".jpg"})) add(path, *file);
+    else if (!Resolve(path, {".ogg", ".opus", ".wav"}) && SafeRelative(path))
+      for (const auto& file : ListFolder(path, {".png", ".jpg"})) add(ResourcePathOf(file), file);
+  }
+  const unsigned workers = static_cast<unsigned>(std::min<size_t>({prep->jobs.size(), std::max(1u, Cores() / 2), kMaxPrepareWorkers}));
+  prep->Start(workers);
+  prepared_ = std::move(prep);
+}
+
+size_t Resources::PreparingCount() const { return prepared_ ? prepared_->jobs.size() : 0; }
+
+size_t Resources::PreparedCount() const {
+  if (!prepared_) return 0;
+  size_t n = 0;
+  for (size_t i = 0; i < prepared_->jobs.size(); ++i) n += prepared_->done[i].load(std::memory_order_acquire);
+  return n;
+}
+
+void Resources::TakePrepared(std::string_view sceneName, Held& held) {
+  if (!prepared_) return;
+  std::unique_ptr<Preparation> prep = std::move(prepared_);
+  prep->Stop();
+  if (std::find(prep->scenes.begin(), prep->scenes.end(), sceneName) != prep->scenes.end()) {
+    // Only what is finished: a picture still under way is decoded again at full speed rather
+    // than waited for on a low-priority worker.
+    for (size_t i = 0; i < prep->jobs.size(); ++i) {
+      if (!prep->done[i].load(std::memory_order_acquire)) continue;
+      Job& job = prep->jobs[i];
+      auto sprite = std::static_pointer_cast<const Sprite>(job.result);
+      if (auto it = sprites_.find(job.path); it != sprites_.end())
+        if (auto live = it->second.lock()) sprite = live;  // loaded meanwhile: one copy only
+      if (sprite) {
+        sprites_.insert_or_assign(job.path, sprite);
+        held.push_back(std::move(sprite));
+      } else {
+        LogOnce(job.file.string(), job.problem);
+        unreadablePictures_.insert(job.path);
+      }
+    }
+  }
+  if (!prep->Idle()) retired_.push_back(std::move(prep));
+}
+
+Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
   Held held;
+  TakePrepared(sceneName, held);
+  const std::set<std::string> paths = ScenePaths(sceneName);
+
   std::vector<Job> jobs;
   auto addPicture = [&](const std::string& path, fs::path file) {
     if (auto it = sprites_.find(path); it != sprites_.end())
       if (auto live = it->second.lock()) return held.push_back(std::move(live));
-    if (!unreadablePictures_.contains(path)) jobs.push_back({path, std::move(file), true, nullptr});
+    if (!unreadablePictures_.contains(path)) jobs.push_back({path, std::move(file), true, nullptr, {}});
   };
   for (const auto& path : paths) {
     if (auto file = Resolve(path, {".png", ".jpg"})) {
@@ -82,7 +206,7 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
           held.push_back(std::move(live));
           continue;
         }
-      if (!unreadableAudio_.contains(path)) jobs.push_back({path, *clip, false, nullptr});
+      if (!unreadableAudio_.contains(path)) jobs.push_back({path, *clip, false, nullptr, {}});
     } else if (SafeRelative(path)) {
       // A picture folder, loaded whole by the games that show one picture after another.
       for (const auto& file : ListFolder(path, {".png", ".jpg"})) addPicture(ResourcePathOf(file), file);
@@ -91,25 +215,20 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
   if (jobs.empty()) return held;
 
   std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i = next++; i < jobs.size(); i = next++) {
-      Job& job = jobs[i];
-      if (job.picture) job.result = LoadSpriteFile(job.file, job.path);
-      else job.result = AudioClip::Load(job.file, job.path);
-    }
-  };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned workers = static_cast<unsigned>(std::min<size_t>({jobs.size(), cores, kMaxWorkers}));
+  const unsigned workers = static_cast<unsigned>(std::min<size_t>({jobs.size(), Cores(), kMaxWorkers}));
   std::vector<std::thread> threads;
-  for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
-  work();
+  for (unsigned i = 1; i < workers; ++i) threads.emplace_back([&] { RunJobs(jobs, next, nullptr); });
+  RunJobs(jobs, next, nullptr);
   for (auto& t : threads) t.join();
 
   for (auto& job : jobs) {
     if (job.picture) {
       auto sprite = std::static_pointer_cast<const Sprite>(job.result);
       if (sprite) sprites_.insert_or_assign(job.path, sprite);
-      else unreadablePictures_.insert(job.path);
+      else {
+        LogOnce(job.file.string(), job.problem);
+        unreadablePictures_.insert(job.path);
+      }
     } else {
       auto clip = std::static_pointer_cast<const AudioClip>(job.result);
       if (clip) audioClips_.insert_or_assign(job.path, clip);

@@ -18,9 +18,6 @@ namespace tovik {
 
 namespace fs = std::filesystem;
 
-Resources::Resources(fs::path root) : root_(std::move(root)) {}
-Resources::~Resources() = default;
-
 fs::path Resources::DefaultRoot() {
   std::error_code ec;
   if (const char* env = std::getenv("TOVIK_CONTENT"); env && *env) return env;
@@ -91,10 +88,17 @@ constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
 }  // namespace
 
 std::shared_ptr<const Sprite> Resources::LoadSpriteFile(const fs::path& file, std::string name) {
+  std::string problem;
+  auto sprite = DecodeSpriteFile(file, std::move(name), problem);
+  if (!sprite) LogOnce(file.string(), problem);
+  return sprite;
+}
+
+std::shared_ptr<const Sprite> Resources::DecodeSpriteFile(const fs::path& file, std::string name, std::string& problem) {
   std::error_code ec;
   const std::uintmax_t bytes = fs::file_size(file, ec);
   if (ec || bytes > kMaxPictureFileBytes) {
-    LogOnce(file.string(), "Picture could not be read: " + file.string() + ": " + (ec ? ec.message() : "larger than 64 MB"));
+    problem = "Picture could not be read: " + file.string() + ": " + (ec ? ec.message() : "larger than 64 MB");
     return nullptr;
   }
   std::string data;
@@ -103,23 +107,22 @@ std::shared_ptr<const Sprite> Resources::LoadSpriteFile(const fs::path& file, st
     in.read(data.data(), static_cast<std::streamsize>(data.size()));
     data.resize(static_cast<size_t>(in.gcount()));
   }
-  std::string problem;
   const auto header = ReadPictureHeader(data, problem);
   if (!header) {
-    LogOnce(file.string(), "Picture could not be read: " + file.string() + ": " + problem);
+    problem = "Picture could not be read: " + file.string() + ": " + problem;
     return nullptr;
   }
   // Decoded as the format the header names, so no other decoder ever sees the bytes.
   SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
   SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, header->format == PictureHeader::Format::Png ? "PNG" : "JPG") : nullptr;
   if (!raw) {
-    LogOnce(file.string(), "Picture could not be read: " + file.string() + ": " + IMG_GetError());
+    problem = "Picture could not be read: " + file.string() + ": " + IMG_GetError();
     return nullptr;
   }
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
   if (!rgba) {
-    LogOnce(file.string(), "Picture could not be converted: " + file.string());
+    problem = "Picture could not be converted: " + file.string();
     return nullptr;
   }
   return std::make_shared<const Sprite>(std::move(name), rgba);

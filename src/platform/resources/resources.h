@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -59,13 +60,36 @@ class Resources {
   // Decodes, several at a time, the pictures and sounds that a scene file and the templates it
   // places name, so that building the scene finds them decoded. What is returned holds them until
   // the scene's objects do. Anything that fails is left for the normal load to report.
+  // Pictures prepared ahead for this scene are taken over rather than decoded again.
   using Held = std::vector<std::shared_ptr<const void>>;
   Held PrefetchScene(std::string_view sceneName);
 
+  // Starts decoding, on low-priority workers, the pictures that every one of these scenes names,
+  // while the current scene runs on (the intro, a menu button held down, a character screen), so
+  // that loading one of them finds its pictures decoded. One preparation at a time: a new one
+  // replaces the last, and loading a scene it was not for drops it. Failures are reported by the
+  // load, as if nothing had been prepared.
+  void PrepareScenes(const std::vector<std::string>& sceneNames);
+  // Pictures the current preparation holds or is decoding, and how many of them are decoded.
+  size_t PreparingCount() const;
+  size_t PreparedCount() const;
+
  private:
+  struct Job;
+  struct Preparation;
   bool SafeRelative(std::string_view path) const;
-  // Safe on any thread: reads and decodes one picture file, nothing else.
+  // The resource paths a scene file and the templates it places name, that look like assets.
+  std::set<std::string> ScenePaths(std::string_view sceneName) const;
+  // Safe on any thread: reads and decodes one picture file, nothing else. On failure gives
+  // nothing and says why in `problem`.
+  static std::shared_ptr<const Sprite> DecodeSpriteFile(const std::filesystem::path& file, std::string name,
+                                                        std::string& problem);
   static std::shared_ptr<const Sprite> LoadSpriteFile(const std::filesystem::path& file, std::string name);
+  // Runs jobs until none is left; `done[i]`, when given, is set once job i is finished.
+  static void RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done);
+  // Takes the prepared pictures into the cache (and `held`) when the preparation covers this
+  // scene; drops the preparation either way.
+  void TakePrepared(std::string_view sceneName, Held& held);
 
   std::filesystem::path root_;
   // Weak: a picture or sound stays loaded while some scene holds it, and goes with the last holder,
@@ -75,6 +99,9 @@ class Resources {
   std::map<std::string, std::weak_ptr<const AudioClip>, std::less<>> audioClips_;
   std::set<std::string, std::less<>> unreadableAudio_;
   std::set<std::string, std::less<>> unreadablePictures_;
+  std::unique_ptr<Preparation> prepared_;
+  // Dropped preparations whose workers are finishing the picture they were on; never waited for.
+  std::vector<std::unique_ptr<Preparation>> retired_;
 };
 
 }  // namespace tovik
