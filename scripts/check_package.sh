@@ -29,7 +29,9 @@ for f in ./usr/bin/tovik \
   ./usr/share/tovik/content/templates/SettingsPanel.json; do
   grep -qxF "$f" <<<"$files" || fail "missing $f"
 done
-allowed='^\./(usr/(bin/|bin/tovik|share/|share/doc/|share/doc/tovik(/.*)?|share/(applications|metainfo|man|icons|lintian|tovik)(/.*)?)?)?$'
+plugin='lib/[^/]+/tovik/libtovik_ffmpeg\.so'
+grep -qE "^\./usr/$plugin\$" <<<"$files" || fail "missing the video plugin under ./usr/lib"
+allowed='^\./(usr/(bin/|bin/tovik|lib/|lib/[^/]+/|lib/[^/]+/tovik/|'"$plugin"'|share/|share/doc/|share/doc/tovik(/.*)?|share/(applications|metainfo|man|icons|lintian|tovik)(/.*)?)?)?$'
 stray=$(grep -vE "$allowed" <<<"$files" || true)
 [[ -z "$stray" ]] || fail "files outside the app's folders: $stray"
 
@@ -49,6 +51,10 @@ if readelf -S "$app" | grep -qE '\.debug_info|\.symtab'; then fail "the installe
 (unset TOVIK_CONTENT XDG_DATA_HOME; HOME="$scratch/home" SDL_AUDIODRIVER=dummy \
   "$app" --headless --scene GameScene --frames 3 >"$scratch/run.log" 2>&1) || { cat "$scratch/run.log"; fail "the installed app did not start"; }
 [[ -f "$scratch/home/.local/share/tovik/preferences.db" ]] || fail "no store in the user's data folder"
+# The intro is a video: the installed app must find its plugin beside it.
+(unset TOVIK_CONTENT XDG_DATA_HOME; HOME="$scratch/home" SDL_AUDIODRIVER=dummy \
+  "$app" --headless --frames 3 >"$scratch/run.log" 2>&1) || { cat "$scratch/run.log"; fail "the installed app did not play the intro"; }
+if grep -q "cannot be" "$scratch/run.log"; then cat "$scratch/run.log"; fail "the installed app could not play the intro"; fi
 
 desktop-file-validate "$root/usr/share/applications/app.tovik.Tovik.desktop"
 appstreamcli validate --no-net --explain "$root/usr/share/metainfo/app.tovik.Tovik.metainfo.xml"

@@ -23,6 +23,7 @@ class AudioClipTest : public ::testing::Test {
     const std::string tone = mono + "-af 'pan=stereo|c0=c0|c1=c0' ";
     ready = test::FfmpegCached(mono, *dir / "mono.wav") && test::FfmpegCached(tone + "-ar 48000", *dir / "stereo.wav") &&
             test::FfmpegCached(tone + "-c:a libvorbis", *dir / "tone.ogg") &&
+            test::FfmpegCached(mono + "-c:a libvorbis", *dir / "mono.ogg") &&
             test::FfmpegCached(tone + "-c:a libopus", *dir / "tone.opus") &&
             test::FfmpegCached(tone + "-c:a aac", *dir / "tone.mp4") &&
             test::FfmpegCached("-f lavfi -i sine=frequency=330:sample_rate=48000:duration=6 -c:a libvorbis",
@@ -41,7 +42,7 @@ class AudioClipTest : public ::testing::Test {
 
 TEST_F(AudioClipTest, DecodesEveryContentFormatToStereoAtTheMixerRate) {
   const double kToneRms = 0.125 / std::sqrt(2.0);
-  for (const char* name : {"mono.wav", "stereo.wav", "tone.ogg", "tone.opus", "tone.mp4"}) {
+  for (const char* name : {"mono.wav", "stereo.wav", "tone.ogg", "mono.ogg", "tone.opus", "tone.mp4"}) {
     SCOPED_TRACE(name);
     auto clip = AudioClip::Load(*dir / name);
     ASSERT_TRUE(clip);
@@ -67,6 +68,52 @@ TEST_F(AudioClipTest, UnreadableFilesGiveNullAndOneLineNamingThem) {
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].find((*dir / name).string()), std::string::npos) << log.Lines()[0];
   }
+}
+
+// The content's sounds are Ogg: a screen without a video never needs the plugin. What else the
+// plugin reads fails by name without it.
+TEST_F(AudioClipTest, OggNeedsNoPluginAndOtherFormatsNameWhatIsMissing) {
+  test::WithoutMediaPlugin none(dir->Path());
+  for (const char* name : {"tone.ogg", "mono.ogg", "tone.opus", "music.ogg"}) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    auto clip = AudioClip::Load(*dir / name);
+    ASSERT_TRUE(clip);
+    clip->WaitForFrames(INT64_MAX);
+    EXPECT_GT(test::Rms(clip->Samples() + 4000, 40000), 0.08);
+    EXPECT_TRUE(log.Lines().empty());
+  }
+  for (const char* name : {"mono.wav", "tone.mp4"}) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    EXPECT_FALSE(AudioClip::Load(*dir / name));
+    const std::string all = [&] {
+      std::string joined;
+      for (const auto& line : log.Lines()) joined += line + "\n";
+      return joined;
+    }();
+    EXPECT_NE(all.find((*dir / name).string()), std::string::npos) << all;
+    EXPECT_NE(all.find("plugin"), std::string::npos) << all;
+  }
+}
+
+// Read without FFmpeg, an Ogg sound at the mixer's rate is what FFmpeg makes of it.
+TEST_F(AudioClipTest, OggDecodesAsThePluginDecodesIt) {
+  auto ours = AudioClip::Load(*dir / "music.ogg");
+  ASSERT_TRUE(ours);
+  ours->WaitForFrames(INT64_MAX);
+  const media::Plugin* plugin = media::Get();
+  ASSERT_NE(plugin, nullptr);
+  std::string error;
+  auto theirs = plugin->openSound(*dir / "music.ogg", error);
+  ASSERT_TRUE(theirs) << error;
+  std::vector<float> reference;
+  while (theirs->Next(reference, INT64_MAX)) {
+  }
+  ASSERT_EQ(ours->Frames(), static_cast<std::int64_t>(reference.size() / 2));
+  float worst = 0;
+  for (std::size_t i = 0; i < reference.size(); ++i) worst = std::max(worst, std::abs(ours->Samples()[i] - reference[i]));
+  EXPECT_LT(worst, 1e-4f);
 }
 
 // Music is decoded while it plays. Mixed by the clock, the mixer waits for the worker, so every

@@ -129,7 +129,8 @@ class ContentTree(unittest.TestCase):
         self.assertEqual(read_subtitle(T.subtitle_text(song)), ([], []))
 
     def test_videos_are_h264_720p_with_sound(self):
-        files = [path("Video/Intro", ".mp4"), path("Video/Reward", ".mp4")]
+        files = [path("Video/Intro", ".mp4"), path("Video/Reward", ".mp4"), path("Video/ActionSongs/0", ".mp4"),
+                 path("Video/StorySongs/%d" % (len(MAN["songs"]["story"]) - 1), ".mp4")]
         for u in MAN["units"]:
             d = path("Flashcards/%d/videos" % u["unit"])
             files.append(os.path.join(d, sorted(os.listdir(d))[0]))
@@ -141,6 +142,37 @@ class ContentTree(unittest.TestCase):
                 self.assertEqual((v["codec_name"], v["width"], v["height"], v["pix_fmt"]), ("h264", 1280, 720, "yuv420p"))
                 self.assertEqual(a[0]["codec_name"], "aac")
                 self.assertGreater(float(info["format"]["duration"]), 2.0)
+
+    def test_song_videos_light_each_word_as_it_is_sung(self):
+        # the row of beat dots under the picture: the word being sung has the big blue dot
+        def blue(px):
+            return px[0] < 90 and px[2] > 160
+
+        for folder, group, i in (("ActionSongs", "action", 0), ("StorySongs", "story", len(MAN["songs"]["story"]) - 1)):
+            song = MAN["songs"][group][i]
+            with self.subTest(song=song["title"]):
+                f = path("Video/%s/%d" % (folder, i), ".mp4")
+                r = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                    "stream=r_frame_rate", "-of", "csv=p=0", f], stdout=subprocess.PIPE, check=True)
+                num, den = r.stdout.decode().strip().split("/")
+                fps = float(num) / float(den)
+                r = subprocess.run(["ffmpeg", "-v", "error", "-i", f, "-vf", "crop=1280:2:0:654", "-f", "rawvideo",
+                                    "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE, check=True)
+                rows = np.frombuffer(r.stdout, dtype=np.uint8).reshape(-1, 2, 1280, 3)[:, 1]
+
+                def shown(t):  # the frame on screen at time t
+                    return rows[int(t * fps)]
+                checked = 0
+                for line in M.song_timing(song)[0]:
+                    n, times = len(line["words"]), line["times"]
+                    for k, at in enumerate(times):
+                        x = int(640 + (k - (n - 1) / 2) * 70)
+                        if k + 1 == n or times[k + 1] - at > 2 / fps:
+                            self.assertTrue(blue(shown(at + 0.55 / fps)[x]), (line["words"][k], at))
+                        if k > 0 and at - 1.55 / fps > times[0]:
+                            self.assertFalse(blue(shown(at - 1.55 / fps)[x]), (line["words"][k], at))
+                        checked += 1
+                self.assertGreater(checked, 20)
 
     def test_speech_is_trimmed_and_audible(self):
         for w in M.all_words(MAN)[::5]:
@@ -182,6 +214,9 @@ class ContentTree(unittest.TestCase):
                     self.assertEqual(len(sung), sum(len(line["words"].split(" ")) for line in song["lines"]))
                     worst = max(sung, key=lambda w: abs(w["error"]))
                     self.assertLessEqual(abs(worst["error"]), 0.5, worst)
+                    # and still so in the finished mix, over the music
+                    off = [w for w in sung if w["mixError"] is None or abs(w["mixError"]) > 0.5]
+                    self.assertEqual(off, [])
                     self.assertLessEqual(max(w["speedup"] for w in sung), 1.3)
 
     def test_flash_card_videos_say_their_word_twice(self):
@@ -483,6 +518,23 @@ class PictureChecks(unittest.TestCase):
         import svg
         missing = sorted(ch for ch in svg.emoji_in_sources() if not os.path.exists(svg.emoji_file(ch)))
         self.assertEqual(missing, [], "run tools/content/fetch_emoji.py")
+
+
+class BuildPlanChecks(unittest.TestCase):
+    def test_videos_list_the_emoji_they_draw_as_inputs(self):
+        import plan
+        import svg
+        import video
+        with open(video.__file__, encoding="utf-8") as f:
+            named = set(svg._EMOJI_RE.findall(f.read()))
+        # an emoji drawn from outside the table would not be an input of its video
+        self.assertEqual(named, {ch for chars in video.EMOJI.values() for ch in chars})
+        kinds = {"video.song_job": "song", "video.intro_job": "intro", "video.reward_job": "reward"}
+        tasks = [t for t in plan.make_plan(MAN, ROOT) if t.fn in kinds]
+        self.assertEqual(len(tasks), len(MAN["songs"]["action"]) + len(MAN["songs"]["story"]) + 2)
+        for t in tasks:
+            for ch in video.EMOJI[kinds[t.fn]]:
+                self.assertIn(os.path.relpath(svg.emoji_file(ch), ROOT), t.deps, t.name)
 
 
 class ManifestChecks(unittest.TestCase):

@@ -12,12 +12,26 @@
 #include <string>
 #include <system_error>
 
+#include "platform/video/media_library.h"
 #include "support/test_runtime.h"
 
 namespace tovik::test {
 
 // One temporary-folder helper for every suite.
 using TempDir = testing::TempDir;
+
+// While it lives, the runtime looks for the media plugin where there is none, as on a machine
+// where it was not installed.
+class WithoutMediaPlugin {
+ public:
+  explicit WithoutMediaPlugin(const std::filesystem::path& dir) : path(dir / "no-such-plugin.so") {
+    media::SetPluginPath(path);
+  }
+  ~WithoutMediaPlugin() { media::SetPluginPath({}); }
+  WithoutMediaPlugin(const WithoutMediaPlugin&) = delete;
+  WithoutMediaPlugin& operator=(const WithoutMediaPlugin&) = delete;
+  const std::filesystem::path path;
+};
 
 // Runs `ffmpeg -y <args>` quietly; `args` holds only paths this suite made and fixed options.
 inline bool Ffmpeg(const std::string& args) {

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "platform/log/log.h"
+#include "platform/video/media_library.h"
+#include "platform/video/mp4_header.h"
 #include "support/media_files.h"
 
 namespace tovik {
@@ -18,6 +20,8 @@ class VideoClipTest : public ::testing::Test {
     ready = test::MakeVideo(*dir / "clip.mp4", 160, 90, 1.0) &&
             test::MakeVideo(*dir / "clip.webm", 96, 64, 1.5, true, 25, "-c:v libvpx -deadline realtime -c:a libopus") &&
             test::MakeVideo(*dir / "folder/b.mp4", 64, 36, 0.2, false) &&
+            test::MakeVideo(*dir / "faststart.mp4", 128, 72, 0.7, true, 25,
+                            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -movflags +faststart") &&
             test::MakeVideo(*dir / "folder/a.webm", 64, 36, 0.2, false, 30, "-c:v libvpx -deadline realtime");
     std::ofstream(*dir / "folder/c.txt") << "notes\n";
     if (ready) test::MakeBrokenClips(dir->Path());
@@ -48,6 +52,27 @@ TEST_F(VideoClipTest, ReadsSizeAndDurationFromTheContainer) {
     EXPECT_EQ(clip->Height(), c.height);
     // A WebM's length is the file's, which its sound track may stretch by a codec frame.
     EXPECT_NEAR(clip->Duration(), c.duration, 0.03);
+  }
+}
+
+// Asking an MP4's size must not wait for FFmpeg to load: its header is read here, and says what
+// FFmpeg says, with the index at the end (as ffmpeg writes it) or at the start (as the content has it).
+TEST_F(VideoClipTest, Mp4HeadersAreReadWithoutThePluginAndAgreeWithIt) {
+  const media::Plugin* plugin = media::Get();
+  ASSERT_NE(plugin, nullptr);
+  for (const char* name : {"clip.mp4", "faststart.mp4", "folder/b.mp4"}) {
+    SCOPED_TRACE(name);
+    const auto ours = ReadMp4Header(*dir / name);
+    const media::ClipInfo theirs = plugin->probeVideo(*dir / name);
+    ASSERT_TRUE(ours);
+    ASSERT_TRUE(theirs.readable);
+    EXPECT_EQ(ours->width, theirs.width);
+    EXPECT_EQ(ours->height, theirs.height);
+    EXPECT_NEAR(ours->duration, theirs.duration, 1e-3);
+  }
+  for (const char* name : {"clip.webm", "truncated.mp4", "text.mp4", "missing.mp4"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(ReadMp4Header(*dir / name));
   }
 }
 

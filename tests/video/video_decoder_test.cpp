@@ -204,6 +204,31 @@ TEST_F(VideoDecoderTest, BrokenClipsLogOnceAndEndAsSoonAsTheyPlay) {
   }
 }
 
+// A machine without the plugin still runs: every clip ends as soon as it plays, and one line says
+// why. An MP4's size is still known (its header is read without the plugin), a WebM's is not.
+TEST_F(VideoDecoderTest, WithoutThePluginClipsEndAtOnceWithOneLine) {
+  test::WithoutMediaPlugin none(dir->Path());
+  LogCapture log;
+  struct Case {
+    const char* name;
+    int width;
+  };
+  for (const Case& c : {Case{"clip.mp4", 160}, Case{"clip.webm", 0}, Case{"clip.mp4", 160}}) {
+    SCOPED_TRACE(c.name);
+    auto clip = Clip(c.name);
+    EXPECT_EQ(clip->Width(), c.width);
+    VideoDecoder decoder({.mixer = &mixer, .deterministic = true});
+    decoder.SetClip(clip);
+    PlayNow(decoder);
+    EXPECT_TRUE(decoder.TakeEnded());
+    EXPECT_FALSE(decoder.IsPlaying());
+    EXPECT_FALSE(decoder.Frame());
+  }
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find(none.path.string()), std::string::npos) << log.Lines()[0];
+  EXPECT_NE(log.Lines()[0].find("videos will not play"), std::string::npos) << log.Lines()[0];
+}
+
 // A 4:4:4 clip comes out as 4:2:0 matching what ffmpeg itself makes of it.
 TEST_F(VideoDecoderTest, OtherPixelFormatsArriveAsYuv420) {
   const auto reference = *dir / "yuv444-first.yuv";

@@ -46,7 +46,7 @@ FILES = {
 
 
 class Task:
-    def __init__(self, name, outputs, fn, args=None, deps=(), code=(), stage=0):
+    def __init__(self, name, outputs, fn, args=None, deps=(), code=(), stage=0, cost=1.0):
         self.name = name
         self.outputs = list(outputs)
         self.fn = fn
@@ -54,6 +54,7 @@ class Task:
         self.deps = list(deps)
         self.code = sorted(set(code) | {fn.split(".")[0], "art", "svg"})
         self.stage = stage
+        self.cost = cost  # rough CPU seconds: the longest tasks start first, so no long one is left to run alone
 
 
 def fail(msg):
@@ -128,16 +129,19 @@ def up_to_date(out, task, key):
 def run_task(out, fn, args, outputs):
     """Runs in a worker process. Writes to temporary names and renames, so a killed build leaves
     no half-written file that a later run would take as done."""
+    before = os.times()
     try:
         mod_name, func_name = fn.split(".")
         mod = importlib.import_module(mod_name)
         getattr(mod, func_name)(out, **args)
         for o in outputs:
             if not os.path.exists(os.path.join(out, o)):
-                return "did not write " + o
-        return None
+                return "did not write " + o, 0.0
     except Exception as e:  # reported by the parent with the task's name
-        return "%s\n%s" % (e, traceback.format_exc())
+        return "%s\n%s" % (e, traceback.format_exc()), 0.0
+    after = os.times()
+    # the task's own CPU and that of the tools it ran (they are waited for, so they count)
+    return None, sum(after[i] - before[i] for i in range(4))
 
 
 def main():
@@ -179,6 +183,7 @@ def main():
     made = skipped = 0
     done_count = 0
     failures = []
+    cpu_of = {}
     print("content build: %d tasks, %d jobs, output %s" % (total, jobs, out), flush=True)
     with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
         for stage in sorted({t.stage for t in selected}):
@@ -192,10 +197,11 @@ def main():
                 for o in t.outputs:
                     os.makedirs(os.path.dirname(os.path.join(out, o)) or out, exist_ok=True)
                 todo.append((t, key))
+            todo.sort(key=lambda tk: -tk[0].cost)  # stable: equal costs keep the plan's order
             futures = {pool.submit(run_task, out, t.fn, t.args, t.outputs): (t, key) for t, key in todo}
             for fut in concurrent.futures.as_completed(futures):
                 t, key = futures[fut]
-                err = fut.result()
+                err, cpu = fut.result()
                 done_count += 1
                 if err:
                     failures.append((t.name, err))
@@ -204,7 +210,8 @@ def main():
                 with open(stamp_path(out, t), "w") as f:
                     f.write(key + "\n")
                 made += 1
-                print("[%d/%d] made %s" % (done_count, total, t.name), flush=True)
+                cpu_of[t.name] = cpu
+                print("[%d/%d] made %s (%.1f s CPU)" % (done_count, total, t.name, cpu), flush=True)
             if failures:
                 break
     if failures:
@@ -215,12 +222,26 @@ def main():
     if not opts.only:
         remove_stale(out, tasks)
     seconds = time.time() - started
-    print("content build: %d made, %d up to date, %.1f s" % (made, skipped, seconds), flush=True)
+    cpu = sum(cpu_of.values())
+    print("content build: %d made, %d up to date, %.1f s wall, %.1f s CPU in tasks" % (made, skipped, seconds, cpu),
+          flush=True)
+    if cpu_of:
+        print("content build: CPU by kind: " + ", ".join("%s %.1f s" % kv for kv in cpu_by_kind(cpu_of)), flush=True)
     if not opts.only:
-        content_report(out, tasks, m, seconds, jobs)
+        content_report(out, tasks, m, seconds, jobs, cpu)
 
 
-def content_report(out, tasks, m, seconds, jobs):
+def cpu_by_kind(cpu_of):
+    """Task CPU summed by the task name's first part ("video/Video/ActionSongs" for the songs), largest first."""
+    kinds = {}
+    for name, cpu in cpu_of.items():
+        parts = name.split("/")
+        kind = "/".join(parts[:3] if parts[:2] == ["video", "Video"] else parts[:2] if parts[0] == "video" else parts[:1])
+        kinds[kind] = kinds.get(kind, 0.0) + cpu
+    return sorted(kinds.items(), key=lambda kv: -kv[1])
+
+
+def content_report(out, tasks, m, seconds, jobs, cpu):
     """Measures the tree; a tree whose stamps and report code are unchanged prints the last figures."""
     import report
     h = hashlib.sha256()
@@ -236,7 +257,7 @@ def content_report(out, tasks, m, seconds, jobs):
         with open(saved) as f:
             r = json.load(f)
     if not r or r.get("key") != key:
-        r = dict(report.make_report(out, m, seconds, jobs), key=key)
+        r = dict(report.make_report(out, m, seconds, jobs, cpu), key=key)
         with open(saved + ".tmp", "w") as f:
             json.dump(r, f, indent=1)
         os.replace(saved + ".tmp", saved)

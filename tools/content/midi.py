@@ -24,6 +24,10 @@ class Song:
     def volume(self, ch, vol):
         self.tracks.setdefault(ch, []).append((0, 0, bytes([0xB0 | ch, 7, vol])))
 
+    def control(self, ch, beat, controller, value):
+        """A controller change (11: expression, a fader under the channel's volume) at a beat."""
+        self.tracks.setdefault(ch, []).append((int(round(beat * TPB)), 0, bytes([0xB0 | ch, controller, value])))
+
     def note(self, ch, beat, length, pitch, vel=90):
         t0 = int(round(beat * TPB))
         t1 = int(round((beat + length) * TPB))

@@ -139,27 +139,32 @@ def make_plan(m, root):
 
     # videos -----------------------------------------------------------------
     vid_code = ["video", "sound", "midi", "manifest"]
+    import video
+
+    def drawn(kind):
+        return [os.path.relpath(svg.emoji_file(ch), root) for ch in video.EMOJI[kind]]
     for u in m["units"]:
         for j, w in enumerate(u["words"]):
             name = card_name(j, w["id"])
             rel = "Flashcards/%d/videos/%s.mp4" % (u["unit"], name)
             tasks.append(Task("video/" + rel, [rel], "video.flashcard_job",
                               {"word": w, "unit": u, "rel": rel},
-                              deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]], code=vid_code, stage=1))
+                              deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]], code=vid_code, stage=1,
+                              cost=10))
     for s in songs:
         deps = ["OUT:Characters/%s.png" % s["song"]["character"], "OUT:Backgrounds/Unit%d.png" % s["song"]["unit"]]
         checks = ".checks/%s.json" % s["video"][:-4]
         tasks.append(Task("video/" + s["video"], [s["video"], checks], "video.song_job",
                           {"song": s["song"], "words": _song_word_pictures(m, s["song"]), "rel": s["video"],
                            "checks": checks},
-                          deps=deps + ["OUT:Words/%s.png" % w for w in _song_word_pictures(m, s["song"]).values()],
-                          code=vid_code, stage=1))
+                          deps=deps + ["OUT:Words/%s.png" % w for w in _song_word_pictures(m, s["song"]).values()]
+                          + drawn("song"), code=vid_code, stage=1, cost=M.song_timing(s["song"])[1] * 2))
     tasks.append(Task("video/Intro", ["Video/Intro.mp4"], "video.intro_job", {"chars": chars, "rel": "Video/Intro.mp4"},
-                      deps=["OUT:Backgrounds/Home.png", "OUT:UI/Logo.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS],
-                      code=vid_code, stage=1))
+                      deps=["OUT:Backgrounds/Home.png", "OUT:UI/Logo.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS]
+                      + drawn("intro"), code=vid_code, stage=1, cost=8))
     tasks.append(Task("video/Reward", ["Video/Reward.mp4"], "video.reward_job", {"chars": chars, "rel": "Video/Reward.mp4"},
-                      deps=["OUT:Backgrounds/Home.png", "OUT:UI/Star.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS],
-                      code=vid_code, stage=1))
+                      deps=["OUT:Backgrounds/Home.png", "OUT:UI/Star.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS]
+                      + drawn("reward"), code=vid_code, stage=1, cost=16))
 
     # text: subtitles, app settings, scenes, index -------------------------------
     txt_code = ["text", "manifest"]

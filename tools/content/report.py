@@ -6,9 +6,9 @@ Usage: /usr/bin/python3 tools/content/report.py --content DIR [--json FILE]
 - recogniser: Debian's pocketsphinx, limited to a grammar of the manifest's spoken words, listens
   to every word clip; the score is how many it hears as the word they are meant to be;
 - loudness: integrated loudness (EBU R128) of every word clip and every effect;
-- songs: the largest pitch error of any sung word (measured by each song's build, see video.py),
-  and which unit words each song sings fewer than twice;
-- size of the tree and, from the build, the time it took.
+- songs: the largest pitch error of any sung word (measured by each song's build, see video.py) on
+  the sung voice and in the finished mix, and which unit words each song sings fewer than twice;
+- size of the tree and, from the build, the time it took (wall clock, and CPU of its tasks).
 """
 import argparse
 import concurrent.futures
@@ -106,7 +106,7 @@ def tree_size(content):
     return total
 
 
-def make_report(content, m, seconds=None, jobs=4):
+def make_report(content, m, seconds=None, jobs=4, cpu=None):
     words = M.all_words(m)
     heard = recognise(content, words, jobs)
     with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
@@ -124,6 +124,9 @@ def make_report(content, m, seconds=None, jobs=4):
     sung = song_checks(content)
     pitch = [(abs(w["error"]), c["song"], w["word"]) for c in sung for w in c["words"]]
     speed = [(w["speedup"], c["song"], w["word"]) for c in sung for w in c["words"]]
+    # a word the tracker found no pitch for in the mix counts as off its note
+    in_mix = [(abs(w["mixError"]) if w.get("mixError") is not None else 6.0, c["song"], w["word"])
+              for c in sung for w in c["words"]]
     covered = {w["say"] for s in (m["songs"]["action"] + m["songs"]["story"]) for w in units[s["unit"]]
                if coverage(s, units[s["unit"]])[w["say"]] > 0}
     word_mean = sum(levels.values()) / len(levels)
@@ -136,10 +139,13 @@ def make_report(content, m, seconds=None, jobs=4):
         "songs": {"action": len(m["songs"]["action"]), "story": len(m["songs"]["story"]),
                   "measured": len(sung), "largestPitchError": max(pitch) if pitch else None,
                   "largestSpeedup": max(speed) if speed else None,
+                  "onNoteInMix": sum(1 for e, _, _ in in_mix if e <= 0.5), "sungWords": len(in_mix),
+                  "largestMixError": max(in_mix) if in_mix else None,
                   "wordsSung": len(covered), "words": len(words),
                   "songsWithAWordSungOnce": [s for s in songs if s["short"]]},
         "bytes": tree_size(content),
         "seconds": seconds,
+        "cpuSeconds": cpu,
     }
 
 
@@ -158,12 +164,20 @@ def print_report(r, out=sys.stdout):
         f, fsong, fword = so["largestSpeedup"]
         print("  songs: %d action, %d story; largest pitch error of a sung word %.3f semitones (%s in %s); "
               "largest speed-up %.2fx (%s in %s)" % (so["action"], so["story"], e, word, song, f, fword, fsong), file=out)
+    if so.get("largestMixError"):
+        e, song, word = so["largestMixError"]
+        print("  sung words in the finished mix: %d of %d within half a semitone of their note; largest error %.2f "
+              "semitones (%s in %s)" % (so["onNoteInMix"], so["sungWords"], e, word, song), file=out)
     print("  song words: %d of %d unit words sung; songs singing a unit word fewer than twice: %s" % (
         so["wordsSung"], so["words"],
         ", ".join("%s (%s)" % (s["title"], ", ".join(s["short"])) for s in so["songsWithAWordSungOnce"]) or "none"),
         file=out)
-    print("  size: %.1f MB%s" % (r["bytes"] / 1e6, "; build time %.1f s" % r["seconds"] if r["seconds"] else ""),
-          file=out, flush=True)
+    took = ""
+    if r["seconds"]:
+        took = "; build time %.1f s" % r["seconds"]
+        if r.get("cpuSeconds"):
+            took += " (%.1f s CPU in its tasks)" % r["cpuSeconds"]
+    print("  size: %.1f MB%s" % (r["bytes"] / 1e6, took), file=out, flush=True)
 
 
 def main():

@@ -1,4 +1,5 @@
-"""Videos: frames drawn with Pillow and piped to ffmpeg (H.264 yuv420p + AAC in MP4, 1280x720, 25 fps)."""
+"""Videos: frames drawn with Pillow and piped to ffmpeg (H.264 yuv420p + AAC in MP4, 1280x720)."""
+import functools
 import json
 import math
 import os
@@ -8,7 +9,7 @@ import subprocess
 import tempfile
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageDraw
 
 import art
 import manifest as M
@@ -16,22 +17,28 @@ import midi
 import sound
 
 W, H, FPS = 1280, 720, 25
+# A song's picture changes on its beats and words: drawn on twos, as cartoons are, each word still
+# lights up within half a frame (40 ms) of being sung, and the songs cost half as much to encode.
+SONG_FPS = 12.5
+# The emoji each kind of video draws: the build lists their vector sources as the job's inputs.
+EMOJI = {"song": ("🎵", "🎶"), "intro": ("✨",), "reward": ("🏆",)}
 
 
-def _ffmpeg_encode(frames, audio_wav, dst, seconds):
-    """Streams RGB frames into x264. Thread count is fixed so the output is the same on any machine."""
+def _ffmpeg_encode(frames, audio_wav, dst, seconds, fps=FPS):
+    """Streams frames into x264. Thread count is fixed so the output is the same on any machine. The
+    frames go in as BGR, for which ffmpeg's conversion to 4:2:0 costs half that of RGB."""
     tmp = dst + ".tmp.mp4"
-    cmd = ["ffmpeg", "-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "%dx%d" % (W, H),
-           "-r", str(FPS), "-i", "-", "-i", audio_wav,
+    cmd = ["ffmpeg", "-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "%dx%d" % (W, H),
+           "-r", str(fps), "-i", "-", "-i", audio_wav,
            "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-crf", "27",
-           "-tune", "animation", "-pix_fmt", "yuv420p", "-threads", "2", "-g", "50",
+           "-tune", "animation", "-pix_fmt", "yuv420p", "-threads", "2", "-g", str(2 * fps),
            "-c:a", "aac", "-b:a", "96k", "-ac", "2", "-ar", "48000", "-t", "%.3f" % seconds,
            "-movflags", "+faststart", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
            "-map_metadata", "-1", tmp]
     p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         for frame in frames:
-            p.stdin.write((frame if frame.mode == "RGB" else frame.convert("RGB")).tobytes())
+            p.stdin.write((frame if frame.mode == "RGB" else frame.convert("RGB")).tobytes("raw", "BGR"))
         p.stdin.close()
     except BrokenPipeError:
         pass
@@ -58,6 +65,24 @@ def _over(dst, src, xy):
     """src drawn over an opaque RGB frame, centred at xy; parts past the edges are cut off. Pasting
     through the alpha mask costs a fraction of compositing the whole frame in RGBA."""
     dst.paste(src, (int(round(xy[0] - src.width / 2)), int(round(xy[1] - src.height / 2))), src)
+
+
+def _turner(limit=64):
+    """turned(key, im, degrees): im turned by degrees, to half a degree, less than a swinging
+    figure moves from one frame to the next. Swings come back to the same angles, so each turn of
+    the picture named key is drawn once; a spin, whose angles never repeat, only fills the cache."""
+    cache = {}
+
+    def turned(key, im, degrees):
+        q = round(degrees * 2)
+        if not q:
+            return im
+        if (key, q) not in cache:
+            if len(cache) >= limit:
+                cache.clear()
+            cache[(key, q)] = im.rotate(q / 2, resample=Image.BICUBIC, expand=True)
+        return cache[(key, q)]
+    return turned
 
 
 def _pop(t, dur=0.45):
@@ -215,9 +240,17 @@ def flashcard_job(out, word, unit, rel):
     # the word as it is said ("hot dog", "yo-yo"), not its resource id
     label = art.fit_text(M.written(word), 520, 104, fill=(52, 58, 94, 255))
     lit = art.fit_text(M.written(word), 520, 104, fill=(20, 142, 206, 255))
+    lit_big = _scaled(lit, 1.08)
     mirrored = pic.transpose(Image.FLIP_LEFT_RIGHT)
     centre = (W / 2, H / 2 - 70)
     edge = 40  # the picture drops in from behind the top of the card
+
+    turned = _turner()
+
+    @functools.lru_cache(maxsize=16)
+    def sized(flip, w, h):
+        p = mirrored if flip else pic
+        return p if (w, h) == p.size else p.resize((w, h), Image.BILINEAR)
 
     def frames():
         for k in range(int(round(seconds * FPS))):
@@ -225,12 +258,8 @@ def flashcard_job(out, word, unit, rel):
             f = base.copy()
             fall, bounce = _ease_in(t, 0.8)
             dx, dy, angle, sx, sy = pose(motion, t)
-            p = mirrored if sx < 0 else pic
-            w, h = max(1, int(p.width * abs(sx))), max(1, int(p.height * sy))
-            if (w, h) != p.size:
-                p = p.resize((w, h), Image.BILINEAR)
-            if angle:
-                p = p.rotate(angle, resample=Image.BICUBIC, expand=True)
+            key = (sx < 0, max(1, int(pic.width * abs(sx))), max(1, int(pic.height * sy)))
+            p = turned(key, sized(*key), angle)
             x = centre[0] + dx
             y = centre[1] + dy - (1 - fall) * 520 - bounce * 160
             if y + p.height / 2 > edge:
@@ -239,11 +268,8 @@ def flashcard_job(out, word, unit, rel):
             # the word is written once the picture has landed, and lights up while it is said
             if t >= 0.6:
                 said = any(at <= t <= at + speech_len + 0.15 for at in says)
-                lab = lit if said else label
-                grow = 1.0 + (0.08 if said else 0.0)
+                lab = lit_big if said else label
                 a = min(1.0, (t - 0.6) / 0.3)
-                if grow != 1.0:
-                    lab = _scaled(lab, grow)
                 if a < 1:
                     lab = lab.copy()
                     lab.putalpha(lab.getchannel("A").point(lambda v: int(v * a)))
@@ -266,7 +292,12 @@ MAX_SPEEDUP = 1.3
 VOICE_PITCHES = (40, 84)  # MIDI notes a sung voice can reach, 82 Hz to 1 kHz
 MAX_SLOWDOWN = 2.2
 MUSIC_UNDER_VOICE_LUFS = -30.0
-FLUTE_VOLUME = 90  # the flute doubles the tune an octave up, so a child hears the note to sing
+FLUTE_VOLUME = 90
+FLUTE_HOLD = 2.0  # beats the flute may hold a note into a rest, so a held word's pitch is heard to its end
+# While a word sounds the chords and bass drop about 10 dB (MIDI expression), so the voice carries
+# its note; a pitch tracker on the mix otherwise follows a chord tone in 1 word in 10.
+DUCK = 70
+DUCKED = (0, 1)  # the flute doubles the tune an octave up, so a child hears the note to sing
 
 # PSOLA (Praat's overlap-add resynthesis): every word gets a flat pitch on its note, a light
 # vibrato once the note is held, and one duration factor. Rows: in, out, f0, stretch.
@@ -357,7 +388,8 @@ def sung_words(song):
 
 
 def measured_pitches(clips, tmp):
-    """Median pitch (MIDI note number) of each clip's voiced frames, by aubio's YIN-FFT tracker.
+    """Median pitch (MIDI note number) of each clip's voiced frames, by aubio's YIN-FFT tracker, and
+    the clip's length in seconds.
     The clips are measured in one run, laid end to end with a second of silence between them."""
     gap = np.zeros(sound.RATE)
     spans, parts, at = [], [], 1.0
@@ -368,16 +400,38 @@ def measured_pitches(clips, tmp):
         at += len(samples) / sound.RATE + 1.0
     track = os.path.join(tmp, "voice.wav")
     sound.write_wav(track, np.concatenate([gap] + parts))
-    r = sound.run(["aubiopitch", "-i", track, "-u", "midi", "-p", "yinfft", "-s", "-40"])
-    frames = [tuple(float(v) for v in row.split()) for row in r.stdout.decode().split("\n") if row.strip()]
+    frames = _track(track)
     out = []
     for (t0, t1), c in zip(spans, clips):
-        # a tracker that locks onto the hiss of an "s" reports kilohertz; no voice sings there
-        values = sorted(p for t, p in frames if t0 <= t < t1 and VOICE_PITCHES[0] <= p <= VOICE_PITCHES[1])
-        if not values:
+        median = _median_voice(frames, t0, t1)
+        if median is None:
             raise RuntimeError("no pitch found in sung word %s" % c)
-        out.append(values[len(values) // 2])
+        out.append((median, t1 - t0))
     return out
+
+
+def _track(wav):
+    """aubio's YIN-FFT pitch track of a file: [(seconds, MIDI note)], quiet frames left out."""
+    r = sound.run(["aubiopitch", "-i", wav, "-u", "midi", "-p", "yinfft", "-s", "-40"])
+    return [tuple(float(v) for v in row.split()) for row in r.stdout.decode().split("\n") if row.strip()]
+
+
+def _median_voice(frames, t0, t1):
+    # a tracker that locks onto the hiss of an "s" reports kilohertz; no voice sings there
+    values = sorted(p for t, p in frames if t0 <= t < t1 and VOICE_PITCHES[0] <= p <= VOICE_PITCHES[1])
+    return values[len(values) // 2] if values else None
+
+
+def clip_start(w):
+    """Where a sung word's clip goes in the mix: it keeps 40 ms of air before the word (sound.speak),
+    so the word itself starts on its beat."""
+    return max(0.0, w["start"] - 0.04)
+
+
+def pitches_in_mix(wav, words):
+    """Median pitch of each sung word in the finished mix, from its start to the end of its clip."""
+    frames = _track(wav)
+    return [_median_voice(frames, w["start"], clip_start(w) + w["length"]) for w in words]
 
 
 def semitone_error(measured, note):
@@ -409,8 +463,9 @@ def sing(words, tmp):
     with open(script, "w") as f:
         f.write(SING_PRAAT)
     sound.run(["praat", "--run", script, jobs])
-    for w, measured in zip(words, measured_pitches([w["clip"] for w in words], tmp)):
+    for w, (measured, length) in zip(words, measured_pitches([w["clip"] for w in words], tmp)):
         w["measured"] = measured
+        w["length"] = length
         w["error"] = semitone_error(measured, w["note"])
     return words
 
@@ -421,29 +476,40 @@ def song_audio(song, wav_path, checks_path=None):
     spb = 60.0 / song["bpm"]
     total_beats = total / spb
     bars = int(math.ceil(total_beats / 4))
-    s = midi.Song(song["bpm"])
-    midi.accompaniment(s, song.get("key", 60), bars, melody=False)
-    s.program(3, 73)
-    s.volume(3, FLUTE_VOLUME)
-    notes = song_melody(song)
-    for idx, (li, wi, beat, pitch) in enumerate(notes):
-        nxt = notes[idx + 1][2] if idx + 1 < len(notes) else beat + 1
-        s.note(3, beat, max(0.25, min(1.0, nxt - beat) * 0.9), sung_pitch(pitch) + 12, 72)
     with tempfile.TemporaryDirectory() as tmp:
+        words = sing(sung_words(song), tmp)
+        s = midi.Song(song["bpm"])
+        midi.accompaniment(s, song.get("key", 60), bars, melody=False)
+        s.program(3, 73)
+        s.volume(3, FLUTE_VOLUME)
+        notes = song_melody(song)
+        for idx, (li, wi, beat, pitch) in enumerate(notes):
+            nxt = notes[idx + 1][2] if idx + 1 < len(notes) else beat + 1
+            s.note(3, beat, max(0.25, min(FLUTE_HOLD, nxt - beat) * 0.9), sung_pitch(pitch) + 12, 72)
+        for w in words:
+            for ch in DUCKED:
+                s.control(ch, clip_start(w) / spb, 11, DUCK)
+                s.control(ch, (clip_start(w) + w["length"]) / spb, 11, 127)
         mw = os.path.join(tmp, "music.wav")
         sound.render_midi(s, total_beats + 2, mw, gain=0.4)
         music = sound.normalise_loudness(sound.read_stereo(mw), MUSIC_UNDER_VOICE_LUFS)
-        words = sing(sung_words(song), tmp)
-        # the trimmed clip keeps 40 ms of air before the word, so the word itself starts on its beat
-        parts = [(music, 0.0, 1.0)] + [(sound.read_wav(w["clip"]), max(0.0, w["start"] - 0.04), 1.0) for w in words]
+        parts = [(music, 0.0, 1.0)] + [(sound.read_wav(w["clip"]), clip_start(w), 1.0) for w in words]
         _mix_to_wav(wav_path, total, parts)
+        for w, measured in zip(words, pitches_in_mix(wav_path, words)):
+            w["mixError"] = semitone_error(measured, w["note"]) if measured is not None else None
     if checks_path:
         with open(checks_path, "w", encoding="utf-8") as f:
             json.dump({"song": song["title"], "words": [
                 {"line": w["line"], "index": w["index"], "word": w["text"], "start": w["start"], "note": w["note"],
-                 "measured": round(w["measured"], 3), "error": round(w["error"], 3),
+                 "length": round(w["length"], 3), "measured": round(w["measured"], 3), "error": round(w["error"], 3),
+                 "mixError": None if w["mixError"] is None else round(w["mixError"], 3),
                  "speedup": round(1 / w["stretch"], 3)} for w in words]}, f, indent=1)
     return total
+
+
+def lit_word(times, now):
+    """Index of the line's word being sung at `now` (the last one started), -1 before the first."""
+    return max((i for i, at in enumerate(times) if at <= now), default=-1)
 
 
 def song_job(out, song, words, rel, checks):
@@ -475,7 +541,7 @@ def song_job(out, song, words, rel, checks):
     dot_now, dot_past, dot_next = dot(22, (20, 142, 206, 255)), dot(14, (255, 255, 255, 255)), dot(14, (255, 255, 255, 150))
     title = art.fit_text(song["title"], 900, 110, fill=(255, 255, 255, 255), outline=(52, 58, 94, 255), stroke=8)
     rng = random.Random(song["bpm"] * 7 + song["unit"])
-    notes_em = [art.emoji(ch, 70) for ch in ("🎵", "🎶")]
+    notes_em = [art.emoji(ch, 70) for ch in EMOJI["song"]]
     floaters = [(rng.uniform(100, W - 100), rng.uniform(0, 1), rng.choice(notes_em)) for _ in range(6)]
     keyword_events = []  # (time, picture key)
     for key in sorted(pics, key=lambda k: tuple(int(x) for x in k.split(":"))):
@@ -490,8 +556,10 @@ def song_job(out, song, words, rel, checks):
         return cur
 
     def frames():
-        for k in range(int(total * FPS)):
-            t = k / FPS
+        for k in range(int(total * SONG_FPS)):
+            t = k / SONG_FPS
+            # a word or picture shows on the frame nearest its time, never a whole frame late
+            now = t + 0.5 / SONG_FPS
             beat = t / spb
             f = unit_bg.copy()
             # floating music notes
@@ -505,18 +573,18 @@ def song_job(out, song, words, rel, checks):
             # the picture of the last sung keyword, popping in when it is sung
             shown = None
             for at, key in keyword_events:
-                if at <= t:
+                if at <= now:
                     shown = (at, key)
-            li = current_line(t)
+            li = current_line(now)
             if shown and li is not None and int(shown[1].split(":")[0]) == li:
-                s = _pop(t - shown[0], 0.4)
+                s = _pop(now - shown[0], 0.4)
                 p = pics[shown[1]] if s == 1.0 else _scaled(pics[shown[1]], s)
                 _over(f, p, (860, 330 + math.sin(t * 3) * 10))
             # a row of beat dots: one per word of the line, the sung one big and bright
-            if li is not None and t <= lines[li]["end"] + 0.4:
+            if li is not None and now <= lines[li]["end"] + 0.4:
                 line = lines[li]
                 n = len(line["words"])
-                cur = max(i for i, tt in enumerate(line["times"]) if tt <= t) if line["times"][0] <= t else -1
+                cur = lit_word(line["times"], now)
                 for i in range(n):
                     x = W / 2 + (i - (n - 1) / 2) * 70
                     _over(f, dot_now if i == cur else (dot_past if i < cur else dot_next), (x, 655))
@@ -534,7 +602,7 @@ def song_job(out, song, words, rel, checks):
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "song.wav")
         song_audio(song, wav, os.path.join(out, checks))
-        _ffmpeg_encode(frames(), wav, os.path.join(out, rel), total)
+        _ffmpeg_encode(frames(), wav, os.path.join(out, rel), total, SONG_FPS)
 
 
 # ---------------------------------------------------------------- intro and reward
@@ -549,8 +617,9 @@ def intro_job(out, chars, rel):
     seconds = 5.0
     bg = _background(out, "Backgrounds/Home.png")
     logo = _load(out, "UI/Logo.png")
+    logo_shadow = art.shadow_of(logo, 8, 0.25)[0]
     cims = [_scaled(_load(out, "Characters/%s.png" % c), 0.52) for c in M.CHARACTERS]
-    star_em = art.emoji("✨", 90)
+    star_em = art.emoji(EMOJI["intro"][0], 90)
     rng = random.Random(5)
     sparkles = [(rng.uniform(150, W - 150), rng.uniform(60, 360), rng.uniform(0.6, 2.5)) for _ in range(10)]
 
@@ -565,7 +634,8 @@ def intro_job(out, chars, rel):
             drop = min(1.0, t / 0.8)
             y = -200 + (250 + 200) * (1 - (1 - drop) ** 3)
             bounce = math.sin(max(0, t - 0.8) * 5) * 12 * math.exp(-max(0, t - 0.8) * 2) if t > 0.8 else 0
-            art.with_shadow(f, logo, (W / 2, y + bounce), radius=8, offset=(0, 10), opacity=0.25)
+            art.paste_clipped(f, logo_shadow, (W / 2, y + bounce + 10))
+            art.paste_clipped(f, logo, (W / 2, y + bounce))
             for i, cim in enumerate(cims):
                 at = 1.2 + i * 0.35
                 s = _pop(t - at, 0.4)
@@ -595,13 +665,15 @@ def reward_job(out, chars, rel):
     bpm = 120
     bg = _background(out, "Backgrounds/Home.png")
     cims = [_scaled(_load(out, "Characters/%s.png" % c), 0.55) for c in M.CHARACTERS]
-    trophy = art.emoji("🏆", 260)
+    trophy = art.emoji(EMOJI["reward"][0], 260)
     star_im = _scaled(_load(out, "UI/Star.png"), 0.7)
     rng = random.Random(9)
     colors = [(255, 93, 143), (255, 159, 28), (56, 193, 114), (47, 168, 255), (140, 108, 255), (255, 214, 64)]
     confetti = [(rng.uniform(0, W), rng.uniform(-H, 0), rng.uniform(80, 200), rng.choice(colors), rng.uniform(0, 6))
                 for _ in range(120)]
     banner = art.fit_text("You did it!", 900, 120, fill=(255, 255, 255, 255), outline=(255, 93, 143, 255), stroke=10)
+    glow = functools.lru_cache(maxsize=4)(lambda size: art.radial_glow(size, (255, 240, 170, 200)))
+    turned = _turner()
 
     def frames():
         for k in range(int(seconds * FPS)):
@@ -610,9 +682,9 @@ def reward_job(out, chars, rel):
             f = bg.copy()
             s = _pop(t - 0.3, 0.6)
             if s > 0:
-                g = art.radial_glow(int(560 * s) + 1, (255, 240, 170, 200))
-                art.paste(f, g, (W / 2, 280))
-                tr = _scaled(trophy, s).rotate(math.sin(t * 3) * 4, resample=Image.BICUBIC, expand=True)
+                art.paste(f, glow(int(560 * s) + 1), (W / 2, 280))
+                tr = turned("trophy", trophy, math.sin(t * 3) * 4) if s == 1.0 else \
+                    _scaled(trophy, s).rotate(math.sin(t * 3) * 4, resample=Image.BICUBIC, expand=True)
                 art.paste(f, tr, (W / 2, 280))
             for i, dx in enumerate((-360, 360)):
                 ss = _pop(t - 0.8 - i * 0.2, 0.4)
@@ -621,19 +693,18 @@ def reward_job(out, chars, rel):
             for i, cim in enumerate(cims):
                 hop = abs(math.sin(math.pi * (beat + i * 0.5))) * 40
                 lean = math.sin(math.pi * (beat + i) / 2) * 8
-                c = cim.rotate(lean, resample=Image.BICUBIC, expand=True)
-                art.paste(f, c, (W * (0.14 + 0.24 * i), 590 - hop))
+                art.paste(f, turned(i, cim, lean), (W * (0.14 + 0.24 * i), 590 - hop))
             if t > 1.2:
                 bs = _pop(t - 1.2, 0.5)
-                art.paste(f, _scaled(banner, bs), (W / 2, 520))
-            cf = art.Canvas(W // 2, H // 2)
+                art.paste(f, banner if bs == 1.0 else _scaled(banner, bs), (W / 2, 520))
+            # confetti pieces are opaque and small: drawn straight onto the frame
+            d = ImageDraw.Draw(f)
             for x, y0, speed, col, ph in confetti:
                 y = y0 + t * speed * 1.6
                 if 0 <= y <= H:
                     xx = x + math.sin(t * 2 + ph) * 30
                     wdt = 6 * abs(math.cos(t * 4 + ph)) + 2
-                    cf.rect((xx / 2 - wdt / 2, y / 2 - 4, xx / 2 + wdt / 2, y / 2 + 4), col + (255,))
-            f.alpha_composite(cf.done().resize((W, H), Image.BILINEAR))
+                    d.rectangle((xx - wdt, y - 8, xx + wdt, y + 8), col + (255,))
             if t > seconds - 0.6:
                 a = (t - (seconds - 0.6)) / 0.6
                 f = Image.blend(f, Image.new("RGBA", f.size, (0, 0, 0, 255)), a)

@@ -24,6 +24,7 @@
 #include "platform/resources/resources.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/preference_store.h"
+#include "platform/video/media_library.h"
 #include "platform/runtime/runtime.h"
 #include "platform/script/script_driver.h"
 
@@ -219,9 +220,11 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
 }  // namespace
 
 int RunApp(const AppOptions& o) {
+  const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
+  // The intro is a video: its plugin loads while the window opens and the scene loads.
+  if (firstScene == kFirstScene) media::Preload();
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
-  const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
                    : o.headless  ? RunHeadless(o, firstScene)
                                  : RunWindowed(o, firstScene);

@@ -7,12 +7,11 @@
 #include "platform/audio/audio_format.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
-#include "platform/video/ffmpeg_util.h"
+#include "platform/audio/ogg_sound.h"
+#include "platform/video/media_library.h"
 
 namespace tovik {
 namespace {
-
-using namespace ffmpeg;
 
 std::shared_ptr<const AudioClip> Fail(const std::filesystem::path& path, const std::string& why) {
   LogOnce(path.string(), "Audio clip " + path.string() + " cannot be loaded: " + why);
@@ -26,42 +25,9 @@ constexpr double kBackgroundSeconds = 3.0;
 // Room beyond the container's duration, which is an estimate for some formats.
 constexpr double kSpareSeconds = 0.5;
 
-// What a clip still being decoded needs; owned by its worker.
+// A clip still being decoded: owned by its worker.
 struct AudioClip::Decoding {
-  FormatPtr format;
-  CodecPtr decoder;
-  SwrPtr swr;
-  PacketPtr packet;
-  FramePtr frame;
-  int stream = -1;
-  bool broken = false;
-  bool flushed = false;
-
-  // Decodes packets until `out` holds at least `frames` more frames or the clip ends; false at
-  // the end of the clip.
-  bool Next(std::vector<float>& out, std::int64_t frames) {
-    auto drain = [&] {
-      while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
-        broken |= !ResampleInto(swr.get(), frame.get(), out);
-        av_frame_unref(frame.get());
-      }
-    };
-    while (!broken && !flushed && static_cast<std::int64_t>(out.size() / audio::kChannels) < frames) {
-      if (av_read_frame(format.get(), packet.get()) < 0) {
-        avcodec_send_packet(decoder.get(), nullptr);
-        drain();
-        if (!broken) broken = !ResampleInto(swr.get(), nullptr, out);
-        flushed = true;
-        break;
-      }
-      if (packet->stream_index == stream) {
-        // A damaged packet costs its few milliseconds of sound, not the clip.
-        if (avcodec_send_packet(decoder.get(), packet.get()) >= 0) drain();
-      }
-      av_packet_unref(packet.get());
-    }
-    return !broken && !flushed;
-  }
+  std::unique_ptr<media::SoundDecoder> decoder;
 };
 
 AudioClip::AudioClip(std::filesystem::path path, std::vector<float> interleavedStereo, std::string name)
@@ -94,7 +60,7 @@ void AudioClip::DecodeRest() {
   bool more = true;
   while (more && !cancel_.load(std::memory_order_relaxed)) {
     chunk.clear();
-    more = decoding_->Next(chunk, audio::kSampleRate / 4);
+    more = decoding_->decoder->Next(chunk, audio::kSampleRate / 4);
     const std::int64_t have = ready_.load(std::memory_order_relaxed);
     std::int64_t add = static_cast<std::int64_t>(chunk.size() / audio::kChannels);
     if (have + add > capacity) {
@@ -111,7 +77,7 @@ void AudioClip::DecodeRest() {
     }
     decoded_.notify_all();
   }
-  if (decoding_->broken) Log("Audio clip " + path.string() + ": decoding failed after " +
+  if (decoding_->decoder->Broken()) Log("Audio clip " + path.string() + ": decoding failed after " +
                              std::to_string(ready_.load() / audio::kSampleRate) + " s; the rest stays silent");
   decoding_.reset();
   {
@@ -137,33 +103,30 @@ std::shared_ptr<const AudioClip> ResourceLoader<AudioClip>::Load(Resources& reso
 }
 
 std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& path, std::string name) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    return Fail(path, std::filesystem::exists(path, ec) ? "not a file" : "no such file");
+  }
   std::string error;
   auto d = std::make_unique<Decoding>();
-  d->format = OpenInput(path, nullptr, error);
-  if (!d->format) return Fail(path, error);
-  if (int rc = avformat_find_stream_info(d->format.get(), nullptr); rc < 0) return Fail(path, ErrorText(rc));
-  d->stream = av_find_best_stream(d->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (d->stream < 0) return Fail(path, "no audio stream");
-  AVStream* stream = d->format->streams[d->stream];
-  // The picture track of an MP4 is skipped without reading it.
-  for (unsigned i = 0; i < d->format->nb_streams; ++i) {
-    if (static_cast<int>(i) != d->stream) d->format->streams[i]->discard = AVDISCARD_ALL;
+  d->decoder = OpenOggSound(path, error);
+  if (!d->decoder && !error.empty()) return Fail(path, error);
+  // Anything the content does not use (WAV, the sound of an MP4) is read by the media plugin.
+  if (!d->decoder) {
+    const media::Plugin* plugin = media::Get();
+    if (plugin == nullptr) return Fail(path, "not Ogg, and the video plugin that reads other formats is missing");
+    d->decoder = plugin->openSound(path, error);
+    if (!d->decoder) return Fail(path, error);
   }
-  d->decoder = OpenDecoder(stream, error);
-  if (!d->decoder) return Fail(path, error);
-  d->swr = OpenStereoResampler(d->decoder.get(), error);
-  if (!d->swr) return Fail(path, error);
-  d->packet.reset(av_packet_alloc());
-  d->frame.reset(av_frame_alloc());
-  if (!d->packet || !d->frame) return Fail(path, "out of memory");
+  media::SoundDecoder& decoder = *d->decoder;
   if (name.empty()) name = path.string();
 
-  const double seconds = d->format->duration > 0 ? static_cast<double>(d->format->duration) / AV_TIME_BASE : 0.0;
+  const double seconds = decoder.Duration();
   if (seconds > kBackgroundSeconds) {
     // The first moment is decoded here, so a clip that cannot be decoded at all still fails now.
     std::vector<float> first;
-    const bool more = d->Next(first, audio::kSampleRate / 10);
-    if (d->broken) return Fail(path, "resampling failed");
+    const bool more = decoder.Next(first, audio::kSampleRate / 10);
+    if (decoder.Broken()) return Fail(path, "decoding failed");
     if (first.empty()) return Fail(path, "no sound decoded");
     if (more) return std::shared_ptr<AudioClip>(new AudioClip(path, std::move(name), std::move(d), seconds, first));
     return std::make_shared<const AudioClip>(path, std::move(first), std::move(name));
@@ -171,9 +134,9 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   std::vector<float> samples;
   // Reserve from the container's duration so a clip does not reallocate over and over.
   if (seconds > 0) samples.reserve(static_cast<std::size_t>((seconds + 0.5) * audio::kSampleRate) * audio::kChannels);
-  while (d->Next(samples, INT64_MAX)) {
+  while (decoder.Next(samples, INT64_MAX)) {
   }
-  if (d->broken) return Fail(path, "resampling failed");
+  if (decoder.Broken()) return Fail(path, "decoding failed");
   if (samples.empty()) return Fail(path, "no sound decoded");
   samples.shrink_to_fit();
   return std::make_shared<const AudioClip>(path, std::move(samples), std::move(name));

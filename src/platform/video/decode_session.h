@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/audio/audio_stream.h"
+#include "platform/video/media_plugin.h"
 #include "platform/video/video_frame.h"
 
 namespace tovik {
@@ -17,7 +18,8 @@ namespace tovik {
 // One pass through one file: a worker thread that demuxes and decodes from the start, a few
 // pictures ahead into a bounded queue and the sound into a ring for the mixer. Ends with the
 // file; going back to the start means a new session. Runtime-internal, used by VideoDecoder.
-class DecodeSession {
+// The decoding itself is the media plugin's, loaded by the worker if it is not yet.
+class DecodeSession : private media::VideoSink {
  public:
   enum class Status { Opening, Ready, Failed };
 
@@ -54,12 +56,18 @@ class DecodeSession {
 
  private:
   void Run();
-  bool Decode();
-  bool PushPicture(VideoFrame frame);
-  bool PushSound(const float* samples, int frames);
   std::size_t Room() const;
-  void Fail(const std::string& reason);
-  static int Interrupted(void* self);
+
+  // What the plugin reports to, on the worker.
+  bool Quitting() const override { return quit.load(); }
+  bool WantsSound() const override { return sound != nullptr; }
+  void EndSound() override { sound->End(); }
+  bool PushPicture(VideoFrame frame) override;
+  bool PushSound(const float* samples, int frames) override;
+  void SetSoundStart(double seconds) override { soundStart.store(seconds, std::memory_order_release); }
+  void SetPicturesEnd(double seconds) override;
+  void Fail(const std::string& reason) override;
+  void Log(const std::string& line, bool once) override;
 
   const std::filesystem::path path;
   const std::shared_ptr<AudioStream> sound;

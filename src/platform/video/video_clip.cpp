@@ -7,13 +7,18 @@
 
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
-#include "platform/video/ffmpeg_util.h"
+#include "platform/video/media_library.h"
+#include "platform/video/mp4_header.h"
 
 namespace tovik {
 
 VideoClip::VideoClip(std::filesystem::path path, int width, int height, double duration, bool readable, std::string name)
-    : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)), width(width), height(height),
-      duration(duration), readable(readable) {}
+    : VideoClip(std::move(path), std::move(name)) {
+  std::call_once(probed, [&] { header = {width, height, duration, readable}; });
+}
+
+VideoClip::VideoClip(std::filesystem::path path, std::string name)
+    : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)) {}
 
 std::shared_ptr<const VideoClip> ResourceLoader<VideoClip>::Load(Resources& resources, const std::string& path) {
   return resources.LoadVideoClip(path);
@@ -27,29 +32,22 @@ bool VideoClip::IsVideoFile(const std::filesystem::path& path) {
 }
 
 std::shared_ptr<const VideoClip> VideoClip::Load(const std::filesystem::path& path, std::string name) {
-  auto unreadable = [&] { return std::make_shared<const VideoClip>(path, 0, 0, 0.0, false, name); };
-  std::string error;
-  ffmpeg::FormatPtr format = ffmpeg::OpenInput(path, nullptr, error);
-  if (!format) return unreadable();
-  int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  // MP4 and WebM headers carry size and length; probing packets is only for containers that do not.
-  bool known = index >= 0 && format->streams[index]->codecpar->width > 0 &&
-               (format->streams[index]->duration != AV_NOPTS_VALUE || format->duration != AV_NOPTS_VALUE);
-  if (!known) {
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) return unreadable();
-    index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  }
-  if (index < 0) return unreadable();
-  const AVStream* stream = format->streams[index];
-  double duration = 0.0;
-  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-    duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-  } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
-    // A WebM stream has no length of its own; the file's is the clip's.
-    duration = static_cast<double>(format->duration) / AV_TIME_BASE;
-  }
-  return std::make_shared<const VideoClip>(path, stream->codecpar->width, stream->codecpar->height, duration,
-                                           stream->codecpar->width > 0, std::move(name));
+  media::Preload();
+  return std::shared_ptr<const VideoClip>(new VideoClip(path, std::move(name)));
+}
+
+const VideoClip::Header& VideoClip::Info() const {
+  std::call_once(probed, [this] {
+    if (auto mp4 = ReadMp4Header(path)) {
+      header = {mp4->width, mp4->height, mp4->duration, true};
+      return;
+    }
+    const media::Plugin* plugin = media::Get();
+    if (plugin == nullptr) return;
+    const media::ClipInfo info = plugin->probeVideo(path);
+    header = {info.width, info.height, info.duration, info.readable};
+  });
+  return header;
 }
 
 std::vector<std::shared_ptr<const VideoClip>> VideoClip::LoadFolder(const std::filesystem::path& dir) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@ class Resources;
 template <class R>
 struct ResourceLoader;
 
-// A video file and what its container says about it. Loading reads only headers, so a folder of
-// clips loads quickly; decoding happens when a player prepares it.
+// A video file and what its container says about it. Loading reads nothing yet: the headers are
+// read when size or length is first asked for (an MP4's here, anything else by the media
+// plugin), and loading a clip starts loading the plugin on a worker. Decoding happens when a
+// player prepares it.
 class VideoClip {
  public:
   // Always gives a clip: one that cannot be read has size 0x0 and duration 0, and its player
@@ -26,21 +29,29 @@ class VideoClip {
 
   const std::filesystem::path& Path() const { return path; }
   const std::string& Name() const { return name; }
-  int Width() const { return width; }
-  int Height() const { return height; }
-  double Duration() const { return duration; }
+  // These read the headers on first use (0 and false for a file the plugin would read, without it).
+  int Width() const { return Info().width; }
+  int Height() const { return Info().height; }
+  double Duration() const { return Info().duration; }
   // Whether the headers named a video stream; false for missing, truncated or non-video files.
-  bool Readable() const { return readable; }
+  bool Readable() const { return Info().readable; }
 
   VideoClip(std::filesystem::path path, int width, int height, double duration, bool readable, std::string name = {});
 
  private:
+  struct Header {
+    int width = 0;
+    int height = 0;
+    double duration = 0.0;
+    bool readable = false;
+  };
+  VideoClip(std::filesystem::path path, std::string name);
+  const Header& Info() const;
+
   std::filesystem::path path;
   std::string name;
-  int width = 0;
-  int height = 0;
-  double duration = 0.0;
-  bool readable = false;
+  mutable std::once_flag probed;
+  mutable Header header;
 };
 
 // Scene fields load clips by resource path. A path with no file still gives a clip, which

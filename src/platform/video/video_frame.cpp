@@ -2,41 +2,46 @@
 
 #include <utility>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 namespace tovik {
 
-VideoFrame::VideoFrame(AVFrame* frame, double time, double duration)
-    : frame(frame), time(time), duration(duration) {}
+VideoFrame::VideoFrame(const Planes& planes, void* owner, Release release, double time, double duration)
+    : planes(planes), owner(owner), release(release), time(time), duration(duration) {
+  if (owner == nullptr) this->planes = {};
+}
 
-VideoFrame::~VideoFrame() { av_frame_free(&frame); }
+VideoFrame::~VideoFrame() { Free(); }
+
+void VideoFrame::Free() {
+  if (owner != nullptr && release != nullptr) release(owner);
+  owner = nullptr;
+  release = nullptr;
+  planes = {};
+}
 
 VideoFrame::VideoFrame(VideoFrame&& other) noexcept
-    : frame(std::exchange(other.frame, nullptr)), time(other.time), duration(other.duration) {}
+    : planes(std::exchange(other.planes, {})), owner(std::exchange(other.owner, nullptr)),
+      release(std::exchange(other.release, nullptr)), time(other.time), duration(other.duration) {}
 
 VideoFrame& VideoFrame::operator=(VideoFrame&& other) noexcept {
   if (this != &other) {
-    av_frame_free(&frame);
-    frame = std::exchange(other.frame, nullptr);
+    Free();
+    planes = std::exchange(other.planes, {});
+    owner = std::exchange(other.owner, nullptr);
+    release = std::exchange(other.release, nullptr);
     time = other.time;
     duration = other.duration;
   }
   return *this;
 }
 
-int VideoFrame::Width() const { return frame != nullptr ? frame->width : 0; }
-int VideoFrame::Height() const { return frame != nullptr ? frame->height : 0; }
-
 const std::uint8_t* VideoFrame::Plane(int index) const {
-  if (frame == nullptr || index < 0 || index > 2) return nullptr;
-  return frame->data[index];
+  if (owner == nullptr || index < 0 || index > 2) return nullptr;
+  return planes.data[index];
 }
 
 int VideoFrame::Pitch(int index) const {
-  if (frame == nullptr || index < 0 || index > 2) return 0;
-  return frame->linesize[index];
+  if (owner == nullptr || index < 0 || index > 2) return 0;
+  return planes.pitch[index];
 }
 
 }  // namespace tovik

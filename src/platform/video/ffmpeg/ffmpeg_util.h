@@ -1,6 +1,6 @@
 #pragma once
 
-// FFmpeg plumbing shared by the audio clip loader and the video decoder. Runtime-internal:
+// FFmpeg plumbing of the media plugin, shared by its sound and video decoders. Runtime-internal:
 // controllers never include this.
 
 #include <filesystem>

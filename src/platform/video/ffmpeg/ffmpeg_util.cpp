@@ -1,4 +1,4 @@
-#include "platform/video/ffmpeg_util.h"
+#include "platform/video/ffmpeg/ffmpeg_util.h"
 
 #include <algorithm>
 #include <mutex>
