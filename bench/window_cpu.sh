@@ -6,6 +6,7 @@
 #   bench/window_cpu.sh [SECONDS]            fixture scenes (Fixture, PulseFixture)
 #   CONTENT=DIR STILL=SCENE MOVING=SCENE bench/window_cpu.sh   other content and scenes
 #   SIZE=WxH (default 1280x720)  TOVIK_BUILD_DIR=DIR (default build)
+#   MUSIC=off                                 with the music switch off (the store says so)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TOVIK_BUILD_DIR:-$root/build}
@@ -23,6 +24,11 @@ measure() {
   local scene=$1
   local prefs
   prefs=$(mktemp -d)
+  if [[ ${MUSIC:-on} == off ]]; then
+    echo "call AudioManager.StopAndSaveAudioStatus" >"$prefs/music-off.script"
+    SDL_AUDIODRIVER=dummy "$bin" --headless --content "$content" --scene "$scene" --prefs "$prefs/prefs.db" \
+      --script "$prefs/music-off.script" >"$prefs/log" 2>&1 || { echo "the music could not be switched off:"; cat "$prefs/log"; exit 1; }
+  fi
   # Inside xvfb-run: start the app, let it settle, then read both processes' CPU ticks over the
   # measuring window from /proc (utime + stime, fields 14 and 15).
   xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
@@ -44,6 +50,6 @@ measure() {
   rm -rf "$prefs"
 }
 
-echo "tovik window CPU, $size, content $content"
+echo "tovik window CPU, $size, music ${MUSIC:-on}, content $content"
 measure "$still"
 measure "$moving"

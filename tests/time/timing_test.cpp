@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/mixer.h"
+#include "platform/backend/still_screen.h"
+#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
@@ -166,6 +173,46 @@ TEST_F(Timing, DelayedCallsComeDueAndDropWithTheirObjectOrScene) {
   ASSERT_TRUE(t->rt.LoadSceneNow("T"));
   t->rt.GetWorld().FindByName("A")->Get<Clocked>()->Invoke("NoSuchOperation", 0);
   EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+// A window on a still screen rests between frames: only as long as nothing timed comes due, and
+// not at all while anything runs that the next frame must move on.
+TEST_F(Timing, AStillScreenRestsUntilTheNextTimedStepAndNotWhileAnythingRuns) {
+  constexpr int kStill = kStillFramesBeforeRest;
+  EXPECT_EQ(RestBeforeNextFrame(t->rt, kStill - 1), 0) << "not still for long enough";
+  EXPECT_EQ(RestBeforeNextFrame(t->rt, kStill), kLongestRestSeconds);
+
+  auto word = [] { return std::make_shared<const AudioClip>("word.wav", std::vector<float>(2 * 48000, 0.1f)); };
+  auto waits = [](float seconds) -> Routine { co_await WaitSeconds{seconds}; };
+  auto polls = []() -> Routine {
+    for (;;) co_await NextFrame{};
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TestRuntime&, Clocked&)> start;
+    double rest;
+  };
+  const std::vector<Case> cases = {
+      {"a delayed call due soon", [](TestRuntime&, Clocked& c) { c.Invoke("Ping", 0.05f); }, 0.05},
+      {"a routine waiting a moment", [&](TestRuntime&, Clocked& c) { c.StartRoutine(waits(0.02f)); }, 0.02},
+      {"a delayed call due later", [](TestRuntime&, Clocked& c) { c.Invoke("Ping", 5); }, kLongestRestSeconds},
+      {"a routine polling every frame", [&](TestRuntime&, Clocked& c) { c.StartRoutine(polls()); }, 0},
+      {"a tween", [](TestRuntime& app, Clocked& c) { app.rt.GetTweens().MoveTo(c.Object(), {1, 0, 0}, 1); }, 0},
+      {"a pointer held down",
+       [](TestRuntime& app, Clocked&) { app.input().PushPointer(Input::kMouse, PointerPhase::Down, {5, 5}), app.Frames(1); },
+       0},
+      {"the back key held", [](TestRuntime& app, Clocked&) { app.input().PushBack(true), app.Frames(1); }, 0},
+      {"a word being said", [&](TestRuntime& app, Clocked&) { app.rt.GetAudio().GetMixer().Play(word()); }, 0},
+      {"music looping on", [&](TestRuntime& app, Clocked&) { app.rt.GetAudio().GetMixer().Play(word(), {.loop = true}); },
+       kLongestRestSeconds},
+  };
+  for (const Case& c : cases) {
+    TestRuntime app(content.Path());
+    ASSERT_TRUE(app.rt.LoadSceneNow("T"));
+    app.Frames(1);
+    c.start(app, *app.rt.GetWorld().FindByName("A")->Get<Clocked>());
+    EXPECT_NEAR(RestBeforeNextFrame(app.rt, kStill), c.rest, 1e-6) << c.what;
+  }
 }
 
 }  // namespace

@@ -251,5 +251,27 @@ TEST(ScrollViewTest, AFlingGlidesOnAndStops) {
   EXPECT_EQ(app.Find("Canvas/Strip")->Get<ScrollView>()->Velocity().x, 0);
 }
 
+TEST(ScrollViewTest, APressStopsAGlideSoAHeldTapClicksTheCardUnderTheFinger) {
+  TestRuntime app(1920, 1080, "ButtonFixture");
+  auto* probe = app.Find("Probe")->Get<ButtonProbe>();
+  app.rt.RunFrame();
+  auto* scroll = app.Find("Canvas/Strip")->Get<ScrollView>();
+  RectTransform* content = app.Find("Canvas/Strip/Content")->Rect();
+  Vec2 card = CentreOf(app, "Canvas/Strip/Content/Card0");
+  // A short fling, then at once a tap on the same card held for two thirds of a second: unstopped,
+  // the glide would carry the card a whole half-width away from the finger.
+  app.Press(card);
+  for (int i = 1; i <= 4; ++i) app.MoveTo({card.x - 15.f * i, card.y});
+  app.Release({card.x - 60, card.y});
+  ASSERT_LT(scroll->Velocity().x, -500);
+  card = CentreOf(app, "Canvas/Strip/Content/Card0");
+  app.Press(card);
+  const float pressedAt = content->anchoredPosition.x;
+  for (int i = 0; i < 40; ++i) app.rt.RunFrame();
+  app.Release(card);
+  EXPECT_EQ(content->anchoredPosition.x, pressedAt);
+  EXPECT_EQ(probe->calls, (std::vector<std::string>{"Int 100"}));
+}
+
 }  // namespace
 }  // namespace tovik

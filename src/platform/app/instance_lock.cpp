@@ -1,6 +1,7 @@
 #include "platform/app/instance_lock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -69,6 +70,9 @@ bool InstanceLock::AskOwnerToShow() const {
 bool InstanceLock::TakeShowRequest() {
   bool asked = false;
   if (listenFd_ < 0) return false;
+  // Asked every frame: a look costs far less than a failed accept, which makes a socket first.
+  pollfd waiting{listenFd_, POLLIN, 0};
+  if (poll(&waiting, 1, 0) <= 0) return false;
   for (int fd; (fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
     asked = true;
     close(fd);

@@ -138,6 +138,13 @@ int Mixer::ActiveVoices() const {
   }));
 }
 
+int Mixer::EndingVoices() const {
+  std::lock_guard lock(mutex);
+  return static_cast<int>(std::count_if(voices.begin(), voices.end(), [](const Voice& v) {
+    return v.state == State::Stopping || (v.state == State::Playing && !v.loop && !v.paused);
+  }));
+}
+
 void Mixer::ReleaseFinished() {
   std::array<std::shared_ptr<const AudioClip>, kMaxVoices> clips;
   std::array<std::shared_ptr<AudioStream>, kMaxVoices> streams;

@@ -50,6 +50,9 @@ class Mixer {
   bool IsPlaying(VoiceId voice) const;
   bool IsPaused(VoiceId voice) const;
   int ActiveVoices() const;
+  // Voices that will end by themselves (not looping, not paused), and fading ones: someone may be
+  // waiting to hear them end.
+  int EndingVoices() const;
 
   // Frames mixed since the mixer was made: the audio clock.
   std::int64_t Clock() const { return clock.load(std::memory_order_acquire); }

@@ -120,6 +120,7 @@ void Input::Down(const Event& ev, Vec2 pos) {
   f.dragHandler = DragHandlerOf(hit.element);
   f.beganOverUi = hit.ui;
   pointers_[ev.id] = f;
+  if (Component* handler = f.dragHandler.Get()) handler->OnPressInside({ev.id, pos, {}, pos, hit.target});
   // The pressed control becomes the selected element before its handlers run; a press on
   // anything else (a switched-off button, the world, nothing) clears the selection.
   const Button* button = hit.target ? hit.target->Get<Button>() : nullptr;

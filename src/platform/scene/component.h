@@ -68,6 +68,8 @@ class Component {
   // pressed object itself (a card inside a scroll view), the pressed object gets its release at
   // once, without a click.
   virtual bool HandlesDrag() const { return false; }
+  // Every press that could turn into its drag, before the pressed object's own handlers.
+  virtual void OnPressInside(const PointerEvent&) {}
   virtual void OnBeginDrag(const PointerEvent&) {}
   virtual void OnDrag(const PointerEvent&) {}
   virtual void OnEndDrag(const PointerEvent&) {}

@@ -1,6 +1,7 @@
 #include "platform/time/delayed_calls.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/scene/component.h"
 #include "platform/scene/registry.h"
@@ -19,6 +20,12 @@ void DelayedCalls::Cancel(const Component* target, std::string_view op) {
 bool DelayedCalls::IsPending(const Component* target, std::string_view op) const {
   return std::any_of(calls_.begin(), calls_.end(),
                      [&](const Call& c) { return c.key == target && (op.empty() || c.op == op); });
+}
+
+double DelayedCalls::NextDue() const {
+  double first = std::numeric_limits<double>::infinity();
+  for (const Call& c : calls_) first = std::min(first, c.due);
+  return first;
 }
 
 void DelayedCalls::RunDue(double now) {

@@ -19,6 +19,8 @@ class DelayedCalls {
   bool IsPending(const Component* target, std::string_view op) const;
   void RunDue(double now);
   size_t Count() const { return calls_.size(); }
+  // When the first call is due; infinity when none waits.
+  double NextDue() const;
 
  private:
   struct Call {

@@ -1,6 +1,7 @@
 #include "platform/time/routine_scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/scene/component.h"
 #include "platform/scene/scene_object.h"
@@ -56,6 +57,13 @@ void RoutineScheduler::RunDue(double now, uint64_t frame) {
 
 void RoutineScheduler::Sweep() {
   std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return !e->alive; });
+}
+
+double RoutineScheduler::NextDue() const {
+  double first = std::numeric_limits<double>::infinity();
+  for (auto& e : entries_)
+    if (e->alive) first = std::min(first, e->resumeAt);
+  return first;
 }
 
 size_t RoutineScheduler::Count() const {

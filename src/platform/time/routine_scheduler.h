@@ -20,6 +20,9 @@ class RoutineScheduler {
   void StopOwnedBy(const Component* owner);
   void RunDue(double now, uint64_t frame);
   size_t Count() const;
+  // When the first routine resumes (one waiting for the next frame: when it was scheduled);
+  // infinity when none waits.
+  double NextDue() const;
 
  private:
   struct Entry {

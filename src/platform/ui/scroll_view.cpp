@@ -30,6 +30,10 @@ void ScrollView::MoveBy(Vec2 d) {
   c->MoveByScreenDelta({horizontal ? d.x : 0, vertical ? d.y : 0});
 }
 
+// A finger on a gliding strip stops it, as on any touch screen: else the card pressed slides away
+// before the finger lifts, and the tap is lost.
+void ScrollView::OnPressInside(const PointerEvent&) { velocity_ = {}; }
+
 void ScrollView::OnBeginDrag(const PointerEvent&) {
   dragging_ = true;
   velocity_ = {};

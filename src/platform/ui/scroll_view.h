@@ -28,6 +28,7 @@ class ScrollView : public Component {
 
   bool HandlesPointer() const override { return true; }
   bool HandlesDrag() const override { return true; }
+  void OnPressInside(const PointerEvent& e) override;
   void OnBeginDrag(const PointerEvent& e) override;
   void OnDrag(const PointerEvent& e) override;
   void OnEndDrag(const PointerEvent& e) override;

@@ -9,11 +9,13 @@
 #include <utility>
 
 #include "platform/backend/sdl/app_icon.h"
+#include "platform/backend/still_screen.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/input/keyboard_focus.h"
 #include "platform/log/log.h"
 #include "platform/render/png_file.h"
+#include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 
 namespace tovik {
@@ -65,7 +67,6 @@ class WindowBackend : public Backend {
       return false;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int w = 1280, h = 720;
     if (o.sizeGiven) {
       w = o.width;
@@ -79,7 +80,20 @@ class WindowBackend : public Backend {
         h = std::max(180, static_cast<int>(h * fit));
       }
     }
-    window_ = SDL_CreateWindow("Tovik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    windowedW_ = w;
+    windowedH_ = h;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect screen;
+    if (o.fullscreen && SDL_GetDisplayBounds(0, &screen) == 0) {
+      // Made the size of the screen: where no window manager takes the window full screen, SDL
+      // would draw for the screen's size into a window left at its first size.
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      x = screen.x;
+      y = screen.y;
+      w = screen.w;
+      h = screen.h;
+    }
+    window_ = SDL_CreateWindow("Tovik", x, y, w, h, flags);
     if (!window_) {
       Log(std::string("No window can be opened: ") + SDL_GetError());
       return false;
@@ -156,19 +170,36 @@ class WindowBackend : public Backend {
     Uint64 now = SDL_GetPerformanceCounter();
     // After a stall (or a vsync'd present that took the time already) start afresh from now.
     if (nextFrame_ + period < now) nextFrame_ = now;
+    // A still screen rests longer; the first event brings the frame back to its usual time.
+    Uint64 until = nextFrame_;
+    const double rest = RestSeconds(rt);
+    if (rest > 0) until = std::max(until, lastFrame_ + static_cast<Uint64>(rest * freq));
     Input& in = rt.GetInput();
     SDL_Event e;
-    while (now < nextFrame_) {
-      const int ms = static_cast<int>((nextFrame_ - now) * 1000 / freq);
+    while (now < until) {
+      const int ms = static_cast<int>((until - now) * 1000 / freq);
       if (ms <= 0) break;
       // Wait on the event queue rather than sleep: events are taken as they come, not in a burst.
-      if (SDL_WaitEventTimeout(&e, ms)) Handle(rt, in, e);
+      if (SDL_WaitEventTimeout(&e, ms)) {
+        Handle(rt, in, e);
+        if (rest > 0) until = std::min(until, nextFrame_);
+      }
       now = SDL_GetPerformanceCounter();
     }
+    if (rest > 0) nextFrame_ = std::max(nextFrame_, now);
     while (SDL_PollEvent(&e)) Handle(rt, in, e);
+    lastFrame_ = SDL_GetPerformanceCounter();
   }
 
  private:
+  double RestSeconds(Runtime& rt) {
+    const uint64_t drawn = rt.GetRenderer().FramesDrawn();
+    stillFrames_ = drawn == drawnSeen_ ? stillFrames_ + 1 : 0;
+    drawnSeen_ = drawn;
+    if (redraw_ || !screenshot_.empty()) return 0;
+    return RestBeforeNextFrame(rt, stillFrames_);
+  }
+
   void Handle(Runtime& rt, Input& in, const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT: rt.RequestQuit(); break;
@@ -238,8 +269,23 @@ class WindowBackend : public Backend {
 
   void ToggleFullscreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Rect screen;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    // The window itself covers the screen before it goes full screen, and takes back its own size
+    // after: without a window manager nothing else moves it.
+    if (!full) {
+      SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+      if (SDL_GetDisplayBounds(display, &screen) == 0) {
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+      }
+    }
     if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
       Log(std::string("Full screen could not be switched: ") + SDL_GetError());
+    if (full) {
+      SDL_SetWindowSize(window_, windowedW_, windowedH_);
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
     UpdateSize();
     redraw_ = true;
   }
@@ -274,10 +320,14 @@ class WindowBackend : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   int width_ = 0, height_ = 0;
+  int windowedW_ = 1280, windowedH_ = 720;  // the size to take back when full screen ends
   int refreshRate_ = 60;
   bool focused_ = false;
   bool redraw_ = true;
   Uint64 nextFrame_ = 0;
+  Uint64 lastFrame_ = 0;
+  uint64_t drawnSeen_ = 0;
+  int stillFrames_ = 0;
   std::filesystem::path screenshot_;
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
 };
