@@ -114,9 +114,7 @@ std::vector<Vec2> DragScript::CarryPlaces() const {
       const Vec3 w = target->WorldPosition();
       places.push_back({w.x, w.y});
     }
-  const SceneObject* parent = Object()->Parent();
-  const Vec2 start{initialPosition.x, initialPosition.y};
-  places.push_back(parent ? parent->WorldTransform().Apply(start) : start);
+  places.push_back(Object()->ParentToWorld({initialPosition.x, initialPosition.y}));
   return places;
 }
 

@@ -73,12 +73,8 @@ std::vector<Vec2> ConcealerDrag::CarryPlaces() const {
   std::vector<float> heights;
   for (float y = initialpos.y; y < top - step / 2; y += step) heights.push_back(y);
   heights.push_back(std::max(top, initialpos.y));
-  const SceneObject* parent = Object()->Parent();
   std::vector<Vec2> places;
-  for (float y : heights) {
-    const Vec2 local{initialpos.x, y};
-    places.push_back(parent ? parent->WorldTransform().Apply(local) : local);
-  }
+  for (float y : heights) places.push_back(Object()->ParentToWorld({initialpos.x, y}));
   return places;
 }
 

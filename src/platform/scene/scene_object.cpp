@@ -126,12 +126,13 @@ Vec3 SceneObject::WorldPosition() const {
     const Vec2 p = rect_->ToScreen().Apply({0, 0});
     return {p.x, p.y, localPosition_.z};
   }
-  const Vec2 p = parent_ ? parent_->WorldTransform().Apply({localPosition_.x, localPosition_.y})
-                         : Vec2{localPosition_.x, localPosition_.y};
+  const Vec2 p = ParentToWorld({localPosition_.x, localPosition_.y});
   float z = localPosition_.z;
   for (const SceneObject* o = parent_; o; o = o->parent_) z += o->localPosition_.z;
   return {p.x, p.y, z};
 }
+
+Vec2 SceneObject::ParentToWorld(Vec2 p) const { return parent_ ? parent_->WorldTransform().Apply(p) : p; }
 
 void SceneObject::SetWorldPosition(Vec3 p) {
   if (rect_) {

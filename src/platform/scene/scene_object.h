@@ -57,6 +57,8 @@ class SceneObject {
   void SetWorldPosition(Vec3 p);
   // Local space to world space (world objects) or to screen pixels (objects under a canvas).
   Affine WorldTransform() const;
+  // A point given as a local position would be (in the parent's space), in world units.
+  Vec2 ParentToWorld(Vec2 p) const;
 
   RectTransform* Rect() const { return rect_; }
 
