@@ -1,14 +1,17 @@
 #include "platform/video/media_library.h"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/log/log.h"
+#include "platform/video/library_tree.h"
 
 namespace tovik::media {
 namespace {
@@ -34,11 +37,32 @@ Library& Lib() {
   return library;
 }
 
+// Where the loader will find the plugin's libraries: the folders it is told of, then beside the
+// plugin, then the system's own folder (the C library's).
+std::vector<fs::path> LibraryFolders(const fs::path& plugin) {
+  std::vector<fs::path> dirs;
+  const char* told = getauxval(AT_SECURE) == 0 ? std::getenv("LD_LIBRARY_PATH") : nullptr;
+  for (std::string_view rest = told != nullptr ? told : ""; !rest.empty();) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty()) dirs.emplace_back(dir);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  dirs.push_back(plugin.parent_path());
+  Dl_info libc{};
+  if (dladdr(reinterpret_cast<void*>(&std::free), &libc) != 0 && libc.dli_fname != nullptr)
+    dirs.push_back(fs::path(libc.dli_fname).parent_path());
+  return dirs;
+}
+
 const Plugin* Open(const fs::path& path) {
   auto fail = [&](const std::string& why) -> const Plugin* {
     Log("Video plugin " + path.string() + " cannot be loaded (" + why + "): videos will not play");
     return nullptr;
   };
+  // Some hundred libraries come with it: one at a time, the main loop never waits long behind
+  // the loader.
+  LoadNeededOneByOne(path, LibraryFolders(path));
   // Never closed: frames and decoders it made may live until the process ends.
   void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) {
