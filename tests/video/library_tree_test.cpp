@@ -48,7 +48,7 @@ TEST(LibraryTree, ReadsWhatAnObjectNeedsAndNothingFromADamagedFile) {
   EXPECT_THAT(needs, ::testing::Not(Contains("libtovik_tree_leaf.so")));
 
   // A cut file never yields a name the whole file does not hold.
-  TempDir dir;
+  testing::TempDir dir;
   const std::string whole = ReadFile(root);
   for (std::size_t size : {std::size_t{0}, std::size_t{4}, std::size_t{20}, std::size_t{64}, std::size_t{200},
                            std::size_t{1000}, whole.size() / 2, whole.size() - 1}) {
