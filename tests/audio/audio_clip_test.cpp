@@ -102,7 +102,7 @@ TEST_F(AudioClipTest, OggDecodesAsThePluginDecodesIt) {
   auto ours = AudioClip::Load(*dir / "music.ogg");
   ASSERT_TRUE(ours);
   ours->WaitForFrames(INT64_MAX);
-  const media::Plugin* plugin = media::Get();
+  const auto plugin = media::Use();
   ASSERT_NE(plugin, nullptr);
   std::string error;
   auto theirs = plugin->openSound(*dir / "music.ogg", error);

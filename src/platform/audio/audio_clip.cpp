@@ -27,6 +27,8 @@ constexpr double kSpareSeconds = 0.5;
 
 // A clip still being decoded: owned by its worker.
 struct AudioClip::Decoding {
+  // Declared first, so a decoder made by the plugin goes before the plugin may.
+  std::shared_ptr<const media::Plugin> plugin;
   std::unique_ptr<media::SoundDecoder> decoder;
 };
 
@@ -113,9 +115,9 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   if (!d->decoder && !error.empty()) return Fail(path, error);
   // Anything the content does not use (WAV, the sound of an MP4) is read by the media plugin.
   if (!d->decoder) {
-    const media::Plugin* plugin = media::Get();
-    if (plugin == nullptr) return Fail(path, "not Ogg, and the video plugin that reads other formats is missing");
-    d->decoder = plugin->openSound(path, error);
+    d->plugin = media::Use();
+    if (d->plugin == nullptr) return Fail(path, "not Ogg, and the video plugin that reads other formats is missing");
+    d->decoder = d->plugin->openSound(path, error);
     if (!d->decoder) return Fail(path, error);
   }
   media::SoundDecoder& decoder = *d->decoder;
