@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -23,9 +24,14 @@ struct Entry {
   void* handle = nullptr;
   const Plugin* plugin = nullptr;
   int holds = 0;
-  bool wanted = false;  // a load was asked for and not yet carried out
-  bool released = false;  // the last hold went since it was loaded
+  bool urgent = false;    // someone waits for it or preloaded it: no settling
+  bool released = false;  // the last hold went, and nobody preloaded it since
+  std::chrono::steady_clock::time_point heldAt;
 };
+
+// A load asked for only by a hold waits this long first: a scene's loader takes holds that the
+// scene may give back at once (a hidden player), and mapping FFmpeg then would be for nothing.
+constexpr auto kSettle = std::chrono::milliseconds(250);
 
 struct Library {
   std::mutex mutex;
@@ -54,8 +60,11 @@ Library& Lib() {
 // A plugin that was held is unloaded once nothing holds it; one only preloaded waits for a hold.
 bool NeedsWork(const Entry& e) {
   using S = Entry::State;
-  return (e.state == S::Unloaded && (e.wanted || e.holds > 0)) || (e.state == S::Ready && e.holds == 0 && e.released);
+  return (e.state == S::Unloaded && (e.urgent || e.holds > 0)) || (e.state == S::Ready && e.holds == 0 && e.released);
 }
+
+// Unloaded, or about to be: a load asked for now must still happen.
+bool Unmapped(const Entry& e) { return e.state == Entry::State::Unloaded || e.state == Entry::State::Unloading; }
 
 bool Busy(const Entry& e) {
   return NeedsWork(e) || e.state == Entry::State::Loading || e.state == Entry::State::Unloading;
@@ -93,22 +102,30 @@ void Work(Library& lib) {
   using S = Entry::State;
   std::unique_lock lock(lib.mutex);
   for (;;) {
-    auto it = std::find_if(lib.entries.begin(), lib.entries.end(), [](const auto& pe) { return NeedsWork(pe.second); });
+    if (lib.quitting) return;
+    const auto now = std::chrono::steady_clock::now();
+    auto settled = std::chrono::steady_clock::time_point::max();
+    auto it = std::find_if(lib.entries.begin(), lib.entries.end(), [&](const auto& pe) {
+      const Entry& e = pe.second;
+      if (!NeedsWork(e)) return false;
+      if (e.state != S::Unloaded || e.urgent || now >= e.heldAt + kSettle) return true;
+      settled = std::min(settled, e.heldAt + kSettle);
+      return false;
+    });
     if (it == lib.entries.end()) {
-      if (lib.quitting) return;
-      lib.changed.wait(lock);
+      if (settled == std::chrono::steady_clock::time_point::max()) lib.changed.wait(lock);
+      else lib.changed.wait_until(lock, settled);
       continue;
     }
     const fs::path path = it->first;
     Entry& entry = it->second;  // map nodes stay put
     if (entry.state == S::Unloaded) {
       entry.state = S::Loading;
-      entry.wanted = false;
+      entry.urgent = false;
       lock.unlock();
       const bool ok = Open(path, entry);
       lock.lock();
       entry.state = ok ? S::Ready : S::Failed;
-      entry.released = false;
     } else {
       entry.state = S::Unloading;
       void* handle = entry.handle;
@@ -139,7 +156,8 @@ Entry& Ask(Library& lib, fs::path& path) {
 }
 
 PluginHold HoldLocked(Library& lib, Entry& entry) {
-  ++entry.holds;
+  if (entry.holds++ == 0) entry.heldAt = std::chrono::steady_clock::now();
+  entry.released = false;
   return PluginHold(&entry, [&lib](const void* held) {
     std::lock_guard lock(lib.mutex);
     Entry& e = *static_cast<Entry*>(const_cast<void*>(held));
@@ -174,7 +192,8 @@ void Preload() {
   std::lock_guard lock(lib.mutex);
   fs::path path;
   Entry& entry = Ask(lib, path);
-  if (entry.state == Entry::State::Unloaded) entry.wanted = true;
+  entry.urgent = Unmapped(entry);
+  entry.released = false;
 }
 
 PluginHold Hold() {
@@ -190,6 +209,7 @@ std::shared_ptr<const Plugin> Use() {
   fs::path path;
   Entry& entry = Ask(lib, path);
   PluginHold hold = HoldLocked(lib, entry);
+  entry.urgent = Unmapped(entry);
   lib.changed.wait(lock, [&] { return entry.state == Entry::State::Ready || entry.state == Entry::State::Failed; });
   if (entry.state == Entry::State::Failed) {
     lock.unlock();  // the hold's release takes the lock

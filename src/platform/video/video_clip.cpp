@@ -37,6 +37,10 @@ std::shared_ptr<const VideoClip> VideoClip::Load(const std::filesystem::path& pa
   return clip;
 }
 
+std::shared_ptr<const VideoClip> VideoClip::Unheld() const {
+  return std::shared_ptr<const VideoClip>(new VideoClip(path, name));
+}
+
 const VideoClip::Header& VideoClip::Info() const {
   std::call_once(probed, [this] {
     if (auto mp4 = ReadMp4Header(path)) {

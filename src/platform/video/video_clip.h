@@ -26,6 +26,8 @@ class VideoClip {
   // when the folder cannot be read.
   static std::vector<std::shared_ptr<const VideoClip>> LoadFolder(const std::filesystem::path& dir);
   static bool IsVideoFile(const std::filesystem::path& path);
+  // The same clip, not keeping the plugin loaded: for a player that holds it only while enabled.
+  std::shared_ptr<const VideoClip> Unheld() const;
 
   const std::filesystem::path& Path() const { return path; }
   const std::string& Name() const { return name; }
