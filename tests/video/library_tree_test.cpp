@@ -68,27 +68,40 @@ TEST(LibraryTree, ReadsWhatAnObjectNeedsAndNothingFromADamagedFile) {
   }
 }
 
-TEST(LibraryTree, LoadsEachLibraryAfterTheOnesItNeedsAndLeavesTheRootClosed) {
+TEST(LibraryTree, OpensEachLibraryAfterTheOnesItNeedsAndLetsTheRootUnloadThemAll) {
   const fs::path root = kTree / "libtovik_tree_root.so";
+  auto loaded = [](const char* name) {
+    void* h = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+    if (h != nullptr) dlclose(h);
+    return h != nullptr;
+  };
   // Not found in the folders given: left to the root's own dlopen.
-  EXPECT_EQ(LoadNeededOneByOne(root, {fs::temp_directory_path()}), 0);
-  EXPECT_EQ(dlopen("libtovik_tree_middle.so", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+  std::vector<void*> none = OpenNeededOneByOne(root, {fs::temp_directory_path()});
+  EXPECT_TRUE(none.empty());
+  EXPECT_FALSE(loaded("libtovik_tree_middle.so"));
 
-  EXPECT_EQ(LoadNeededOneByOne(root, {kTree}), 2);
+  std::vector<void*> needed = OpenNeededOneByOne(root, {kTree});
+  EXPECT_EQ(needed.size(), 2u);
   const std::vector<std::string> order = LoadedInOrder();
   const auto leaf = std::find(order.begin(), order.end(), "libtovik_tree_leaf.so");
   const auto middle = std::find(order.begin(), order.end(), "libtovik_tree_middle.so");
   ASSERT_NE(middle, order.end());
   EXPECT_LT(leaf, middle);
-  EXPECT_THAT(order, ::testing::Not(Contains("libtovik_tree_root.so")));
-  // Already there: nothing more to load, and the root opens on what was loaded.
-  EXPECT_EQ(LoadNeededOneByOne(root, {kTree}), 0);
+  EXPECT_FALSE(loaded("libtovik_tree_root.so"));
+  // Already there: nothing more to open, and the root opens on what was opened.
+  EXPECT_TRUE(OpenNeededOneByOne(root, {kTree}).empty());
   void* opened = dlopen(root.c_str(), RTLD_LAZY | RTLD_LOCAL);
   ASSERT_NE(opened, nullptr) << dlerror();
+  EXPECT_EQ(LoadedInOrder().size(), order.size() + 1);
+  CloseAll(needed);
+  EXPECT_TRUE(needed.empty());
   auto call = reinterpret_cast<int (*)()>(dlsym(opened, "Tree_root"));
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(call(), 3);
-  EXPECT_EQ(LoadedInOrder().size(), order.size() + 1);
+  // Only the root held them since: closing it unloads the whole tree.
+  dlclose(opened);
+  EXPECT_FALSE(loaded("libtovik_tree_middle.so"));
+  EXPECT_FALSE(loaded("libtovik_tree_leaf.so"));
 }
 
 }  // namespace

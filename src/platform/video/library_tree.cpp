@@ -45,7 +45,7 @@ fs::path Find(const std::string& name, const std::vector<fs::path>& dirs) {
 }
 
 void Visit(const fs::path& file, const std::vector<fs::path>& dirs, std::set<std::string>& seen, int depth,
-           int& loaded) {
+           std::vector<void*>& opened) {
   if (depth > kMaxDepth) return;
   for (const std::string& name : NeededLibraries(file)) {
     // A name with a slash is a path the loader resolves against the working folder: left to it.
@@ -56,10 +56,9 @@ void Visit(const fs::path& file, const std::vector<fs::path>& dirs, std::set<std
     }
     const fs::path found = Find(name, dirs);
     if (found.empty()) continue;
-    Visit(found, dirs, seen, depth + 1, loaded);
-    // Never closed: the plugin, which is never closed either, will hold it.
-    if (dlopen(found.c_str(), RTLD_LAZY | RTLD_LOCAL) != nullptr) ++loaded;
-    else dlerror();  // the plugin's own dlopen reports what is missing
+    Visit(found, dirs, seen, depth + 1, opened);
+    if (void* handle = dlopen(found.c_str(), RTLD_LAZY | RTLD_LOCAL)) opened.push_back(handle);
+    else dlerror();  // the root's own dlopen reports what is missing
   }
 }
 
@@ -115,11 +114,16 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
   return names;
 }
 
-int LoadNeededOneByOne(const fs::path& root, const std::vector<fs::path>& dirs) {
+std::vector<void*> OpenNeededOneByOne(const fs::path& root, const std::vector<fs::path>& dirs) {
   std::set<std::string> seen;
-  int loaded = 0;
-  Visit(root, dirs, seen, 0, loaded);
-  return loaded;
+  std::vector<void*> opened;
+  Visit(root, dirs, seen, 0, opened);
+  return opened;
+}
+
+void CloseAll(std::vector<void*>& handles) {
+  for (auto it = handles.rbegin(); it != handles.rend(); ++it) dlclose(*it);
+  handles.clear();
 }
 
 }  // namespace tovik::media
