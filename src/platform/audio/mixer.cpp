@@ -200,7 +200,7 @@ void Mixer::MixClip(Voice& voice, float* out, int frames, std::int64_t now) {
   }
   const AudioClip& clip = *voice.clip;
   if (waitForDecoding && !clip.Complete()) clip.WaitForFrames(voice.position + (frames - i));
-  const float* samples = clip.Samples();
+  const std::int16_t* samples = clip.Samples();
   const bool complete = clip.Complete();
   const std::int64_t length = clip.Frames();
   voice.sounding = true;
@@ -212,20 +212,21 @@ void Mixer::MixClip(Voice& voice, float* out, int frames, std::int64_t now) {
       voice.position = 0;
     }
     const int run = static_cast<int>(std::min<std::int64_t>(frames - i, length - voice.position));
-    const float* from = samples + 2 * voice.position;
+    const std::int16_t* from = samples + 2 * voice.position;
     float* to = out + 2 * i;
     int done = 0;
     if (voice.state == State::Playing && voice.gain == voice.volume) {
       // Steady gain, nearly always: a plain loop the compiler can vectorise.
-      const float gain = voice.gain;
-      for (int k = 0; k < 2 * run; ++k) to[k] += from[k] * gain;
+      const float gain = voice.gain * audio::kSampleScale;
+      for (int k = 0; k < 2 * run; ++k) to[k] += static_cast<float>(from[k]) * gain;
       done = run;
     } else {
       // Ramping frame by frame until the gain settles, or the fade-out ends the voice.
       while (done < run) {
         const float gain = NextGain(voice);
-        to[2 * done] += from[2 * done] * gain;
-        to[2 * done + 1] += from[2 * done + 1] * gain;
+        const float scaled = gain * audio::kSampleScale;
+        to[2 * done] += static_cast<float>(from[2 * done]) * scaled;
+        to[2 * done + 1] += static_cast<float>(from[2 * done + 1]) * scaled;
         ++done;
         if (voice.state == State::Stopping && gain == 0.0f) {
           voice.position += done;
