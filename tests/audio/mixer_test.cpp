@@ -252,38 +252,6 @@ TEST(MixerTest, TheMixDoesNotDependOnTheBlockSize) {
   }
 }
 
-TEST(MixerTest, LanesMixApartOnTheirOwnClocksAndJoinKeepingWhatIsLeftOfADelay) {
-  Mixer mixer;
-  const VoiceId music = mixer.Play(ConstantClip(48000, 0.25f, 0.25f), {.loop = true});
-  const VoiceId tap = mixer.Play(ConstantClip(100, 0.5f, 0.5f));
-  EXPECT_EQ(mixer.LaneVoices(Lane::Steady), 1);
-  EXPECT_EQ(mixer.LaneVoices(Lane::Quick), 1);
-
-  std::vector<float> out(2 * 200);
-  mixer.MixLane(Lane::Quick, out.data(), 200);
-  EXPECT_EQ(out[2 * 99], 0.5f);
-  EXPECT_EQ(out[2 * 100], 0.0f) << "no music on the quick lane";
-  EXPECT_FALSE(mixer.IsPlaying(tap));
-  EXPECT_EQ(mixer.Clock(Lane::Quick), 200);
-  EXPECT_EQ(mixer.Clock(Lane::Steady), 0);
-  mixer.MixLane(Lane::Steady, out.data(), 50);
-  EXPECT_EQ(out[0], 0.25f);
-  EXPECT_EQ(mixer.Clock(Lane::Steady), 50);
-
-  // 100 frames of its lane still to wait: still 100 once the lanes are mixed together.
-  mixer.Play(ConstantClip(10, 0.5f, 0.5f), {.loop = true, .delayFrames = 100});
-  mixer.JoinLanes();
-  EXPECT_EQ(mixer.Clock(Lane::Steady), 200);
-  out = MixBlock(mixer, 120);
-  EXPECT_EQ(out[2 * 99], 0.25f);
-  EXPECT_EQ(out[2 * 100], 0.75f);
-  EXPECT_EQ(mixer.Clock(Lane::Steady), mixer.Clock(Lane::Quick));
-
-  mixer.EndLane(Lane::Steady);
-  EXPECT_FALSE(mixer.IsPlaying(music));
-  EXPECT_EQ(mixer.LaneVoices(Lane::Steady), 0);
-}
-
 TEST(AudioStreamTest, WrapsAroundAndRefusesWhatDoesNotFit) {
   AudioStream stream(8);
   float in[2 * 6], out[2 * 8];

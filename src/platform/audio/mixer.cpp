@@ -77,8 +77,7 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceStart& sta
     return kNoVoice;
   }
   const VoiceId id = Start([&](Voice& voice) {
-    voice.lane = start.loop ? Lane::Steady : Lane::Quick;
-    voice.startFrame = Clock(voice.lane) + std::max<std::int64_t>(start.delayFrames, 0);
+    voice.startFrame = Clock() + std::max<std::int64_t>(start.delayFrames, 0);
     voice.volume = voice.gain = std::max(start.volume, 0.0f);
     voice.loop = start.loop;
     voice.clip = clip;
@@ -90,7 +89,7 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceStart& sta
 VoiceId Mixer::PlayStream(std::shared_ptr<AudioStream> stream, float volume) {
   if (!stream) return kNoVoice;
   const VoiceId id = Start([&](Voice& voice) {
-    voice.startFrame = Clock(Lane::Quick);
+    voice.startFrame = Clock();
     voice.volume = voice.gain = std::max(volume, 0.0f);
     voice.stream = std::move(stream);
   });
@@ -144,29 +143,6 @@ int Mixer::EndingVoices() const {
   return static_cast<int>(std::count_if(voices.begin(), voices.end(), [](const Voice& v) {
     return v.state == State::Stopping || (v.state == State::Playing && !v.loop && !v.paused);
   }));
-}
-
-int Mixer::LaneVoices(Lane lane) const {
-  std::lock_guard lock(mutex);
-  return static_cast<int>(std::count_if(voices.begin(), voices.end(), [lane](const Voice& v) {
-    return v.lane == lane && (v.state == State::Playing || v.state == State::Stopping);
-  }));
-}
-
-void Mixer::JoinLanes() {
-  std::lock_guard lock(mutex);
-  const std::int64_t quick = Clock(Lane::Quick);
-  const std::int64_t shift = quick - Clock(Lane::Steady);
-  for (Voice& voice : voices)
-    if (voice.lane == Lane::Steady) voice.startFrame += shift;
-  clocks[static_cast<int>(Lane::Steady)].store(quick, std::memory_order_release);
-}
-
-void Mixer::EndLane(Lane lane) {
-  std::lock_guard lock(mutex);
-  for (Voice& voice : voices)
-    if (voice.lane == lane && (voice.state == State::Playing || voice.state == State::Stopping))
-      voice.state = State::Finished;
 }
 
 void Mixer::ReleaseFinished() {
@@ -264,20 +240,14 @@ void Mixer::MixStream(Voice& voice, float* out, int frames) {
   if (voice.stream->Drained()) voice.state = State::Finished;
 }
 
-void Mixer::Mix(float* out, int frames) { MixVoices(out, frames, true, Lane::Quick); }
-
-void Mixer::MixLane(Lane lane, float* out, int frames) { MixVoices(out, frames, false, lane); }
-
-void Mixer::MixVoices(float* out, int frames, bool allLanes, Lane lane) {
+void Mixer::Mix(float* out, int frames) {
   if (out == nullptr || frames <= 0) return;
   const int samples = frames * audio::kChannels;
   std::fill(out, out + samples, 0.0f);
   std::lock_guard lock(mutex);
-  // Mixed together, the lanes share one clock: the quick one's.
-  const std::int64_t now = Clock(allLanes ? Lane::Quick : lane);
+  const std::int64_t now = Clock();
   for (Voice& voice : voices) {
     if ((voice.state != State::Playing && voice.state != State::Stopping) || voice.paused) continue;
-    if (!allLanes && voice.lane != lane) continue;
     if (voice.clip) {
       MixClip(voice, out, frames, now);
     } else if (voice.stream) {
@@ -291,11 +261,7 @@ void Mixer::MixVoices(float* out, int frames, bool allLanes, Lane lane) {
   for (int i = 0; i < samples; ++i) loud += std::fabs(out[i]) > kKnee;
   if (loud > 0)
     for (int i = 0; i < samples; ++i) out[i] = SoftClip(out[i]);
-  if (allLanes) {
-    for (auto& clock : clocks) clock.store(now + frames, std::memory_order_release);
-  } else {
-    clocks[static_cast<int>(lane)].store(now + frames, std::memory_order_release);
-  }
+  clock.store(now + frames, std::memory_order_release);
 }
 
 }  // namespace tovik
