@@ -6,6 +6,7 @@
 #include "platform/backend/backend.h"
 #include "platform/input/keyboard_focus.h"
 #include "platform/render/camera.h"
+#include "platform/render/drawn_copies.h"
 #include "platform/render/fonts.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
@@ -110,6 +111,8 @@ std::vector<UiItem> CollectUi(World& world) {
 Renderer::Renderer(Runtime& rt) : rt_(rt), fonts_(std::make_unique<Fonts>(rt.GetResources().Root())) {}
 Renderer::~Renderer() = default;
 
+size_t Renderer::DrawnCopiesHeld() const { return copies_ ? copies_->Held() : 0; }
+
 bool Renderer::Draw(World& world) {
   Backend& backend = rt_.GetBackend();
   SDL_Renderer* r = backend.Renderer();
@@ -159,9 +162,19 @@ bool Renderer::Draw(World& world) {
   return true;
 }
 
-void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands) {
+void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded) {
+  if (copiesFor_ != r) {
+    copies_.reset();
+    copiesFor_ = r;
+    if (SoftwareRenderer(r)) copies_ = std::make_unique<DrawnCopies>();
+  }
+  const std::vector<DrawCommand>* commands = &recorded;
+  if (copies_) {
+    copies_->Substitute(r, recorded, replayed_);
+    commands = &replayed_;
+  }
   bool first = true;
-  for (const DrawCommand& c : commands) {
+  for (const DrawCommand& c : *commands) {
     SDL_RenderSetClipRect(r, c.clip.w > 0 ? &c.clip : nullptr);
     if (!c.texture) {
       // The background replaces whatever the last frame left; an opaque fill replaces what it

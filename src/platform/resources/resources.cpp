@@ -9,6 +9,7 @@
 
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
+#include "platform/render/drawn_copies.h"
 #include "platform/resources/material.h"
 #include "platform/resources/picture_header.h"
 #include "platform/resources/sprite.h"
@@ -242,7 +243,7 @@ SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {
   if (texture_ && textureOwner_ == renderer) return texture_;
   if (!surface_) return nullptr;  // its pixels went into the texture of another renderer
   if (texture_) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTextureFromSurface(renderer, surface_);
+  texture_ = MakeTexture(renderer, surface_);
   textureOwner_ = renderer;
   if (!texture_) return nullptr;
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
