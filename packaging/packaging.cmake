@@ -43,7 +43,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-sil-andika")
 # The media are compressed already: xz would take minutes to save little.
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
-set(CPACK_STRIP_FILES ON)
+# The installed files are stripped and their debug information goes to a package of its own,
+# tovik-dbgsym (CPACK_STRIP_FILES would throw it away before that split).
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_SOURCE_IGNORE_FILES "/build.*/" "/\\\\.git/")
 include(CPack)

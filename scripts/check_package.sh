@@ -48,6 +48,14 @@ dpkg_root=(fakeroot dpkg --root="$root" --force-not-root --force-depends --force
 
 app="$root/usr/bin/tovik"
 if readelf -S "$app" | grep -qE '\.debug_info|\.symtab'; then fail "the installed binary is not stripped"; fi
+# Its debug information is kept, in the debug symbols package made beside it.
+ddeb="${deb%/*}/tovik-dbgsym_${version}_$(field Architecture).ddeb"
+[[ -f "$ddeb" ]] || fail "no debug symbols package $(basename "$ddeb")"
+build_id=$(readelf -n "$app" | awk '/Build ID:/ {print $3}')
+[[ -n "$build_id" ]] || fail "the installed binary has no build id"
+debug_files=$(dpkg-deb -c "$ddeb" | awk '{print $6}')
+grep -qxF "./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" <<<"$debug_files" ||
+  fail "the debug symbols package lacks the binary's debug information (build id $build_id)"
 [[ $("$app" --version) == "tovik $version" ]] || fail "--version printed $("$app" --version)"
 # No flags: the installed app must find its content beside itself and keep its store in the
 # user's data folder.

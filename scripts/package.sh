@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/tovik_<version>_<arch>.deb (the app, its content, desktop entry,
-# icons, AppStream metainfo and manual page) and runs its checkers over it.
+# icons, AppStream metainfo and manual page) and its debug symbols package tovik-dbgsym_*.ddeb,
+# and runs its checkers over it.
 #   scripts/package.sh            build and check
 #   scripts/package.sh --no-check build only
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -12,5 +13,6 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build_dir/CPac
 deb="$build_dir/tovik_${version}_$(dpkg --print-architecture).deb"
 [[ -f "$deb" ]] || { echo "package.sh: $deb was not made" >&2; exit 1; }
 echo "package: $deb"
+echo "debug symbols: ${deb%/*}/tovik-dbgsym_${version}_$(dpkg --print-architecture).ddeb"
 [[ "${1:-}" == "--no-check" ]] && exit 0
 bash "$TOVIK_ROOT/scripts/check_package.sh" "$deb"

@@ -56,6 +56,17 @@ TEST_F(HomeKeys, TabAndArrowsFollowReadingOrderFromTheFirstSectionButton) {
   EXPECT_TRUE(focus().RingShown());
 }
 
+TEST(HubKeys, TheFocusStartsOnTheFirstUnitNotTheHomeButton) {
+  AppRuntime app;
+  ASSERT_TRUE(app.Load("Games"));
+  app.Frames(2);
+  KeyboardFocus& f = app.rt->Focus();
+  f.PushKey(Key::Tab, true);
+  app.Frames(1);
+  ASSERT_NE(f.Focused(), nullptr);
+  EXPECT_EQ(f.Focused()->Name(), "Unit1");
+}
+
 // What a press leaves behind: the debug lines, the scene it led to.
 struct Outcome {
   std::vector<std::string> lines;

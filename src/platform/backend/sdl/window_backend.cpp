@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/backend/sdl/app_icon.h"
+#include "platform/backend/sdl/renderer_choice.h"
 #include "platform/backend/still_screen.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -102,7 +103,12 @@ class WindowBackend : public Backend {
       SDL_SetWindowIcon(window_, icon);
       SDL_FreeSurface(icon);
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (DrawInSoftware(ProbeGpu(window_))) {
+      // Else SDL would present the software frame through OpenGL, loading the rasteriser anyway.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) {
       Log(std::string("No GPU renderer, drawing in software: ") + SDL_GetError());

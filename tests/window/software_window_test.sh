@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# On an X server with no GPU (Xvfb) the window draws with SDL's software renderer: no OpenGL
+# rasteriser is mapped, and the window still shows the scene.
+#   software_window_test.sh TOVIK FIXTURE_CONTENT
+set -euo pipefail
+tovik=$1
+content=$2
+work=$(mktemp -d)
+xvfb='' app=''
+cleanup() {
+  [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 640x360x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset SDL_RENDER_DRIVER LIBGL_ALWAYS_SOFTWARE
+
+SDL_AUDIODRIVER=dummy "$tovik" --content "$content" --scene Fixture --prefs "$work/prefs.db" --size 640x360 \
+  >"$work/log" 2>&1 &
+app=$!
+
+# The window's picture: more than one colour once the scene is drawn.
+colours=0
+for _ in $(seq 100); do
+  if import -window root "$work/shot.png" 2>/dev/null; then
+    colours=$(convert "$work/shot.png" -format '%k' info: 2>/dev/null || echo 0)
+    ((colours > 1)) && break
+  fi
+  sleep 0.1
+done
+((colours > 1)) || { echo "the window stayed blank"; cat "$work/log"; exit 1; }
+kill -0 "$app" || { echo "the app ended"; cat "$work/log"; exit 1; }
+if grep -E 'libLLVM|/dri/|libGLX_mesa' "/proc/$app/maps" | awk '{print $6}' | sort -u | grep .; then
+  echo "an OpenGL rasteriser is mapped in a window without a GPU"
+  exit 1
+fi
+echo "drawn in software, $colours colours"
