@@ -52,8 +52,8 @@ TEST_F(AudioClipTest, DecodesEveryContentFormatToStereoAtTheMixerRate) {
     EXPECT_NEAR(clip->Duration(), double(clip->Frames()) / audio::kSampleRate, 1e-12);
     std::vector<float> left, right;
     for (std::int64_t i = 2000; i < 22000; ++i) {
-      left.push_back(clip->Samples()[2 * i]);
-      right.push_back(clip->Samples()[2 * i + 1]);
+      left.push_back(clip->Sample(2 * i));
+      right.push_back(clip->Sample(2 * i + 1));
     }
     EXPECT_NEAR(test::Rms(left.data(), left.size()), kToneRms, kToneRms * 0.08);
     EXPECT_NEAR(test::Rms(right.data(), right.size()), kToneRms, kToneRms * 0.08);
@@ -80,7 +80,9 @@ TEST_F(AudioClipTest, OggNeedsNoPluginAndOtherFormatsNameWhatIsMissing) {
     auto clip = AudioClip::Load(*dir / name);
     ASSERT_TRUE(clip);
     clip->WaitForFrames(INT64_MAX);
-    EXPECT_GT(test::Rms(clip->Samples() + 4000, 40000), 0.08);
+    std::vector<float> part;
+    for (int i = 4000; i < 44000; ++i) part.push_back(clip->Sample(i));
+    EXPECT_GT(test::Rms(part.data(), part.size()), 0.08);
     EXPECT_TRUE(log.Lines().empty());
   }
   for (const char* name : {"mono.wav", "tone.mp4"}) {
@@ -102,7 +104,7 @@ TEST_F(AudioClipTest, OggDecodesAsThePluginDecodesIt) {
   auto ours = AudioClip::Load(*dir / "music.ogg");
   ASSERT_TRUE(ours);
   ours->WaitForFrames(INT64_MAX);
-  const media::Plugin* plugin = media::Get();
+  const auto plugin = media::Use();
   ASSERT_NE(plugin, nullptr);
   std::string error;
   auto theirs = plugin->openSound(*dir / "music.ogg", error);
@@ -112,7 +114,7 @@ TEST_F(AudioClipTest, OggDecodesAsThePluginDecodesIt) {
   }
   ASSERT_EQ(ours->Frames(), static_cast<std::int64_t>(reference.size() / 2));
   float worst = 0;
-  for (std::size_t i = 0; i < reference.size(); ++i) worst = std::max(worst, std::abs(ours->Samples()[i] - reference[i]));
+  for (std::size_t i = 0; i < reference.size(); ++i) worst = std::max(worst, std::abs(ours->Sample(static_cast<std::int64_t>(i)) - reference[i]));
   EXPECT_LT(worst, 1e-4f);
 }
 
@@ -137,7 +139,7 @@ TEST_F(AudioClipTest, LongClipsDecodeWhilePlayingAndSoundLikeAWholeDecode) {
   ASSERT_GE(heard.size(), static_cast<size_t>(clip->Frames()) * 2);
   EXPECT_LT(heard.size(), static_cast<size_t>(clip->Frames()) * 2 + 2000) << "ends in the block of its last frame";
   size_t differ = 0;
-  for (size_t i = 0; i < static_cast<size_t>(clip->Frames()) * 2; ++i) differ += heard[i] != clip->Samples()[i];
+  for (size_t i = 0; i < static_cast<size_t>(clip->Frames()) * 2; ++i) differ += heard[i] != clip->Sample(static_cast<std::int64_t>(i));
   EXPECT_EQ(differ, 0u);
   EXPECT_NEAR(test::Rms(heard.data() + 20000, 200000), 0.125 / std::sqrt(2.0), 0.01);
 

@@ -15,6 +15,8 @@ using test::ConstantClip;
 using test::RampClip;
 
 constexpr int kStep = audio::kFramesPerStep;
+// Clips keep 16-bit samples: what a clip plays is its value to within one step of them.
+constexpr float k16Bits = audio::kSampleScale;
 
 std::vector<float> MixBlock(Mixer& mixer, int frames) {
   std::vector<float> out(static_cast<std::size_t>(frames) * 2, -7.0f);
@@ -37,8 +39,8 @@ TEST(MixerTest, SumsVoicesScaledByTheirVolume) {
     mixer.Play(ConstantClip(4000, c.b, -c.b), {.volume = c.volumeB});
     std::vector<float> out = MixBlock(mixer, kStep);
     for (int i = 0; i < kStep; ++i) {
-      ASSERT_NEAR(out[2 * i], c.left, 1e-6) << "frame " << i;
-      ASSERT_NEAR(out[2 * i + 1], -c.left, 1e-6) << "frame " << i;
+      ASSERT_NEAR(out[2 * i], c.left, k16Bits) << "frame " << i;
+      ASSERT_NEAR(out[2 * i + 1], -c.left, k16Bits) << "frame " << i;
     }
   }
 }
@@ -103,8 +105,8 @@ TEST(MixerTest, DelayedVoiceStartsOnItsFrameAndCountsAsPlaying) {
     out.insert(out.end(), block.begin(), block.end());
   }
   for (std::int64_t i = 0; i < delay; ++i) ASSERT_EQ(out[2 * i], 0.0f) << i;
-  EXPECT_FLOAT_EQ(out[2 * delay], 0.5f / 1000);
-  EXPECT_FLOAT_EQ(out[2 * (delay + 999)], 0.5f);
+  EXPECT_NEAR(out[2 * delay], 0.5f / 1000, k16Bits);
+  EXPECT_NEAR(out[2 * (delay + 999)], 0.5f, k16Bits);
   EXPECT_EQ(out[2 * (delay + 1000)], 0.0f);
   EXPECT_FALSE(mixer.IsPlaying(voice));
 }
@@ -114,7 +116,7 @@ TEST(MixerTest, LoopRepeatsSeamlesslyUntilLoopIsTurnedOff) {
   VoiceId voice = mixer.Play(RampClip(500), {.loop = true});
   const int played = 10 * kStep + 100;
   std::vector<float> out = MixBlock(mixer, played);
-  for (int i = 0; i < played; ++i) ASSERT_FLOAT_EQ(out[2 * i], (i % 500 + 1) * 0.5f / 500) << i;
+  for (int i = 0; i < played; ++i) ASSERT_NEAR(out[2 * i], (i % 500 + 1) * 0.5f / 500, k16Bits) << i;
   EXPECT_TRUE(mixer.IsPlaying(voice));
 
   // 100 frames into a pass: that pass finishes, then the voice ends.
@@ -157,7 +159,7 @@ TEST(MixerTest, PausedVoiceHoldsItsPlace) {
   EXPECT_EQ(out[0], 0.0f);
   mixer.SetPaused(voice, false);
   out = MixBlock(mixer, 1);
-  EXPECT_FLOAT_EQ(out[0], 101 * 0.5f / 1000);
+  EXPECT_NEAR(out[0], 101 * 0.5f / 1000, k16Bits);
 }
 
 TEST(MixerTest, FullTableRefusesWithOneLineAndStaleIdsAreIgnored) {

@@ -58,7 +58,7 @@ TEST_F(VideoClipTest, ReadsSizeAndDurationFromTheContainer) {
 // Asking an MP4's size must not wait for FFmpeg to load: its header is read here, and says what
 // FFmpeg says, with the index at the end (as ffmpeg writes it) or at the start (as the content has it).
 TEST_F(VideoClipTest, Mp4HeadersAreReadWithoutThePluginAndAgreeWithIt) {
-  const media::Plugin* plugin = media::Get();
+  const auto plugin = media::Use();
   ASSERT_NE(plugin, nullptr);
   for (const char* name : {"clip.mp4", "faststart.mp4", "folder/b.mp4"}) {
     SCOPED_TRACE(name);

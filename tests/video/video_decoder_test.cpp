@@ -6,11 +6,13 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 
 #include "audio/audio_test_util.h"
 #include "platform/audio/mixer_pump.h"
 #include "platform/log/log.h"
+#include "platform/video/decode_session.h"
 #include "support/media_files.h"
 
 namespace tovik {
@@ -299,6 +301,54 @@ TEST_F(VideoDecoderTest, FreeRunningPlaybackAndTeardownAtAnyPoint) {
   MixerPump(mixer).MixFrames(kStep);
   mixer.ReleaseFinished();
   EXPECT_EQ(mixer.ActiveVoices(), 0);
+}
+
+// FFmpeg's libraries are mapped only while a clip, a decode or a picture needs them, and come back
+// for the next video. A picture outliving its session still frees through the plugin's code.
+TEST_F(VideoDecoderTest, ThePluginIsMappedOnlyWhileAClipADecodeOrAPictureHoldsIt) {
+  auto mapped = [] {
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return text.find(media::DefaultPluginPath().string()) != std::string::npos;
+  };
+  media::Hold().reset();  // whatever an earlier preload left is let go
+  ASSERT_FALSE(media::Loaded());
+  EXPECT_FALSE(mapped());
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto clip = Clip("clip.mp4");
+    EXPECT_TRUE(media::Loaded());
+    auto session = std::make_unique<DecodeSession>(clip->Path(), nullptr);
+    session->WaitUntilOpened();
+    ASSERT_EQ(session->GetStatus(), DecodeSession::Status::Ready);
+    VideoFrame first = session->TakeDue(0.001, true);
+    ASSERT_TRUE(first);
+    session.reset();
+    clip.reset();
+    EXPECT_TRUE(media::Loaded()) << "the picture still needs the plugin to free it";
+    EXPECT_TRUE(mapped());
+    EXPECT_EQ(first.Width(), 160);
+    first = VideoFrame();
+    EXPECT_FALSE(media::Loaded());
+    EXPECT_FALSE(mapped());
+  }
+
+  // A player keeps its last picture after the end, so the plugin stays until it is stopped.
+  VideoDecoder decoder({.mixer = &mixer, .deterministic = true});
+  decoder.SetClip(Clip("clip.mp4"));
+  PlayNow(decoder);
+  bool ended = false;
+  for (int step = 0; step < 120 && !ended; ++step) {
+    Step(decoder);
+    ended = decoder.TakeEnded();
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(decoder.Frame());
+  EXPECT_TRUE(media::Loaded());
+  decoder.SetClip(nullptr);
+  EXPECT_FALSE(media::Loaded());
+  EXPECT_FALSE(mapped());
 }
 
 }  // namespace

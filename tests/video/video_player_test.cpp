@@ -57,6 +57,14 @@ class VideoPlayerTest : public ::testing::Test {
         { "name": "Watcher", "components": [ { "type": "VideoEndWatcher" } ] }
       ] }
     ] })";
+    // The games hub's reward: a player nobody sees until the last unit is won.
+    std::ofstream(root / "scenes/Hidden.json") << R"({ "objects": [
+      { "name": "Main Camera", "tag": "MainCamera", "components": [ { "type": "Camera" } ] },
+      { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
+        { "name": "Reward", "active": false, "rect": { "size": [960, 540] },
+          "components": [ { "type": "VideoPlayer", "clip": "Videos/clip", "enabled": false }, { "type": "VideoSurface" } ] }
+      ] }
+    ] })";
   }
   static void TearDownTestSuite() {
     delete content;
@@ -208,6 +216,30 @@ TEST_F(VideoPlayerTest, AuthoredOffUntilEnabledThenPlaysOnItsOwn) {
   intro->SetEnabled(false);  // switching it off stops it
   EXPECT_FALSE(intro->IsPlaying());
   EXPECT_EQ(intro->Time(), 0.0);
+}
+
+// FFmpeg's libraries stay out of memory while the only player is hidden, and are there for it
+// once it is shown.
+TEST_F(VideoPlayerTest, AHiddenPlayerKeepsNoVideoLibraryLoaded) {
+  ASSERT_TRUE(run->rt.LoadSceneNow("Hidden"));
+  Frames(2);
+  EXPECT_FALSE(media::Loaded());
+  SceneObject* reward = run->rt.GetWorld().FindByPath("Canvas/Reward");
+  ASSERT_NE(reward, nullptr);
+  auto* hidden = reward->Get<VideoPlayer>();
+  reward->SetActive(true);
+  hidden->SetEnabled(true);
+  EXPECT_TRUE(media::Loaded());
+  PrepareThenPlay(hidden);
+  Frames(10);
+  EXPECT_TRUE(hidden->IsPlaying());
+  EXPECT_GT(hidden->Time(), 0.1);
+  hidden->SetEnabled(false);
+  EXPECT_FALSE(media::Loaded());
+  hidden->SetEnabled(true);
+  PrepareThenPlay(hidden);
+  Frames(10);
+  EXPECT_TRUE(hidden->IsPlaying()) << "loads again for the next show";
 }
 
 TEST_F(VideoPlayerTest, BrokenClipEndsAtOnceWithOneLogLine) {

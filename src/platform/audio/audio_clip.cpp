@@ -18,6 +18,11 @@ std::shared_ptr<const AudioClip> Fail(const std::filesystem::path& path, const s
   return nullptr;
 }
 
+// Into `out`, which has room for all of `in`.
+void Store(const float* in, std::size_t count, std::int16_t* out) {
+  std::transform(in, in + count, out, audio::ToSample);
+}
+
 }  // namespace
 
 // Clips longer than this are decoded on a worker; shorter ones (words, effects) at once.
@@ -27,14 +32,17 @@ constexpr double kSpareSeconds = 0.5;
 
 // A clip still being decoded: owned by its worker.
 struct AudioClip::Decoding {
+  // Declared first, so a decoder made by the plugin goes before the plugin may.
+  std::shared_ptr<const media::Plugin> plugin;
   std::unique_ptr<media::SoundDecoder> decoder;
 };
 
 AudioClip::AudioClip(std::filesystem::path path, std::vector<float> interleavedStereo, std::string name)
     : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)),
-      samples(std::move(interleavedStereo)) {
-  if (samples.size() % 2 != 0) samples.pop_back();
-  ready_.store(static_cast<std::int64_t>(samples.size() / 2), std::memory_order_release);
+      size(interleavedStereo.size() / audio::kChannels * audio::kChannels) {
+  samples.reset(new std::int16_t[size]);
+  Store(interleavedStereo.data(), size, samples.get());
+  ready_.store(static_cast<std::int64_t>(size / audio::kChannels), std::memory_order_release);
   complete_.store(true, std::memory_order_release);
 }
 
@@ -43,8 +51,9 @@ AudioClip::AudioClip(std::filesystem::path path, std::string name, std::unique_p
     : path(std::move(path)), name(std::move(name)), containerDuration(duration), decoding_(std::move(decoding)) {
   // Filled in place and never grown, so the mixer may read the decoded part while the rest comes.
   const std::size_t room = static_cast<std::size_t>((duration + kSpareSeconds) * audio::kSampleRate) * audio::kChannels;
-  samples.resize(std::max(room, first.size()));
-  std::copy(first.begin(), first.end(), samples.begin());
+  size = std::max(room, first.size());
+  samples.reset(new std::int16_t[size]);
+  Store(first.data(), first.size(), samples.get());
   ready_.store(static_cast<std::int64_t>(first.size() / audio::kChannels), std::memory_order_release);
   worker_ = std::thread([this] { DecodeRest(); });
 }
@@ -56,7 +65,7 @@ AudioClip::~AudioClip() {
 
 void AudioClip::DecodeRest() {
   std::vector<float> chunk;
-  const std::int64_t capacity = static_cast<std::int64_t>(samples.size() / audio::kChannels);
+  const std::int64_t capacity = static_cast<std::int64_t>(size / audio::kChannels);
   bool more = true;
   while (more && !cancel_.load(std::memory_order_relaxed)) {
     chunk.clear();
@@ -69,7 +78,7 @@ void AudioClip::DecodeRest() {
       add = capacity - have;
       more = false;
     }
-    std::copy_n(chunk.data(), add * audio::kChannels, samples.data() + have * audio::kChannels);
+    Store(chunk.data(), static_cast<std::size_t>(add * audio::kChannels), samples.get() + have * audio::kChannels);
     {
       std::lock_guard lock(mutex_);
       ready_.store(have + add, std::memory_order_release);
@@ -93,6 +102,11 @@ void AudioClip::WaitForFrames(std::int64_t frames) const {
   decoded_.wait(lock, [&] { return Complete() || Frames() >= frames; });
 }
 
+float AudioClip::Sample(std::int64_t index) const {
+  if (index < 0 || index >= Frames() * audio::kChannels) return 0.0f;
+  return static_cast<float>(samples[static_cast<std::size_t>(index)]) * audio::kSampleScale;
+}
+
 double AudioClip::Duration() const {
   if (!Complete()) return containerDuration;
   return static_cast<double>(Frames()) / audio::kSampleRate;
@@ -113,9 +127,9 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   if (!d->decoder && !error.empty()) return Fail(path, error);
   // Anything the content does not use (WAV, the sound of an MP4) is read by the media plugin.
   if (!d->decoder) {
-    const media::Plugin* plugin = media::Get();
-    if (plugin == nullptr) return Fail(path, "not Ogg, and the video plugin that reads other formats is missing");
-    d->decoder = plugin->openSound(path, error);
+    d->plugin = media::Use();
+    if (d->plugin == nullptr) return Fail(path, "not Ogg, and the video plugin that reads other formats is missing");
+    d->decoder = d->plugin->openSound(path, error);
     if (!d->decoder) return Fail(path, error);
   }
   media::SoundDecoder& decoder = *d->decoder;
@@ -138,7 +152,6 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   }
   if (decoder.Broken()) return Fail(path, "decoding failed");
   if (samples.empty()) return Fail(path, "no sound decoded");
-  samples.shrink_to_fit();
   return std::make_shared<const AudioClip>(path, std::move(samples), std::move(name));
 }
 

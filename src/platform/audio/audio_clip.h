@@ -16,7 +16,7 @@ class Resources;
 template <class R>
 struct ResourceLoader;
 
-// A sound decoded once into interleaved float stereo at the mixer's rate. Immutable once decoded,
+// A sound decoded once into interleaved 16-bit stereo at the mixer's rate. Immutable once decoded,
 // so voices share it without copying. A long clip (music) is decoded on a worker while it already
 // plays, so loading it does not hold up the screen that starts it; its frames only ever grow.
 class AudioClip {
@@ -43,8 +43,10 @@ class AudioClip {
   double Duration() const;
   const std::filesystem::path& Path() const { return path; }
   const std::string& Name() const { return name; }
-  // Stable for the clip's life: the worker fills it in place.
-  const float* Samples() const { return samples.data(); }
+  // Stable for the clip's life: the worker fills it in place. Scaled by audio::kSampleScale.
+  const std::int16_t* Samples() const { return samples.get(); }
+  // Sample `index` (frame * 2 + channel) as the mixer hears it at full volume.
+  float Sample(std::int64_t index) const;
 
  private:
   struct Decoding;
@@ -54,7 +56,9 @@ class AudioClip {
 
   std::filesystem::path path;
   std::string name;
-  std::vector<float> samples;
+  // Left uninitialised, so a long clip's pages are only touched as its decoding reaches them.
+  std::unique_ptr<std::int16_t[]> samples;
+  std::size_t size = 0;
   double containerDuration = 0;
   std::atomic<std::int64_t> ready_{0};
   std::atomic<bool> complete_{false};

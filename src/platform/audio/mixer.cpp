@@ -176,7 +176,7 @@ void Mixer::MixClip(Voice& voice, float* out, int frames, std::int64_t now) {
   }
   const AudioClip& clip = *voice.clip;
   if (waitForDecoding && !clip.Complete()) clip.WaitForFrames(voice.position + (frames - begin));
-  const float* samples = clip.Samples();
+  const std::int16_t* samples = clip.Samples();
   const bool complete = clip.Complete();
   const std::int64_t length = clip.Frames();
   voice.sounding = true;
@@ -187,9 +187,9 @@ void Mixer::MixClip(Voice& voice, float* out, int frames, std::int64_t now) {
       if (!voice.loop || length == 0) break;
       voice.position = 0;
     }
-    float gain = NextGain(voice);
-    out[2 * i] += samples[2 * voice.position] * gain;
-    out[2 * i + 1] += samples[2 * voice.position + 1] * gain;
+    const float gain = NextGain(voice) * audio::kSampleScale;
+    out[2 * i] += static_cast<float>(samples[2 * voice.position]) * gain;
+    out[2 * i + 1] += static_cast<float>(samples[2 * voice.position + 1]) * gain;
     ++voice.position;
     if (voice.state == State::Stopping && gain == 0.0f) {
       voice.state = State::Finished;

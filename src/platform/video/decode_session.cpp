@@ -102,6 +102,7 @@ bool DecodeSession::PushPicture(VideoFrame frame) {
   }
   waitingForRoom = false;
   if (quit.load()) return false;
+  frame.KeepLoaded(plugin);
   queue.push_back(std::move(frame));
   status = Status::Ready;
   changed.notify_all();
@@ -152,7 +153,7 @@ void DecodeSession::Log(const std::string& line, bool once) {
 
 void DecodeSession::Run() {
   // Without the plugin the clip fails quietly: loading it wrote the one line that says why.
-  const media::Plugin* plugin = media::Get();
+  plugin = media::Use();
   bool ok = plugin != nullptr && plugin->decodeVideo(path, *this);
   if (sound) sound->End();
   std::lock_guard lock(mutex);

@@ -71,6 +71,8 @@ class DecodeSession : private media::VideoSink {
 
   const std::filesystem::path path;
   const std::shared_ptr<AudioStream> sound;
+  // Set by the worker before it decodes; every picture keeps it loaded too.
+  std::shared_ptr<const media::Plugin> plugin;
 
   mutable std::mutex mutex;
   std::condition_variable changed;

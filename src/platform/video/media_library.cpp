@@ -1,7 +1,10 @@
 #include "platform/video/media_library.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -15,17 +18,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct Entry {
+  enum class State { Unloaded, Loading, Ready, Failed, Unloading };
+  State state = State::Unloaded;
+  void* handle = nullptr;
+  const Plugin* plugin = nullptr;
+  int holds = 0;
+  bool urgent = false;    // someone waits for it or preloaded it: no settling
+  bool released = false;  // the last hold went, and nobody preloaded it since
+  std::chrono::steady_clock::time_point heldAt;
+};
+
+// A load asked for only by a hold waits this long first: a scene's loader takes holds that the
+// scene may give back at once (a hidden player), and mapping FFmpeg then would be for nothing.
+constexpr auto kSettle = std::chrono::milliseconds(250);
+
 struct Library {
   std::mutex mutex;
-  std::condition_variable loaded;
+  std::condition_variable changed;
   fs::path chosen;
-  // Per path: absent until someone starts loading it; null while loading or when it failed.
-  std::map<fs::path, const Plugin*> plugins;
-  std::map<fs::path, bool> done;
-  std::thread preloader;
+  // Per path, so that tests may switch to a missing plugin and back; a failed path stays failed.
+  std::map<fs::path, Entry> entries;
+  std::thread worker;
+  bool quitting = false;
 
   ~Library() {
-    if (preloader.joinable()) preloader.join();
+    {
+      std::lock_guard lock(mutex);
+      quitting = true;
+    }
+    changed.notify_all();
+    if (worker.joinable()) worker.join();
   }
 };
 
@@ -34,25 +57,89 @@ Library& Lib() {
   return library;
 }
 
-const Plugin* Open(const fs::path& path) {
-  auto fail = [&](const std::string& why) -> const Plugin* {
+// A plugin that was held is unloaded once nothing holds it; one only preloaded waits for a hold.
+bool NeedsWork(const Entry& e) {
+  using S = Entry::State;
+  return (e.state == S::Unloaded && (e.urgent || e.holds > 0)) || (e.state == S::Ready && e.holds == 0 && e.released);
+}
+
+// Unloaded, or about to be: a load asked for now must still happen.
+bool Unmapped(const Entry& e) { return e.state == Entry::State::Unloaded || e.state == Entry::State::Unloading; }
+
+bool Busy(const Entry& e) {
+  return NeedsWork(e) || e.state == Entry::State::Loading || e.state == Entry::State::Unloading;
+}
+
+bool Open(const fs::path& path, Entry& entry) {
+  auto fail = [&](const std::string& why) {
     Log("Video plugin " + path.string() + " cannot be loaded (" + why + "): videos will not play");
-    return nullptr;
+    return false;
   };
-  // Never closed: frames and decoders it made may live until the process ends.
   void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = dlerror();
     return fail(error != nullptr ? error : "no such file");
   }
-  auto entry = reinterpret_cast<TovikMediaPluginEntry>(dlsym(handle, kPluginEntry));
-  if (entry == nullptr) return fail(std::string("no ") + kPluginEntry);
-  const Plugin* plugin = entry();
-  if (plugin == nullptr || plugin->version != kPluginVersion) {
-    return fail("version " + std::to_string(plugin != nullptr ? plugin->version : 0) + ", this build needs " +
-                std::to_string(kPluginVersion));
+  auto entry_point = reinterpret_cast<TovikMediaPluginEntry>(dlsym(handle, kPluginEntry));
+  if (entry_point == nullptr) {
+    dlclose(handle);
+    return fail(std::string("no ") + kPluginEntry);
   }
-  return plugin;
+  const Plugin* plugin = entry_point();
+  if (plugin == nullptr || plugin->version != kPluginVersion) {
+    const int version = plugin != nullptr ? plugin->version : 0;
+    dlclose(handle);
+    return fail("version " + std::to_string(version) + ", this build needs " + std::to_string(kPluginVersion));
+  }
+  entry.handle = handle;
+  entry.plugin = plugin;
+  return true;
+}
+
+// Loads what is wanted and unloads what nobody holds, one at a time, off the main loop: either
+// costs milliseconds of mapping or unmapping.
+void Work(Library& lib) {
+  using S = Entry::State;
+  std::unique_lock lock(lib.mutex);
+  for (;;) {
+    if (lib.quitting) return;
+    const auto now = std::chrono::steady_clock::now();
+    auto settled = std::chrono::steady_clock::time_point::max();
+    auto it = std::find_if(lib.entries.begin(), lib.entries.end(), [&](const auto& pe) {
+      const Entry& e = pe.second;
+      if (!NeedsWork(e)) return false;
+      if (e.state != S::Unloaded || e.urgent || now >= e.heldAt + kSettle) return true;
+      settled = std::min(settled, e.heldAt + kSettle);
+      return false;
+    });
+    if (it == lib.entries.end()) {
+      if (settled == std::chrono::steady_clock::time_point::max()) lib.changed.wait(lock);
+      else lib.changed.wait_until(lock, settled);
+      continue;
+    }
+    const fs::path path = it->first;
+    Entry& entry = it->second;  // map nodes stay put
+    if (entry.state == S::Unloaded) {
+      entry.state = S::Loading;
+      entry.urgent = false;
+      lock.unlock();
+      const bool ok = Open(path, entry);
+      lock.lock();
+      entry.state = ok ? S::Ready : S::Failed;
+    } else {
+      entry.state = S::Unloading;
+      void* handle = entry.handle;
+      entry.handle = nullptr;
+      entry.plugin = nullptr;
+      lock.unlock();
+      dlclose(handle);
+      // The decoder threads' malloc arenas keep their freed pages until asked.
+      malloc_trim(0);
+      lock.lock();
+      entry.state = S::Unloaded;
+    }
+    lib.changed.notify_all();
+  }
 }
 
 fs::path Chosen(Library& lib) {
@@ -60,19 +147,25 @@ fs::path Chosen(Library& lib) {
   return lib.chosen;
 }
 
-// With the lock held: loads `path` unless someone already is, and returns once it is done.
-const Plugin* LoadLocked(Library& lib, std::unique_lock<std::mutex>& lock, const fs::path& path) {
-  if (lib.plugins.count(path) == 0) {
-    lib.plugins[path] = nullptr;
-    lock.unlock();
-    const Plugin* plugin = Open(path);
-    lock.lock();
-    lib.plugins[path] = plugin;
-    lib.done[path] = true;
-    lib.loaded.notify_all();
-  }
-  lib.loaded.wait(lock, [&] { return lib.done[path]; });
-  return lib.plugins[path];
+// With the lock held: the chosen path's entry, with the worker woken to look at it.
+Entry& Ask(Library& lib, fs::path& path) {
+  path = Chosen(lib);
+  if (!lib.worker.joinable()) lib.worker = std::thread([&lib] { Work(lib); });
+  lib.changed.notify_all();
+  return lib.entries[path];
+}
+
+PluginHold HoldLocked(Library& lib, Entry& entry) {
+  if (entry.holds++ == 0) entry.heldAt = std::chrono::steady_clock::now();
+  entry.released = false;
+  return PluginHold(&entry, [&lib](const void* held) {
+    std::lock_guard lock(lib.mutex);
+    Entry& e = *static_cast<Entry*>(const_cast<void*>(held));
+    if (--e.holds == 0) {
+      e.released = true;
+      lib.changed.notify_all();
+    }
+  });
 }
 
 }  // namespace
@@ -97,19 +190,47 @@ void SetPluginPath(fs::path path) {
 void Preload() {
   Library& lib = Lib();
   std::lock_guard lock(lib.mutex);
-  const fs::path path = Chosen(lib);
-  if (lib.plugins.count(path) != 0 || lib.preloader.joinable()) return;
-  lib.preloader = std::thread([&lib, path] {
-    std::unique_lock lock(lib.mutex);
-    LoadLocked(lib, lock, path);
-  });
+  fs::path path;
+  Entry& entry = Ask(lib, path);
+  entry.urgent = Unmapped(entry);
+  entry.released = false;
 }
 
-const Plugin* Get() {
+PluginHold Hold() {
+  Library& lib = Lib();
+  std::lock_guard lock(lib.mutex);
+  fs::path path;
+  return HoldLocked(lib, Ask(lib, path));
+}
+
+std::shared_ptr<const Plugin> Use() {
   Library& lib = Lib();
   std::unique_lock lock(lib.mutex);
-  const fs::path path = Chosen(lib);
-  return LoadLocked(lib, lock, path);
+  fs::path path;
+  Entry& entry = Ask(lib, path);
+  PluginHold hold = HoldLocked(lib, entry);
+  entry.urgent = Unmapped(entry);
+  lib.changed.wait(lock, [&] { return entry.state == Entry::State::Ready || entry.state == Entry::State::Failed; });
+  if (entry.state == Entry::State::Failed) {
+    lock.unlock();  // the hold's release takes the lock
+    return nullptr;
+  }
+  const Plugin* plugin = entry.plugin;
+  lock.unlock();
+  return std::shared_ptr<const Plugin>(std::move(hold), plugin);
+}
+
+bool Loaded() {
+  Library& lib = Lib();
+  std::unique_lock lock(lib.mutex);
+  lib.changed.wait(lock, [&] {
+    for (const auto& [path, e] : lib.entries)
+      if (Busy(e)) return false;
+    return true;
+  });
+  for (const auto& [path, e] : lib.entries)
+    if (e.state == Entry::State::Ready) return true;
+  return false;
 }
 
 }  // namespace tovik::media

@@ -32,8 +32,13 @@ bool VideoClip::IsVideoFile(const std::filesystem::path& path) {
 }
 
 std::shared_ptr<const VideoClip> VideoClip::Load(const std::filesystem::path& path, std::string name) {
-  media::Preload();
-  return std::shared_ptr<const VideoClip>(new VideoClip(path, std::move(name)));
+  auto clip = std::shared_ptr<VideoClip>(new VideoClip(path, std::move(name)));
+  clip->plugin = media::Hold();
+  return clip;
+}
+
+std::shared_ptr<const VideoClip> VideoClip::Unheld() const {
+  return std::shared_ptr<const VideoClip>(new VideoClip(path, name));
 }
 
 const VideoClip::Header& VideoClip::Info() const {
@@ -42,7 +47,7 @@ const VideoClip::Header& VideoClip::Info() const {
       header = {mp4->width, mp4->height, mp4->duration, true};
       return;
     }
-    const media::Plugin* plugin = media::Get();
+    const auto plugin = media::Use();
     if (plugin == nullptr) return;
     const media::ClipInfo info = plugin->probeVideo(path);
     header = {info.width, info.height, info.duration, info.readable};

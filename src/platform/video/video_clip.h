@@ -14,8 +14,8 @@ struct ResourceLoader;
 
 // A video file and what its container says about it. Loading reads nothing yet: the headers are
 // read when size or length is first asked for (an MP4's here, anything else by the media
-// plugin), and loading a clip starts loading the plugin on a worker. Decoding happens when a
-// player prepares it.
+// plugin), and loading a clip starts loading the plugin on a worker, which stays loaded while
+// any clip lives. Decoding happens when a player prepares it.
 class VideoClip {
  public:
   // Always gives a clip: one that cannot be read has size 0x0 and duration 0, and its player
@@ -26,6 +26,8 @@ class VideoClip {
   // when the folder cannot be read.
   static std::vector<std::shared_ptr<const VideoClip>> LoadFolder(const std::filesystem::path& dir);
   static bool IsVideoFile(const std::filesystem::path& path);
+  // The same clip, not keeping the plugin loaded: for a player that holds it only while enabled.
+  std::shared_ptr<const VideoClip> Unheld() const;
 
   const std::filesystem::path& Path() const { return path; }
   const std::string& Name() const { return name; }
@@ -50,6 +52,8 @@ class VideoClip {
 
   std::filesystem::path path;
   std::string name;
+  // While a scene holds its clips the plugin stays loaded, so the next video starts at once.
+  std::shared_ptr<const void> plugin;
   mutable std::once_flag probed;
   mutable Header header;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace tovik {
 
@@ -26,6 +27,9 @@ class VideoFrame {
   VideoFrame(const VideoFrame&) = delete;
   VideoFrame& operator=(const VideoFrame&) = delete;
 
+  // Keeps `library` (the code `release` lives in) loaded until the picture is released.
+  void KeepLoaded(std::shared_ptr<const void> library) { this->library = std::move(library); }
+
   explicit operator bool() const { return owner != nullptr; }
   int Width() const { return planes.width; }
   int Height() const { return planes.height; }
@@ -41,6 +45,7 @@ class VideoFrame {
   Planes planes;
   void* owner = nullptr;
   Release release = nullptr;
+  std::shared_ptr<const void> library;
   double time = 0.0;
   double duration = 0.0;
 };

@@ -52,17 +52,25 @@ void VideoPlayer::SyncClip() {
   if (d != nullptr && d->Clip() != clip) d->SetClip(clip);
 }
 
-void VideoPlayer::Awake() { rt().GetVideo().Register(this); }
+void VideoPlayer::Awake() {
+  rt().GetVideo().Register(this);
+  if (clip && !IsActiveAndEnabled()) clip = clip->Unheld();
+}
 
 void VideoPlayer::OnEnable() {
+  plugin = media::Hold();
   if (playOnAwake) Play();
 }
 
-void VideoPlayer::OnDisable() { Stop(); }
+void VideoPlayer::OnDisable() {
+  Stop();
+  plugin.reset();
+}
 
 void VideoPlayer::OnDestroy() {
   // Joins the worker now rather than whenever the object's memory goes.
   decoder.reset();
+  plugin.reset();
   image.Release();
   rt().GetVideo().Unregister(this);
 }
