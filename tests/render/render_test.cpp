@@ -334,14 +334,18 @@ TEST(FramePacingTest, RunningTweensDrawEveryFrame) {
   EXPECT_EQ(square->LocalScale(), (Vec3{1, 1, 1}));
 }
 
-TEST(WindowBackendTest, WindowShowsTheSamePictureAsHeadless) {
-  // SDL's dummy video driver gives a real window backend with no display.
+// SDL's dummy video driver gives a real window backend with no display.
+std::unique_ptr<Backend> DummyWindow(int width, int height) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   AppOptions o;
-  o.width = 480;
-  o.height = 270;
+  o.width = width;
+  o.height = height;
   o.sizeGiven = true;
-  auto window = MakeWindowBackend(o);
+  return MakeWindowBackend(o);
+}
+
+TEST(WindowBackendTest, WindowShowsTheSamePictureAsHeadless) {
+  auto window = DummyWindow(480, 270);
   if (!window) GTEST_SKIP() << "no dummy video driver in this SDL";
   ASSERT_EQ(window->Width(), 480);
   testing::TempDir dir;
@@ -362,6 +366,22 @@ TEST(WindowBackendTest, WindowShowsTheSamePictureAsHeadless) {
   ASSERT_NE(image, nullptr) << shot;
   EXPECT_LT(MismatchShare(app, image, 8), 0.005);
   SDL_FreeSurface(image);
+}
+
+// The window reads no compose table while it opens; what the user set must still reach the
+// programs the app starts later, such as the browser.
+TEST(WindowBackendTest, OpeningLeavesTheComposeVariableAsTheUserSetIt) {
+  for (const char* own : {static_cast<const char*>(nullptr), "/home/me/.XCompose"}) {
+    SCOPED_TRACE(own ? own : "unset");
+    if (own) setenv("XCOMPOSEFILE", own, 1);
+    else unsetenv("XCOMPOSEFILE");
+    auto window = DummyWindow(320, 180);
+    if (!window) GTEST_SKIP() << "no dummy video driver in this SDL";
+    const char* now = std::getenv("XCOMPOSEFILE");
+    EXPECT_EQ(now ? std::string(now) : "unset", own ? std::string(own) : "unset");
+  }
+  unsetenv("XCOMPOSEFILE");
+  SDL_Quit();
 }
 
 TEST(AppIconTest, IconIsATileWithTransparentCorners) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # On an X server with no GPU (Xvfb) the window draws with SDL's software renderer: no OpenGL
-# rasteriser is mapped, and the window still shows the scene.
+# rasteriser is mapped, and the window still shows the scene and carries its icon.
 #   software_window_test.sh TOVIK FIXTURE_CONTENT
 set -euo pipefail
 tovik=$1
@@ -40,4 +40,12 @@ if grep -E 'libLLVM|/dri/|libGLX_mesa' "/proc/$app/maps" | awk '{print $6}' | so
   echo "an OpenGL rasteriser is mapped in a window without a GPU"
   exit 1
 fi
+# The icon is set just after the first frame; a window manager shows it from then on.
+icon=no
+for _ in $(seq 50); do
+  property=$(xprop -name Tovik _NET_WM_ICON 2>/dev/null || true)
+  [[ $property == "_NET_WM_ICON(CARDINAL)"* ]] && { icon=yes; break; }
+  sleep 0.1
+done
+[[ $icon == yes ]] || { echo "the window has no icon"; exit 1; }
 echo "drawn in software, $colours colours"

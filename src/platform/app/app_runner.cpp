@@ -52,6 +52,12 @@ std::string CheckStartingContent(Runtime& rt, const std::string& firstScene, boo
 
 namespace {
 
+// The intro is a video: its plugin loads while the scene loads. A window opens first, since SDL
+// starting its video must neither wait behind the loader nor have a thread beside it.
+void PreloadIntroVideo(const std::string& firstScene) {
+  if (firstScene == kFirstScene) media::Preload();
+}
+
 // A start the content cannot carry says why on stderr and ends at once.
 bool CanStart(Runtime& rt, const AppOptions& o, const std::string& firstScene) {
   const std::string problem = CheckStartingContent(rt, firstScene, o.scene.empty());
@@ -115,6 +121,7 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
   }
   auto backend = MakeWindowBackend(o);
   if (!backend) return 1;
+  PreloadIntroVideo(firstScene);
   Runtime rt(*backend, MakeRuntimeOptions(o));
   if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
   while (!rt.QuitRequested()) {
@@ -175,6 +182,7 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
   if (o.headless) backend = std::make_unique<HeadlessBackend>(o.width, o.height);
   else backend = MakeWindowBackend(o);
   if (!backend || !backend->Renderer()) return 1;
+  if (!o.headless) PreloadIntroVideo(firstScene);
   Monkey monkey(seed);
   std::atomic<uint64_t> frames{0};
   Watchdog watchdog(frames);
@@ -221,8 +229,7 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
 
 int RunApp(const AppOptions& o) {
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
-  // The intro is a video: its plugin loads while the window opens and the scene loads.
-  if (firstScene == kFirstScene) media::Preload();
+  if (o.headless) PreloadIntroVideo(firstScene);
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)

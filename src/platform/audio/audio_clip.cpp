@@ -25,8 +25,9 @@ void Store(const float* in, std::size_t count, std::int16_t* out) {
 
 }  // namespace
 
-// Clips longer than this are decoded on a worker; shorter ones (words, effects) at once.
-constexpr double kBackgroundSeconds = 3.0;
+// Clips longer than this are decoded on a worker; shorter ones (words, effects) at once. Two
+// seconds of sound take some 8 ms to decode: the intro's jingle would hold up the first frame.
+constexpr double kBackgroundSeconds = 2.0;
 // Room beyond the container's duration, which is an estimate for some formats.
 constexpr double kSpareSeconds = 0.5;
 

@@ -2,16 +2,19 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sys/auxv.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/log/log.h"
+#include "platform/video/library_tree.h"
 
 namespace tovik::media {
 namespace {
@@ -70,12 +73,34 @@ bool Busy(const Entry& e) {
   return NeedsWork(e) || e.state == Entry::State::Loading || e.state == Entry::State::Unloading;
 }
 
+// Where the loader will find the plugin's libraries: the folders it is told of, then beside the
+// plugin, then the system's own folder (the C library's).
+std::vector<fs::path> LibraryFolders(const fs::path& plugin) {
+  std::vector<fs::path> dirs;
+  const char* told = getauxval(AT_SECURE) == 0 ? std::getenv("LD_LIBRARY_PATH") : nullptr;
+  for (std::string_view rest = told != nullptr ? told : ""; !rest.empty();) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty()) dirs.emplace_back(dir);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  dirs.push_back(plugin.parent_path());
+  Dl_info libc{};
+  if (dladdr(reinterpret_cast<void*>(&std::free), &libc) != 0 && libc.dli_fname != nullptr)
+    dirs.push_back(fs::path(libc.dli_fname).parent_path());
+  return dirs;
+}
+
 bool Open(const fs::path& path, Entry& entry) {
   auto fail = [&](const std::string& why) {
     Log("Video plugin " + path.string() + " cannot be loaded (" + why + "): videos will not play");
     return false;
   };
+  // Some hundred libraries come with it: one at a time, the main loop never waits long behind
+  // the loader. Once the plugin holds them they are let go, so unloading it unmaps them all.
+  std::vector<void*> needed = OpenNeededOneByOne(path, LibraryFolders(path));
   void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  CloseAll(needed);
   if (handle == nullptr) {
     const char* error = dlerror();
     return fail(error != nullptr ? error : "no such file");

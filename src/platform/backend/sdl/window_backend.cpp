@@ -4,8 +4,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/backend/sdl/app_icon.h"
@@ -43,6 +45,33 @@ std::optional<Key> FocusKey(const SDL_Keysym& k) {
 // A held Enter is one long press; held arrows and Tab keep moving.
 bool IsPressKey(Key k) { return k == Key::Return || k == Key::Space; }
 
+// The app takes no typed text, yet on X11 the video subsystem opens an input method, which parses
+// the locale's whole compose table: most of SDL_Init's work. It reads an empty table instead.
+// The variable is put back at once, so programs started later (the browser) get the user's own;
+// it is only touched before the app starts threads of its own.
+class NoComposeTable {
+ public:
+  NoComposeTable() {
+    if (const char* own = std::getenv(kVariable)) saved_ = own;
+    setenv(kVariable, "/dev/null", 1);
+  }
+  ~NoComposeTable() {
+    if (saved_) setenv(kVariable, saved_->c_str(), 1);
+    else unsetenv(kVariable);
+  }
+  NoComposeTable(const NoComposeTable&) = delete;
+  NoComposeTable& operator=(const NoComposeTable&) = delete;
+
+ private:
+  static constexpr const char* kVariable = "XCOMPOSEFILE";
+  std::optional<std::string> saved_;
+};
+
+bool StartVideo() {
+  NoComposeTable noCompose;
+  return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+}
+
 class WindowBackend : public Backend {
  public:
   bool Open(const AppOptions& o) {
@@ -54,7 +83,7 @@ class WindowBackend : public Backend {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    if (!StartVideo()) {
       Log(std::string("No window can be opened: ") + SDL_GetError());
       return false;
     }
@@ -98,10 +127,6 @@ class WindowBackend : public Backend {
     if (!window_) {
       Log(std::string("No window can be opened: ") + SDL_GetError());
       return false;
-    }
-    if (SDL_Surface* icon = MakeAppIcon(64)) {
-      SDL_SetWindowIcon(window_, icon);
-      SDL_FreeSurface(icon);
     }
     if (DrawInSoftware(ProbeGpu(window_))) {
       // Else SDL would present the software frame through OpenGL, loading the rasteriser anyway.
@@ -163,6 +188,14 @@ class WindowBackend : public Backend {
       screenshot_.clear();
     }
     SDL_RenderPresent(renderer_);
+    // Drawn in code, the icon costs as much as a good part of the first frame: it follows it.
+    if (!iconSet_) {
+      iconSet_ = true;
+      if (SDL_Surface* icon = MakeAppIcon(64)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+      }
+    }
   }
 
   void BeginFrame(Runtime& rt) override {
@@ -330,6 +363,7 @@ class WindowBackend : public Backend {
   int refreshRate_ = 60;
   bool focused_ = false;
   bool redraw_ = true;
+  bool iconSet_ = false;
   Uint64 nextFrame_ = 0;
   Uint64 lastFrame_ = 0;
   uint64_t drawnSeen_ = 0;
