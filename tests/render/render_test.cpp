@@ -13,6 +13,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/material.h"
 #include "platform/resources/resources.h"
+#include "platform/resources/sprite.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/pulse.h"
@@ -208,6 +209,20 @@ TEST(DrawnCopiesTest, ACopyDrawsWhatSdlDrawsFromThePictureItself) {
     EXPECT_EQ(copies.Held(), 1u) << c.what;
     copied.Draw(out);
     EXPECT_LE(direct.Difference(copied), c.tolerance) << c.what;
+
+    // A sprite's copy is made from its decoded pixels: it never needs a texture of its own size.
+    SoftwareTarget fromSprite(320, 180);
+    const Sprite sprite("Gradient", GradientPicture(200, 120, c.opaque));
+    DrawCommand bySprite = cmd;
+    bySprite.texture = nullptr;
+    bySprite.sprite = &sprite;
+    bySprite.serial = sprite.Serial();
+    DrawnCopies spriteCopies;
+    spriteCopies.Substitute(fromSprite.renderer, {bySprite}, out);
+    ASSERT_NE(out[0].texture, nullptr) << c.what;
+    fromSprite.Draw(out);
+    EXPECT_EQ(fromSprite.Difference(copied), 0) << c.what << ", from a sprite";
+    EXPECT_NE(sprite.Pixels(), nullptr) << c.what << ": no texture was made of the whole picture";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/render/draw_context.h"
+#include "platform/resources/sprite.h"
 
 namespace tovik {
 
@@ -20,13 +21,37 @@ constexpr long kPixelsPerWorker = 256 * 256;
 
 uintptr_t SerialOf(SDL_Texture* texture) { return reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(texture)); }
 
+// The picture a command draws: its pixels (a sprite's own, or its texture's if it has one), their
+// serial and size; null pixels if there is nothing a copy can be made from.
+struct Source {
+  uintptr_t serial = 0;
+  int w = 0, h = 0;
+  SDL_Surface* pixels = nullptr;  // a sprite's decoded pixels
+  SDL_Texture* texture = nullptr; // or a readable texture
+};
+
+Source SourceOf(const DrawCommand& c, SDL_Renderer* renderer) {
+  Source s;
+  SDL_Texture* texture = c.texture;
+  if (!texture && c.sprite) {
+    if (SDL_Surface* p = c.sprite->Pixels()) return {c.sprite->Serial(), p->w, p->h, p, nullptr};
+    texture = c.sprite->Texture(renderer);
+  }
+  if (!texture || !(s.serial = SerialOf(texture))) return {};
+  s.texture = texture;
+  SDL_QueryTexture(texture, nullptr, nullptr, &s.w, &s.h);
+  return s;
+}
+
 uint32_t TintOf(const DrawCommand& c) {
   return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
 }
 
+// Each job has surfaces of its own: SDL counts locks in the surface, and workers sharing one
+// would race on the count.
 struct Job {
-  SDL_Surface* from = nullptr;  // the picture's own pixels, locked
-  SDL_Surface* to = nullptr;    // the copy's pixels, locked
+  SDL_Surface* from = nullptr;  // over the picture's own pixels
+  SDL_Surface* to = nullptr;    // over the copy's locked pixels
   uint32_t tint = 0xffffffff;
   bool ok = false;
 };
@@ -41,8 +66,15 @@ void MultiplyTint(SDL_Surface* s, uint32_t tint, int y0, int y1) {
   uint32_t table[4][256];
   for (int i = 0; i < 4; ++i)
     for (uint32_t v = 0; v < 256; ++v) table[i][v] = (v * mod[i] / 255) << shift[i];
+  // A fade, the usual tint, changes the opacity alone.
+  const bool opacityOnly = mod[0] == 255 && mod[1] == 255 && mod[2] == 255;
+  const uint32_t colours = ~(uint32_t{255} << shift[3]);
   for (int y = y0; y < y1; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    if (opacityOnly) {
+      for (int x = 0; x < s->w; ++x) row[x] = (row[x] & colours) | table[3][(row[x] >> shift[3]) & 255];
+      continue;
+    }
     for (int x = 0; x < s->w; ++x) {
       const uint32_t p = row[x];
       row[x] = table[0][(p >> shift[0]) & 255] | table[1][(p >> shift[1]) & 255] | table[2][(p >> shift[2]) & 255] |
@@ -98,16 +130,29 @@ void RunAll(std::vector<Job>& jobs) {
   ShareOut(bands.size(), workers, [&](size_t i) { MultiplyTint(bands[i].job->to, bands[i].job->tint, bands[i].y0, bands[i].y1); });
 }
 
-// The locked pixels of a streaming texture as a surface; null if it cannot be locked.
-SDL_Surface* Lock(SDL_Texture* texture) {
+// The pixels of a locked streaming texture.
+struct Locked {
+  SDL_Texture* texture;
+  void* pixels;
+  int pitch;
+};
+
+// A surface over the pixels of a picture or a locked texture; the pixels stay where they are.
+SDL_Surface* Over(void* pixels, int pitch, SDL_Texture* texture) {
   Uint32 format = 0;
-  int w = 0, h = 0, pitch = 0;
-  void* pixels = nullptr;
-  if (SDL_QueryTexture(texture, &format, nullptr, &w, &h) != 0 || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
-    return nullptr;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, format);
-  if (!s) SDL_UnlockTexture(texture);
-  return s;
+  int w = 0, h = 0;
+  if (SDL_QueryTexture(texture, &format, nullptr, &w, &h) != 0) return nullptr;
+  return SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, format);
+}
+
+// Pixels of a streaming texture, locked until Unlock; null pixels if it cannot be locked.
+Locked Lock(SDL_Texture* texture, std::vector<Locked>& locked) {
+  for (const Locked& l : locked)
+    if (l.texture == texture) return l;
+  Locked l{texture, nullptr, 0};
+  if (SDL_LockTexture(texture, nullptr, &l.pixels, &l.pitch) != 0) return {texture, nullptr, 0};
+  locked.push_back(l);
+  return l;
 }
 
 }  // namespace
@@ -117,7 +162,9 @@ bool SoftwareRenderer(SDL_Renderer* renderer) {
   return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
-SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* pixels) {
+uintptr_t NewPictureSerial() { return nextSerial++; }
+
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* pixels, uintptr_t serial) {
   const Uint32 format = pixels->format->format;
   if (!SoftwareRenderer(renderer) || SDL_BYTESPERPIXEL(format) != 4 || !SDL_ISPIXELFORMAT_ALPHA(format))
     return SDL_CreateTextureFromSurface(renderer, pixels);
@@ -130,7 +177,7 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* pixels) {
     return nullptr;
   }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureUserData(t, reinterpret_cast<void*>(nextSerial++));
+  SDL_SetTextureUserData(t, reinterpret_cast<void*>(serial ? serial : NewPictureSerial()));
   return t;
 }
 
@@ -148,38 +195,41 @@ void DrawnCopies::Substitute(SDL_Renderer* renderer, const std::vector<DrawComma
   out = commands;
   for (auto& [_, copy] : copies_) copy.used = false;
   std::vector<Job> jobs;
-  std::vector<std::pair<SDL_Texture*, SDL_Surface*>> locked;
+  std::vector<Locked> locked;
   std::vector<Key> made;
   for (DrawCommand& c : out) {
     // A flipped copy goes through SDL's rotating path, which scales on its own.
-    if (!c.texture || c.flip != SDL_FLIP_NONE) continue;
-    const uintptr_t serial = SerialOf(c.texture);
-    if (!serial) continue;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
+    if ((!c.texture && !c.sprite) || c.flip != SDL_FLIP_NONE) continue;
+    const Source source = SourceOf(c, renderer);
+    if (!source.serial) continue;
     // The size SDL's software renderer draws it at: it truncates the rectangle.
     const int w = static_cast<int>(c.dst.w), h = static_cast<int>(c.dst.h);
     const uint32_t tint = TintOf(c);
-    if (w <= 0 || h <= 0 || (w == tw && h == th && tint == 0xffffffff)) continue;
+    if (w <= 0 || h <= 0 || (w == source.w && h == source.h && tint == 0xffffffff)) continue;
     // A copy of a picture drawn larger than it is would hold more than the picture itself.
-    if (static_cast<long>(w) * h > static_cast<long>(tw) * th) continue;
-    const Key key{serial, w, h, tint};
+    if (static_cast<long>(w) * h > static_cast<long>(source.w) * source.h) continue;
+    const Key key{source.serial, w, h, tint};
     auto [it, fresh] = copies_.try_emplace(key);
     if (fresh) {
-      SDL_Surface* from = nullptr;
-      for (auto& [t, s] : locked)
-        if (t == c.texture) from = s;
-      if (!from && (from = Lock(c.texture))) locked.emplace_back(c.texture, from);
-      const Uint32 format = from ? from->format->format : 0;
-      it->second.texture = from ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h) : nullptr;
-      SDL_Surface* to = it->second.texture ? Lock(it->second.texture) : nullptr;
-      if (!to) {
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      Job job{nullptr, nullptr, tint, false};
+      if (source.pixels) {
+        job.from = SDL_CreateRGBSurfaceWithFormatFrom(source.pixels->pixels, source.w, source.h, 32,
+                                                      source.pixels->pitch, source.pixels->format->format);
+      } else if (const Locked l = Lock(source.texture, locked); l.pixels) {
+        job.from = Over(l.pixels, l.pitch, source.texture);
+      }
+      const Uint32 format = job.from ? job.from->format->format : 0;
+      SDL_Texture* copy = job.from ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h) : nullptr;
+      if (const Locked l = copy ? Lock(copy, locked) : Locked{}; l.pixels) job.to = Over(l.pixels, l.pitch, copy);
+      if (!job.to) {
+        if (copy) SDL_DestroyTexture(copy);  // destroying a texture unlocks it
+        std::erase_if(locked, [&](const Locked& l) { return l.texture == copy; });
+        SDL_FreeSurface(job.from);
         copies_.erase(it);
         continue;
       }
-      locked.emplace_back(it->second.texture, to);
-      jobs.push_back({from, to, tint, false});
+      it->second.texture = copy;
+      jobs.push_back(job);
       made.push_back(key);
     }
     it->second.used = true;
@@ -189,10 +239,11 @@ void DrawnCopies::Substitute(SDL_Renderer* renderer, const std::vector<DrawComma
     c.r = c.g = c.b = c.a = 255;
   }
   RunAll(jobs);
-  for (auto& [texture, surface] : locked) {
-    SDL_FreeSurface(surface);
-    SDL_UnlockTexture(texture);
+  for (const Job& j : jobs) {
+    SDL_FreeSurface(j.from);
+    SDL_FreeSurface(j.to);
   }
+  for (const Locked& l : locked) SDL_UnlockTexture(l.texture);
   if (std::any_of(jobs.begin(), jobs.end(), [](const Job& j) { return !j.ok; })) {
     // Rare (SDL refused to scale): this frame is drawn as SDL would, from the pictures themselves.
     for (const Key& key : made) copies_[key].used = false;
