@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "audio/audio_test_util.h"
@@ -205,6 +207,81 @@ TEST(MixerTest, StreamVoicePlaysWhatIsFedAndEndsWhenDrained) {
   stream->End();
   MixBlock(mixer, kStep);
   EXPECT_FALSE(mixer.IsPlaying(voice));
+}
+
+// Whatever the device's buffer, the same sound: runs of steady gain, ramps, loop wraps, delays,
+// pauses and the clip's end all land on the same frames however the blocks fall.
+TEST(MixerTest, TheMixDoesNotDependOnTheBlockSize) {
+  struct Event {
+    int frame;
+    std::function<void(Mixer&, std::vector<VoiceId>&)> apply;
+  };
+  const std::vector<Event> events = {
+      {0, [](Mixer& m, auto& v) { v.push_back(m.Play(RampClip(700), {.volume = 0.5f, .loop = true})); }},
+      {0, [](Mixer& m, auto& v) { v.push_back(m.Play(RampClip(900))); }},
+      {0, [](Mixer& m, auto& v) { v.push_back(m.Play(ConstantClip(300, 0.6f, -0.6f), {.delayFrames = 1234})); }},
+      {1500, [](Mixer& m, auto& v) { m.SetVolume(v[0], 0.1f); }},
+      {2000, [](Mixer& m, auto& v) { v.push_back(m.Play(ConstantClip(4000, 0.3f, 0.2f))); }},
+      {2500, [](Mixer& m, auto&) { for (int i = 0; i < 2; ++i) m.Play(ConstantClip(500, 0.45f, 0.45f)); }},
+      {3333, [](Mixer& m, auto& v) { m.Stop(v[3]); }},
+      {3500, [](Mixer& m, auto& v) { m.SetPaused(v[0], true); }},
+      {3777, [](Mixer& m, auto& v) { m.SetPaused(v[0], false); }},
+      {4000, [](Mixer& m, auto& v) { m.SetLoop(v[0], false); }},
+  };
+  constexpr int kFrames = 6000;
+  auto run = [&](int block) {
+    Mixer mixer;
+    std::vector<VoiceId> voices;
+    std::vector<float> out(2 * kFrames);
+    std::size_t next = 0;
+    for (int at = 0; at < kFrames;) {
+      while (next < events.size() && events[next].frame == at) events[next++].apply(mixer, voices);
+      const int until = next < events.size() ? events[next].frame : kFrames;
+      const int frames = std::min(block, until - at);
+      mixer.Mix(out.data() + 2 * at, frames);
+      at += frames;
+    }
+    EXPECT_FALSE(mixer.IsPlaying(voices[0])) << "the music ends after its last pass";
+    return out;
+  };
+  const std::vector<float> frameByFrame = run(1);
+  EXPECT_GT(*std::max_element(frameByFrame.begin(), frameByFrame.end()), 0.8f) << "the loud part is clipped";
+  for (int block : {3, 64, 480, 512, 2048, kFrames}) {
+    const std::vector<float> out = run(block);
+    for (int i = 0; i < 2 * kFrames; ++i) ASSERT_EQ(out[i], frameByFrame[i]) << "block " << block << ", sample " << i;
+  }
+}
+
+TEST(MixerTest, LanesMixApartOnTheirOwnClocksAndJoinKeepingWhatIsLeftOfADelay) {
+  Mixer mixer;
+  const VoiceId music = mixer.Play(ConstantClip(48000, 0.25f, 0.25f), {.loop = true});
+  const VoiceId tap = mixer.Play(ConstantClip(100, 0.5f, 0.5f));
+  EXPECT_EQ(mixer.LaneVoices(Lane::Steady), 1);
+  EXPECT_EQ(mixer.LaneVoices(Lane::Quick), 1);
+
+  std::vector<float> out(2 * 200);
+  mixer.MixLane(Lane::Quick, out.data(), 200);
+  EXPECT_EQ(out[2 * 99], 0.5f);
+  EXPECT_EQ(out[2 * 100], 0.0f) << "no music on the quick lane";
+  EXPECT_FALSE(mixer.IsPlaying(tap));
+  EXPECT_EQ(mixer.Clock(Lane::Quick), 200);
+  EXPECT_EQ(mixer.Clock(Lane::Steady), 0);
+  mixer.MixLane(Lane::Steady, out.data(), 50);
+  EXPECT_EQ(out[0], 0.25f);
+  EXPECT_EQ(mixer.Clock(Lane::Steady), 50);
+
+  // 100 frames of its lane still to wait: still 100 once the lanes are mixed together.
+  mixer.Play(ConstantClip(10, 0.5f, 0.5f), {.loop = true, .delayFrames = 100});
+  mixer.JoinLanes();
+  EXPECT_EQ(mixer.Clock(Lane::Steady), 200);
+  out = MixBlock(mixer, 120);
+  EXPECT_EQ(out[2 * 99], 0.25f);
+  EXPECT_EQ(out[2 * 100], 0.75f);
+  EXPECT_EQ(mixer.Clock(Lane::Steady), mixer.Clock(Lane::Quick));
+
+  mixer.EndLane(Lane::Steady);
+  EXPECT_FALSE(mixer.IsPlaying(music));
+  EXPECT_EQ(mixer.LaneVoices(Lane::Steady), 0);
 }
 
 TEST(AudioStreamTest, WrapsAroundAndRefusesWhatDoesNotFit) {

@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/app/instance_lock.h"
 #include "platform/log/log.h"
@@ -158,6 +161,15 @@ TEST(StoreSafety, ASecondCopyOnTheSameStoreAsksTheFirstToComeForward) {
   first.reset();
   InstanceLock next(store);
   EXPECT_TRUE(next.Owned());
+
+  // Watched, the owner is woken when asked (a resting window would not look for a while).
+  std::atomic<int> wakes{0};
+  next.WakeOnRequest([&] { ++wakes; });
+  EXPECT_TRUE(InstanceLock(store).AskOwnerToShow());
+  for (int i = 0; i < 400 && wakes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(wakes, 1);
+  EXPECT_TRUE(next.TakeShowRequest());
+  EXPECT_FALSE(next.TakeShowRequest());
 }
 
 }  // namespace

@@ -33,6 +33,16 @@ class Clocked : public Component {
 };
 TOVIK_COMPONENT(Clocked);
 
+// A timer of its own, counted down in its tick.
+class CountsDown : public Component {
+ public:
+  static void Describe(TypeBuilder<CountsDown>&) {}
+  bool CountsTimeInTicks() const override { return true; }
+  void Update() override { left -= rt().DeltaTime(); }
+  float left = 5;
+};
+TOVIK_COMPONENT(CountsDown);
+
 namespace {
 
 using testing::TempDir;
@@ -180,7 +190,7 @@ TEST_F(Timing, DelayedCallsComeDueAndDropWithTheirObjectOrScene) {
 TEST_F(Timing, AStillScreenRestsUntilTheNextTimedStepAndNotWhileAnythingRuns) {
   constexpr int kStill = kStillFramesBeforeRest;
   EXPECT_EQ(RestBeforeNextFrame(t->rt, kStill - 1), 0) << "not still for long enough";
-  EXPECT_EQ(RestBeforeNextFrame(t->rt, kStill), kLongestRestSeconds);
+  EXPECT_EQ(RestBeforeNextFrame(t->rt, kStill), kLongestIdleRestSeconds);
 
   auto word = [] { return std::make_shared<const AudioClip>("word.wav", std::vector<float>(2 * 48000, 0.1f)); };
   auto waits = [](float seconds) -> Routine { co_await WaitSeconds{seconds}; };
@@ -195,7 +205,12 @@ TEST_F(Timing, AStillScreenRestsUntilTheNextTimedStepAndNotWhileAnythingRuns) {
   const std::vector<Case> cases = {
       {"a delayed call due soon", [](TestRuntime&, Clocked& c) { c.Invoke("Ping", 0.05f); }, 0.05},
       {"a routine waiting a moment", [&](TestRuntime&, Clocked& c) { c.StartRoutine(waits(0.02f)); }, 0.02},
-      {"a delayed call due later", [](TestRuntime&, Clocked& c) { c.Invoke("Ping", 5); }, kLongestRestSeconds},
+      {"a delayed call due later", [](TestRuntime&, Clocked& c) { c.Invoke("Ping", 5); }, kLongestIdleRestSeconds},
+      {"a tick counting time", [](TestRuntime& app, Clocked& c) { c.Object()->Add<CountsDown>(), app.Frames(1); },
+       kLongestRestSeconds},
+      {"a tick counting time, switched off",
+       [](TestRuntime& app, Clocked& c) { c.Object()->Add<CountsDown>()->SetEnabled(false), app.Frames(1); },
+       kLongestIdleRestSeconds},
       {"a routine polling every frame", [&](TestRuntime&, Clocked& c) { c.StartRoutine(polls()); }, 0},
       {"a tween", [](TestRuntime& app, Clocked& c) { app.rt.GetTweens().MoveTo(c.Object(), {1, 0, 0}, 1); }, 0},
       {"a pointer held down",
@@ -204,7 +219,7 @@ TEST_F(Timing, AStillScreenRestsUntilTheNextTimedStepAndNotWhileAnythingRuns) {
       {"the back key held", [](TestRuntime& app, Clocked&) { app.input().PushBack(true), app.Frames(1); }, 0},
       {"a word being said", [&](TestRuntime& app, Clocked&) { app.rt.GetAudio().GetMixer().Play(word()); }, 0},
       {"music looping on", [&](TestRuntime& app, Clocked&) { app.rt.GetAudio().GetMixer().Play(word(), {.loop = true}); },
-       kLongestRestSeconds},
+       kLongestIdleRestSeconds},
   };
   for (const Case& c : cases) {
     TestRuntime app(content.Path());

@@ -65,6 +65,8 @@ class GameFrame : public Component {
 
   void Start() final;
   void Update() final;
+  // The prompt, the game's own waits and the level-up delay count frame time.
+  bool CountsTimeInTicks() const final { return true; }
 
   void PauseGame();
   void ResumeGame();

@@ -122,6 +122,12 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
   auto backend = MakeWindowBackend(o);
   if (!backend) return 1;
   PreloadIntroVideo(firstScene);
+  // Any event ends a rest between frames, so the request is taken on the next frame.
+  instance.WakeOnRequest([] {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+  });
   Runtime rt(*backend, MakeRuntimeOptions(o));
   if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
   while (!rt.QuitRequested()) {

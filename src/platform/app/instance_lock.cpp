@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -53,6 +54,13 @@ InstanceLock::InstanceLock(const std::filesystem::path& store) {
 }
 
 InstanceLock::~InstanceLock() {
+  if (watcher_.joinable()) {
+    const char stop = 0;
+    if (write(stopFds_[1], &stop, 1) != 1) Log("The second-copy watcher could not be told to stop");
+    watcher_.join();
+  }
+  for (int fd : stopFds_)
+    if (fd >= 0) close(fd);
   if (listenFd_ >= 0) close(listenFd_);
   if (lockFd_ >= 0) close(lockFd_);
 }
@@ -67,9 +75,40 @@ bool InstanceLock::AskOwnerToShow() const {
   return asked;
 }
 
+void InstanceLock::WakeOnRequest(std::function<void()> wake) {
+  if (listenFd_ < 0 || watcher_.joinable() || pipe2(stopFds_, O_CLOEXEC) != 0) return;
+  wake_ = std::move(wake);
+  watching_.store(true);
+  watcher_ = std::thread([this] { Watch(); });
+}
+
+void InstanceLock::Watch() {
+  pollfd waiting[2] = {{listenFd_, POLLIN, 0}, {stopFds_[0], POLLIN, 0}};
+  for (;;) {
+    // Blocks without a timeout: a still app never wakes for this.
+    if (poll(waiting, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      // The frame loop looks for itself again.
+      watching_.store(false);
+      return;
+    }
+    if (waiting[1].revents != 0) return;
+    if ((waiting[0].revents & POLLIN) == 0) continue;
+    bool asked = false;
+    for (int fd; (fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+      asked = true;
+      close(fd);
+    }
+    if (!asked) continue;
+    asked_.store(true);
+    if (wake_) wake_();
+  }
+}
+
 bool InstanceLock::TakeShowRequest() {
   bool asked = false;
   if (listenFd_ < 0) return false;
+  if (watching_.load()) return asked_.exchange(false);
   // Asked every frame: a look costs far less than a failed accept, which makes a socket first.
   pollfd waiting{listenFd_, POLLIN, 0};
   if (poll(&waiting, 1, 0) <= 0) return false;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace tovik {
 
@@ -23,8 +26,18 @@ class InstanceLock {
   bool AskOwnerToShow() const;
   // For the owner, once a frame: whether a second copy asked since the last call.
   bool TakeShowRequest();
+  // For the owner: from now on a thread waits for second copies and calls `wake` (from that
+  // thread) when one asks, so a window resting on a still screen answers at once.
+  void WakeOnRequest(std::function<void()> wake);
 
  private:
+  void Watch();
+
+  std::function<void()> wake_;
+  std::thread watcher_;
+  int stopFds_[2] = {-1, -1};
+  std::atomic<bool> asked_{false};
+  std::atomic<bool> watching_{false};
   std::string address_;  // of the owner's socket, in the abstract namespace
   int lockFd_ = -1;
   int listenFd_ = -1;

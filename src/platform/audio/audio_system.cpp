@@ -1,5 +1,7 @@
 #include "platform/audio/audio_system.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,11 +37,15 @@ int AudioSystem::FramesDue(double seconds) const {
   return static_cast<int>(std::clamp<std::int64_t>(SecondsToFrames(seconds) - mixer.Clock(), 0, audio::kSampleRate * 10));
 }
 
+void AudioSystem::Wake() {
+  if (device) device->Wake(SDL_GetTicks64());
+}
+
 int AudioSystem::LeadFrames(int due) const { return device ? device->BufferFrames() : due; }
 
 void AudioSystem::AdvanceTo(double seconds) {
   if (device) {
-    device->Flush();
+    device->Update(resting, SDL_GetTicks64());
   } else {
     // Long stalls (a debugger) are mixed in one go, capped so the frame does not take forever.
     std::int64_t due = SecondsToFrames(seconds) - mixer.Clock();

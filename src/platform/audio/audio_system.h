@@ -32,6 +32,12 @@ class AudioSystem {
   // and hands what was played to the dump.
   void AdvanceTo(double seconds);
 
+  // The window says whether it is resting on a still screen: only then may a silent sound device
+  // be given up (closing one can hold the frame for a device period).
+  void SetResting(bool resting) { this->resting = resting; }
+  // A press or key came in: a sound may follow at once.
+  void Wake();
+
   // How far what has been mixed runs ahead of what is being heard, after a frame mixed `due`.
   int LeadFrames(int due) const;
 
@@ -42,6 +48,7 @@ class AudioSystem {
   std::unique_ptr<WavDump> dump;
   std::unique_ptr<AudioDevice> device;
   std::unique_ptr<MixerPump> pump;
+  bool resting = false;
 };
 
 }  // namespace tovik

@@ -77,7 +77,8 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceStart& sta
     return kNoVoice;
   }
   const VoiceId id = Start([&](Voice& voice) {
-    voice.startFrame = Clock() + std::max<std::int64_t>(start.delayFrames, 0);
+    voice.lane = start.loop ? Lane::Steady : Lane::Quick;
+    voice.startFrame = Clock(voice.lane) + std::max<std::int64_t>(start.delayFrames, 0);
     voice.volume = voice.gain = std::max(start.volume, 0.0f);
     voice.loop = start.loop;
     voice.clip = clip;
@@ -89,7 +90,7 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceStart& sta
 VoiceId Mixer::PlayStream(std::shared_ptr<AudioStream> stream, float volume) {
   if (!stream) return kNoVoice;
   const VoiceId id = Start([&](Voice& voice) {
-    voice.startFrame = Clock();
+    voice.startFrame = Clock(Lane::Quick);
     voice.volume = voice.gain = std::max(volume, 0.0f);
     voice.stream = std::move(stream);
   });
@@ -145,6 +146,29 @@ int Mixer::EndingVoices() const {
   }));
 }
 
+int Mixer::LaneVoices(Lane lane) const {
+  std::lock_guard lock(mutex);
+  return static_cast<int>(std::count_if(voices.begin(), voices.end(), [lane](const Voice& v) {
+    return v.lane == lane && (v.state == State::Playing || v.state == State::Stopping);
+  }));
+}
+
+void Mixer::JoinLanes() {
+  std::lock_guard lock(mutex);
+  const std::int64_t quick = Clock(Lane::Quick);
+  const std::int64_t shift = quick - Clock(Lane::Steady);
+  for (Voice& voice : voices)
+    if (voice.lane == Lane::Steady) voice.startFrame += shift;
+  clocks[static_cast<int>(Lane::Steady)].store(quick, std::memory_order_release);
+}
+
+void Mixer::EndLane(Lane lane) {
+  std::lock_guard lock(mutex);
+  for (Voice& voice : voices)
+    if (voice.lane == lane && (voice.state == State::Playing || voice.state == State::Stopping))
+      voice.state = State::Finished;
+}
+
 void Mixer::ReleaseFinished() {
   std::array<std::shared_ptr<const AudioClip>, kMaxVoices> clips;
   std::array<std::shared_ptr<AudioStream>, kMaxVoices> streams;
@@ -168,33 +192,52 @@ float Mixer::NextGain(Voice& voice) const {
 }
 
 void Mixer::MixClip(Voice& voice, float* out, int frames, std::int64_t now) {
-  int begin = 0;
+  int i = 0;
   if (voice.startFrame > now) {
     std::int64_t wait = voice.startFrame - now;
     if (wait >= frames) return;
-    begin = static_cast<int>(wait);
+    i = static_cast<int>(wait);
   }
   const AudioClip& clip = *voice.clip;
-  if (waitForDecoding && !clip.Complete()) clip.WaitForFrames(voice.position + (frames - begin));
+  if (waitForDecoding && !clip.Complete()) clip.WaitForFrames(voice.position + (frames - i));
   const std::int16_t* samples = clip.Samples();
   const bool complete = clip.Complete();
   const std::int64_t length = clip.Frames();
   voice.sounding = true;
-  for (int i = begin; i < frames; ++i) {
+  while (i < frames) {
     if (voice.position >= length) {
       // The worker has not got this far yet: the rest of this block stays silent.
       if (!complete) return;
       if (!voice.loop || length == 0) break;
       voice.position = 0;
     }
-    const float gain = NextGain(voice) * audio::kSampleScale;
-    out[2 * i] += static_cast<float>(samples[2 * voice.position]) * gain;
-    out[2 * i + 1] += static_cast<float>(samples[2 * voice.position + 1]) * gain;
-    ++voice.position;
-    if (voice.state == State::Stopping && gain == 0.0f) {
-      voice.state = State::Finished;
-      return;
+    const int run = static_cast<int>(std::min<std::int64_t>(frames - i, length - voice.position));
+    const std::int16_t* from = samples + 2 * voice.position;
+    float* to = out + 2 * i;
+    int done = 0;
+    if (voice.state == State::Playing && voice.gain == voice.volume) {
+      // Steady gain, nearly always: a plain loop the compiler can vectorise.
+      const float gain = voice.gain * audio::kSampleScale;
+      for (int k = 0; k < 2 * run; ++k) to[k] += static_cast<float>(from[k]) * gain;
+      done = run;
+    } else {
+      // Ramping frame by frame until the gain settles, or the fade-out ends the voice.
+      while (done < run) {
+        const float gain = NextGain(voice);
+        const float scaled = gain * audio::kSampleScale;
+        to[2 * done] += static_cast<float>(from[2 * done]) * scaled;
+        to[2 * done + 1] += static_cast<float>(from[2 * done + 1]) * scaled;
+        ++done;
+        if (voice.state == State::Stopping && gain == 0.0f) {
+          voice.position += done;
+          voice.state = State::Finished;
+          return;
+        }
+        if (voice.state == State::Playing && gain == voice.volume) break;
+      }
     }
+    voice.position += done;
+    i += done;
   }
   // Ends in the step that plays its last frame, so is-playing follows the clock exactly.
   if (complete && voice.position >= length && (!voice.loop || length == 0)) voice.state = State::Finished;
@@ -221,13 +264,20 @@ void Mixer::MixStream(Voice& voice, float* out, int frames) {
   if (voice.stream->Drained()) voice.state = State::Finished;
 }
 
-void Mixer::Mix(float* out, int frames) {
+void Mixer::Mix(float* out, int frames) { MixVoices(out, frames, true, Lane::Quick); }
+
+void Mixer::MixLane(Lane lane, float* out, int frames) { MixVoices(out, frames, false, lane); }
+
+void Mixer::MixVoices(float* out, int frames, bool allLanes, Lane lane) {
   if (out == nullptr || frames <= 0) return;
-  std::fill(out, out + static_cast<std::size_t>(frames) * audio::kChannels, 0.0f);
+  const int samples = frames * audio::kChannels;
+  std::fill(out, out + samples, 0.0f);
   std::lock_guard lock(mutex);
-  std::int64_t now = Clock();
+  // Mixed together, the lanes share one clock: the quick one's.
+  const std::int64_t now = Clock(allLanes ? Lane::Quick : lane);
   for (Voice& voice : voices) {
     if ((voice.state != State::Playing && voice.state != State::Stopping) || voice.paused) continue;
+    if (!allLanes && voice.lane != lane) continue;
     if (voice.clip) {
       MixClip(voice, out, frames, now);
     } else if (voice.stream) {
@@ -236,8 +286,16 @@ void Mixer::Mix(float* out, int frames) {
       voice.state = State::Finished;
     }
   }
-  for (int i = 0; i < frames * audio::kChannels; ++i) out[i] = SoftClip(out[i]);
-  clock.store(now + frames, std::memory_order_release);
+  // The curve leaves everything up to the knee as it is: most blocks need no pass at all.
+  int loud = 0;
+  for (int i = 0; i < samples; ++i) loud += std::fabs(out[i]) > kKnee;
+  if (loud > 0)
+    for (int i = 0; i < samples; ++i) out[i] = SoftClip(out[i]);
+  if (allLanes) {
+    for (auto& clock : clocks) clock.store(now + frames, std::memory_order_release);
+  } else {
+    clocks[static_cast<int>(lane)].store(now + frames, std::memory_order_release);
+  }
 }
 
 }  // namespace tovik

@@ -16,6 +16,12 @@ namespace tovik {
 using VoiceId = std::uint64_t;
 inline constexpr VoiceId kNoVoice = 0;
 
+// Where a voice is heard when the sound goes out through two devices: looping sounds (the music)
+// through one with a long buffer that wakes the system rarely, the rest through one with a short
+// buffer, so a tap is heard at once. Mixed together (one device, or the clock) lanes do not matter.
+enum class Lane : std::uint8_t { Quick = 0, Steady = 1 };
+inline constexpr int kLanes = 2;
+
 struct VoiceStart {
   float volume = 1.0f;
   bool loop = false;
@@ -54,11 +60,26 @@ class Mixer {
   // waiting to hear them end.
   int EndingVoices() const;
 
-  // Frames mixed since the mixer was made: the audio clock.
-  std::int64_t Clock() const { return clock.load(std::memory_order_acquire); }
+  // Voices of a lane that is still to be heard: playing, paused or fading out.
+  int LaneVoices(Lane lane) const;
+
+  // Frames mixed since the mixer was made: the audio clock. Each lane has its own, which only
+  // differ while the lanes are mixed apart.
+  std::int64_t Clock(Lane lane = Lane::Quick) const {
+    return clocks[static_cast<int>(lane)].load(std::memory_order_acquire);
+  }
 
   // Adds every voice into `out` (frames * 2 floats, overwritten) and soft-clips the sum.
   void Mix(float* out, int frames);
+  // The same for one lane's voices only, on that lane's clock.
+  void MixLane(Lane lane, float* out, int frames);
+
+  // From now on the lanes are mixed together: the steady clock is brought to the quick one, and
+  // the steady voices still waiting to start keep the delay they had left.
+  void JoinLanes();
+
+  // Ends a lane's voices at once (its device is gone, nothing of them can be heard).
+  void EndLane(Lane lane);
 
   // Drops the clips and streams finished voices still hold, outside the audio thread.
   void ReleaseFinished();
@@ -80,6 +101,7 @@ class Mixer {
     float gain = 1.0f;
     bool loop = false;
     bool paused = false;
+    Lane lane = Lane::Quick;
     // Has been heard: only then does a stop fade it out.
     bool sounding = false;
   };
@@ -93,13 +115,14 @@ class Mixer {
   template <class Fill>
   VoiceId Start(Fill&& fill);
   float NextGain(Voice& voice) const;
+  void MixVoices(float* out, int frames, bool allLanes, Lane lane);
   void MixClip(Voice& voice, float* out, int frames, std::int64_t now);
   void MixStream(Voice& voice, float* out, int frames);
 
   mutable std::mutex mutex;
   std::array<Voice, kMaxVoices> voices;
   std::array<float, kScratchFrames * audio::kChannels> scratch{};
-  std::atomic<std::int64_t> clock{0};
+  std::array<std::atomic<std::int64_t>, kLanes> clocks{};
 };
 
 // The curve applied to the summed mix: identity up to 0.8, then a tanh knee that approaches but

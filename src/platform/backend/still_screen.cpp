@@ -6,6 +6,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/input/input.h"
 #include "platform/runtime/runtime.h"
+#include "platform/scene/world.h"
 #include "platform/time/delayed_calls.h"
 #include "platform/time/routine_scheduler.h"
 #include "platform/time/tweens.h"
@@ -18,7 +19,8 @@ double RestBeforeNextFrame(Runtime& rt, int stillFrames) {
   if (in.AnyPointerDown() || in.BackHeld() || rt.GetTweens().Count() > 0) return 0;
   if (rt.GetAudio().GetMixer().EndingVoices() > 0) return 0;
   const double due = std::min(rt.Routines().NextDue(), rt.Delayed().NextDue()) - rt.Time();
-  return std::clamp(due, 0.0, kLongestRestSeconds);
+  const double longest = rt.GetWorld().TicksCountTime() ? kLongestRestSeconds : kLongestIdleRestSeconds;
+  return std::clamp(due, 0.0, longest);
 }
 
 }  // namespace tovik

@@ -50,6 +50,9 @@ class Component {
   virtual void Awake() {}
   virtual void Start() {}
   virtual void Update() {}
+  // True for a component whose tick counts the time passing (a timer of its own): while one ticks,
+  // a still window keeps its frames coming often enough for the timer to run out on time.
+  virtual bool CountsTimeInTicks() const { return false; }
   virtual void OnDestroy() {}
   // Called when the component starts or stops being active and enabled.
   virtual void OnEnable() {}

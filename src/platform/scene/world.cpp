@@ -173,9 +173,13 @@ void World::TickControllers() {
       c->Start();
     }
   }
+  ticksCountTime_ = false;
   for (auto& r : all) {
     Component* c = r.Get();
-    if (c && c->started_ && c->IsActiveAndEnabled()) c->Update();
+    if (c && c->started_ && c->IsActiveAndEnabled()) {
+      ticksCountTime_ |= c->CountsTimeInTicks();
+      c->Update();
+    }
   }
 }
 

@@ -71,6 +71,8 @@ class World {
   void QueueAwake(Component* c) { awakeQueue_.push_back(c); }
   // Start for components that have not started, then Update, in scene order.
   void TickControllers();
+  // The last ticks included one that counts the time passing (CountsTimeInTicks).
+  bool TicksCountTime() const { return ticksCountTime_; }
 
   // Used by the loader to place built objects.
   void AdoptRoot(std::unique_ptr<SceneObject> root);
@@ -89,6 +91,7 @@ class World {
   std::string pendingLoad_;
   bool anyDestroyed_ = false;
   uint64_t sceneLoads_ = 0;
+  bool ticksCountTime_ = false;
 };
 
 }  // namespace tovik

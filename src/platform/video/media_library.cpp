@@ -29,12 +29,15 @@ struct Entry {
   int holds = 0;
   bool urgent = false;    // someone waits for it or preloaded it: no settling
   bool released = false;  // the last hold went, and nobody preloaded it since
-  std::chrono::steady_clock::time_point heldAt;
+  std::chrono::steady_clock::time_point heldAt, releasedAt;
 };
 
 // A load asked for only by a hold waits this long first: a scene's loader takes holds that the
 // scene may give back at once (a hidden player), and mapping FFmpeg then would be for nothing.
 constexpr auto kSettle = std::chrono::milliseconds(250);
+// It is unloaded this long after the last hold went: the next clip of a screen, or the next of
+// several sounds the plugin reads, comes soon and would pay for loading it again.
+constexpr auto kLinger = std::chrono::milliseconds(500);
 
 struct Library {
   std::mutex mutex;
@@ -133,8 +136,9 @@ void Work(Library& lib) {
     auto it = std::find_if(lib.entries.begin(), lib.entries.end(), [&](const auto& pe) {
       const Entry& e = pe.second;
       if (!NeedsWork(e)) return false;
-      if (e.state != S::Unloaded || e.urgent || now >= e.heldAt + kSettle) return true;
-      settled = std::min(settled, e.heldAt + kSettle);
+      const auto due = e.state == S::Ready ? e.releasedAt + kLinger : e.heldAt + kSettle;
+      if ((e.state == S::Unloaded && e.urgent) || now >= due) return true;
+      settled = std::min(settled, due);
       return false;
     });
     if (it == lib.entries.end()) {
@@ -188,6 +192,7 @@ PluginHold HoldLocked(Library& lib, Entry& entry) {
     Entry& e = *static_cast<Entry*>(const_cast<void*>(held));
     if (--e.holds == 0) {
       e.released = true;
+      e.releasedAt = std::chrono::steady_clock::now();
       lib.changed.notify_all();
     }
   });

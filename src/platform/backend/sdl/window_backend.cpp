@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/audio/audio_system.h"
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/backend/sdl/renderer_choice.h"
 #include "platform/backend/still_screen.h"
@@ -212,6 +213,7 @@ class WindowBackend : public Backend {
     // A still screen rests longer; the first event brings the frame back to its usual time.
     Uint64 until = nextFrame_;
     const double rest = RestSeconds(rt);
+    rt.GetAudio().SetResting(rest > 0);
     if (rest > 0) until = std::max(until, lastFrame_ + static_cast<Uint64>(rest * freq));
     Input& in = rt.GetInput();
     SDL_Event e;
@@ -240,6 +242,8 @@ class WindowBackend : public Backend {
   }
 
   void Handle(Runtime& rt, Input& in, const SDL_Event& e) {
+    // A press is when a sound is most likely: the sound device must be ready before it is asked.
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN || e.type == SDL_KEYDOWN) rt.GetAudio().Wake();
     switch (e.type) {
       case SDL_QUIT: rt.RequestQuit(); break;
       case SDL_WINDOWEVENT:
