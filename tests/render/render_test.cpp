@@ -3,14 +3,17 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/backend/sdl/window_backend.h"
+#include "platform/render/drawn_copies.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/material.h"
 #include "platform/resources/resources.h"
+#include "platform/resources/sprite.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/pulse.h"
@@ -107,6 +110,193 @@ TEST(ScreenshotTest, MasksClipWhatLiesOutsideThem) {
   ExpectNear(At(app, 330, 445), {255, 255, 255}, 1, "first card");
   ExpectNear(At(app, 725, 445), {255, 255, 255}, 1, "card at the strip's right edge");
   ExpectNear(At(app, 760, 445), {0, 0, 0}, 1, "card beyond the mask");
+}
+
+// A software renderer on its own surface, as the headless backend has one.
+struct SoftwareTarget {
+  SoftwareTarget(int w, int h) : surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    renderer = SDL_CreateSoftwareRenderer(surface);
+  }
+  ~SoftwareTarget() {
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+  // A backdrop of stripes, so that blending shows, then the commands drawn as the renderer does.
+  void Draw(const std::vector<DrawCommand>& commands) {
+    for (int x = 0; x < surface->w; x += 8) {
+      SDL_SetRenderDrawColor(renderer, x % 16 ? 30 : 220, 90, 160, 255);
+      const SDL_Rect stripe{x, 0, 8, surface->h};
+      SDL_RenderFillRect(renderer, &stripe);
+    }
+    for (const DrawCommand& c : commands) {
+      SDL_RenderSetClipRect(renderer, c.clip.w > 0 ? &c.clip : nullptr);
+      SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(c.texture, c.a);
+      SDL_SetTextureBlendMode(c.texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_RenderCopyF(renderer, c.texture, nullptr, &c.dst);
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+  }
+  // Largest difference of any channel of any pixel, inside `area` or outside it, from another
+  // target's picture.
+  int Difference(const SoftwareTarget& other, SDL_Rect area, bool inside = true) const {
+    int worst = 0;
+    for (int y = 0; y < surface->h; ++y) {
+      const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+      const auto* q = static_cast<const Uint8*>(other.surface->pixels) + y * other.surface->pitch;
+      for (int x = 0; x < surface->w; ++x) {
+        const SDL_Point at{x, y};
+        if (static_cast<bool>(SDL_PointInRect(&at, &area)) != inside) continue;
+        for (int i = x * 4; i < x * 4 + 4; ++i) worst = std::max(worst, std::abs(p[i] - q[i]));
+      }
+    }
+    return worst;
+  }
+  int Difference(const SoftwareTarget& other) const { return Difference(other, {0, 0, surface->w, surface->h}); }
+  SDL_Surface* surface;
+  SDL_Renderer* renderer = nullptr;
+};
+
+// A picture with colour and opacity changing across it, so that any resampling shows.
+SDL_Surface* GradientPicture(int w, int h, bool opaque) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+      p[0] = static_cast<Uint8>(x * 255 / w), p[1] = static_cast<Uint8>(y * 255 / h), p[2] = static_cast<Uint8>((x ^ y) * 7);
+      p[3] = opaque ? 255 : static_cast<Uint8>(std::min(255, (x + y) * 255 / (w + h / 2)));
+    }
+  return s;
+}
+
+TEST(DrawnCopiesTest, ACopyDrawsWhatSdlDrawsFromThePictureItself) {
+  struct Case {
+    const char* what;
+    SDL_FRect dst;
+    Uint8 r, g, b, a;
+    bool opaque;
+    SDL_Rect clip;
+    int tolerance;  // tinted pictures are blended by SDL's plain loop, which rounds differently
+  };
+  const std::vector<Case> cases = {
+      {"smaller", {10.6f, 7.3f, 140.8f, 93.9f}, 255, 255, 255, 255, false, {}, 0},
+      {"opaque, smaller", {20.f, 20.f, 133.3f, 77.7f}, 255, 255, 255, 255, true, {}, 0},
+      {"partly off screen", {-40.5f, 100.2f, 150.f, 120.f}, 255, 255, 255, 255, false, {}, 0},
+      {"faded, smaller", {0.8f, 0.f, 178.4f, 110.f}, 255, 255, 255, 153, false, {}, 2},
+      {"tinted, own size", {31.5f, 28.3f, 200.f, 120.f}, 51, 59, 94, 255, false, {}, 2},
+      {"tinted and faded opaque", {5.f, 5.f, 150.f, 90.f}, 200, 100, 50, 217, true, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SoftwareTarget direct(320, 180), copied(320, 180);
+    SDL_Surface* picture = GradientPicture(200, 120, c.opaque);
+    SDL_Texture* a = MakeTexture(direct.renderer, picture);
+    SDL_Texture* b = MakeTexture(copied.renderer, picture);
+    SDL_FreeSurface(picture);
+    DrawCommand cmd;
+    cmd.dst = c.dst;
+    cmd.clip = c.clip;
+    cmd.r = c.r, cmd.g = c.g, cmd.b = c.b, cmd.a = c.a;
+    cmd.opaque = c.opaque && c.a == 255;
+    cmd.texture = a;
+    direct.Draw({cmd});
+    DrawnCopies copies;
+    cmd.texture = b;
+    std::vector<DrawCommand> out;
+    copies.Substitute(copied.renderer, {cmd}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NE(out[0].texture, b) << c.what << ": drawn from a copy";
+    EXPECT_EQ(copies.Held(), 1u) << c.what;
+    copied.Draw(out);
+    EXPECT_LE(direct.Difference(copied), c.tolerance) << c.what;
+
+    // A sprite's copy is made from its decoded pixels: it never needs a texture of its own size.
+    SoftwareTarget fromSprite(320, 180);
+    const Sprite sprite("Gradient", GradientPicture(200, 120, c.opaque));
+    DrawCommand bySprite = cmd;
+    bySprite.texture = nullptr;
+    bySprite.sprite = &sprite;
+    bySprite.serial = sprite.Serial();
+    DrawnCopies spriteCopies;
+    spriteCopies.Substitute(fromSprite.renderer, {bySprite}, out);
+    ASSERT_NE(out[0].texture, nullptr) << c.what;
+    fromSprite.Draw(out);
+    EXPECT_EQ(fromSprite.Difference(copied), 0) << c.what << ", from a sprite";
+    EXPECT_NE(sprite.Pixels(), nullptr) << c.what << ": no texture was made of the whole picture";
+  }
+}
+
+TEST(DrawnCopiesTest, AMaskHidesPartOfACopyWithoutMovingIt) {
+  // SDL scales only the part of a picture that a clip leaves, which shifts its samples by up to
+  // a pixel; a copy is clipped after scaling, so what shows is what shows unmasked.
+  SoftwareTarget unmasked(320, 180), masked(320, 180), backdrop(320, 180);
+  SDL_Surface* picture = GradientPicture(200, 120, false);
+  DrawCommand cmd;
+  cmd.texture = MakeTexture(unmasked.renderer, picture);
+  cmd.dst = {10.f, 10.f, 160.f, 96.f};
+  unmasked.Draw({cmd});
+  backdrop.Draw({});
+  cmd.texture = MakeTexture(masked.renderer, picture);
+  SDL_FreeSurface(picture);
+  cmd.clip = {40, 30, 60, 40};
+  DrawnCopies copies;
+  std::vector<DrawCommand> out;
+  copies.Substitute(masked.renderer, {cmd}, out);
+  masked.Draw(out);
+  EXPECT_EQ(masked.Difference(unmasked, cmd.clip), 0);
+  EXPECT_EQ(masked.Difference(backdrop, cmd.clip, false), 0);
+}
+
+TEST(DrawnCopiesTest, CopiesFollowThePictureAndGoWhenNotDrawn) {
+  SoftwareTarget target(160, 90);
+  DrawnCopies copies;
+  std::vector<DrawCommand> out;
+  DrawCommand cmd;
+  cmd.dst = {0, 0, 100, 60};
+  auto centre = [&] {
+    target.Draw(out);
+    const auto* p = static_cast<const Uint8*>(target.surface->pixels) + 30 * target.surface->pitch + 50 * 4;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  // Pictures made and freed one after another often get the same address; each copy must still
+  // show its own picture.
+  for (Uint8 shade : {40, 200, 120}) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 200, 120, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, shade, 255 - shade, shade / 2, 255));
+    cmd.texture = MakeTexture(target.renderer, s);
+    SDL_FreeSurface(s);
+    copies.Substitute(target.renderer, {cmd}, out);
+    EXPECT_EQ(centre(), (std::array<int, 3>{shade, 255 - shade, shade / 2}));
+    // The earlier picture's copy went with it; drawn again, the picture keeps its copy.
+    EXPECT_EQ(copies.Held(), 1u);
+    SDL_Texture* copy = out[0].texture;
+    copies.Substitute(target.renderer, {cmd}, out);
+    EXPECT_EQ(out[0].texture, copy);
+    SDL_DestroyTexture(cmd.texture);
+  }
+  copies.Substitute(target.renderer, {}, out);
+  EXPECT_EQ(copies.Held(), 0u);
+
+  // Drawn at its own size and untinted, from a texture it cannot read, or larger than it is (a
+  // copy would hold more than the picture), it is drawn from the picture itself.
+  SDL_Surface* s = GradientPicture(100, 60, false);
+  cmd.texture = MakeTexture(target.renderer, s);
+  SDL_Texture* plain = SDL_CreateTextureFromSurface(target.renderer, s);
+  SDL_FreeSurface(s);
+  DrawCommand unreadable = cmd, larger = cmd;
+  unreadable.texture = plain;
+  unreadable.dst = {10, 10, 33, 20};
+  larger.dst = {0, 0, 150.5f, 61};
+  larger.a = 128;
+  copies.Substitute(target.renderer, {cmd, unreadable, larger}, out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].texture, cmd.texture);
+  EXPECT_EQ(out[1].texture, plain);
+  EXPECT_EQ(out[2].texture, cmd.texture);
+  EXPECT_EQ(out[2].a, 128);
+  EXPECT_EQ(copies.Held(), 0u);
+  SDL_DestroyTexture(cmd.texture);
+  SDL_DestroyTexture(plain);
 }
 
 TEST(FramePacingTest, AStillPictureIsDrawnOnceAndEveryChangeIsDrawn) {

@@ -9,18 +9,23 @@
 namespace tovik {
 
 class Runtime;
+class Sprite;
 
 // One drawing step of a frame. A frame is recorded as a list of these first, so that a frame
 // identical to the one on screen is neither drawn nor presented.
 struct DrawCommand {
-  SDL_Texture* texture = nullptr;  // null: fill `dst` with the colour
+  SDL_Texture* texture = nullptr;  // null, and no sprite: fill `dst` with the colour
+  // A picture whose texture is made only if it is drawn as it is: a software renderer draws most
+  // pictures from copies at their drawn size, made from the decoded pixels.
+  const Sprite* sprite = nullptr;
+  uintptr_t serial = 0;  // the sprite's: another sprite at the same address is another picture
   SDL_FRect dst{};                 // SDL pixels, y down
   SDL_Rect clip{};                 // w == 0: no clipping
   Uint8 r = 255, g = 255, b = 255, a = 255;
   int flip = SDL_FLIP_NONE;
   bool opaque = false;  // every pixel of the texture is opaque: drawn at full alpha, it needs no blending
   friend bool operator==(const DrawCommand& p, const DrawCommand& q) {
-    return p.texture == q.texture && p.dst.x == q.dst.x && p.dst.y == q.dst.y && p.dst.w == q.dst.w &&
+    return p.texture == q.texture && p.sprite == q.sprite && p.serial == q.serial && p.dst.x == q.dst.x && p.dst.y == q.dst.y && p.dst.w == q.dst.w &&
            p.dst.h == q.dst.h && p.clip.x == q.clip.x && p.clip.y == q.clip.y && p.clip.w == q.clip.w &&
            p.clip.h == q.clip.h && p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a && p.flip == q.flip &&
            p.opaque == q.opaque;
@@ -37,6 +42,7 @@ struct DrawContext {
   float alpha = 1;  // opacity groups multiplied down the tree
   std::vector<DrawCommand>* commands = nullptr;
   bool clipped = false;
+  bool software = false;  // the renderer draws on the CPU
   Rect clip;  // screen pixels, y up, when `clipped`
 
   // Screen rectangles are y-up; SDL's are y-down.
@@ -53,5 +59,7 @@ void FillRect(DrawContext& ctx, const Rect& screen, Color color);
 // without blending, which a software renderer does several times faster.
 void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Color color, bool flipX = false,
                  bool opaque = false);
+// Draws a picture as DrawTexture does; on a software renderer its texture may never be needed.
+void DrawSprite(DrawContext& ctx, const Sprite& sprite, const Rect& screen, Color color, bool flipX = false);
 
 }  // namespace tovik

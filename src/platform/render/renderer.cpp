@@ -6,9 +6,11 @@
 #include "platform/backend/backend.h"
 #include "platform/input/keyboard_focus.h"
 #include "platform/render/camera.h"
+#include "platform/render/drawn_copies.h"
 #include "platform/render/fonts.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
+#include "platform/resources/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
@@ -39,8 +41,9 @@ void FillRect(DrawContext& ctx, const Rect& screen, Color color) {
   ctx.commands->push_back(c);
 }
 
-void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Color color, bool flipX, bool opaque) {
-  if (!texture || !ctx.commands) return;
+namespace {
+void Record(DrawContext& ctx, SDL_Texture* texture, const Sprite* sprite, const Rect& screen, Color color, bool flipX,
+            bool opaque) {
   Rect s = screen;
   bool flip = flipX;
   if (s.w < 0) s.x += s.w, s.w = -s.w, flip = !flip;
@@ -48,12 +51,26 @@ void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Col
   if (s.h < 0) s.y += s.h, s.h = -s.h, flipY = true;
   DrawCommand c;
   c.texture = texture;
+  c.sprite = sprite;
+  c.serial = sprite ? sprite->Serial() : 0;
   c.dst = ctx.ToSdl(s);
   c.clip = ClipOf(ctx);
   c.r = ToByte(color.r), c.g = ToByte(color.g), c.b = ToByte(color.b), c.a = ToByte(color.a);
   c.flip = (flip ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
   c.opaque = opaque && c.a == 255;
   ctx.commands->push_back(c);
+}
+}  // namespace
+
+void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Color color, bool flipX, bool opaque) {
+  if (!texture || !ctx.commands) return;
+  Record(ctx, texture, nullptr, screen, color, flipX, opaque);
+}
+
+void DrawSprite(DrawContext& ctx, const Sprite& sprite, const Rect& screen, Color color, bool flipX) {
+  if (!ctx.commands) return;
+  if (ctx.software) return Record(ctx, nullptr, &sprite, screen, color, flipX, sprite.Opaque());
+  if (SDL_Texture* t = sprite.Texture(ctx.renderer)) Record(ctx, t, nullptr, screen, color, flipX, sprite.Opaque());
 }
 
 namespace {
@@ -110,12 +127,15 @@ std::vector<UiItem> CollectUi(World& world) {
 Renderer::Renderer(Runtime& rt) : rt_(rt), fonts_(std::make_unique<Fonts>(rt.GetResources().Root())) {}
 Renderer::~Renderer() = default;
 
+size_t Renderer::DrawnCopiesHeld() const { return copies_ ? copies_->Held() : 0; }
+
 bool Renderer::Draw(World& world) {
   Backend& backend = rt_.GetBackend();
   SDL_Renderer* r = backend.Renderer();
   if (!r) return false;
   current_.clear();
   DrawContext ctx{rt_, r, backend.Width(), backend.Height(), 1, &current_, false, {}};
+  ctx.software = SoftwareRenderer(r);
   Camera* camera = Camera::Main(world);
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   FillRect(ctx, {0, 0, static_cast<float>(ctx.width), static_cast<float>(ctx.height)}, {bg.r, bg.g, bg.b, 1});
@@ -159,25 +179,36 @@ bool Renderer::Draw(World& world) {
   return true;
 }
 
-void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands) {
+void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded) {
+  if (copiesFor_ != r) {
+    copies_.reset();
+    copiesFor_ = r;
+    if (SoftwareRenderer(r)) copies_ = std::make_unique<DrawnCopies>();
+  }
+  const std::vector<DrawCommand>* commands = &recorded;
+  if (copies_) {
+    copies_->Substitute(r, recorded, replayed_);
+    commands = &replayed_;
+  }
   bool first = true;
-  for (const DrawCommand& c : commands) {
+  for (const DrawCommand& c : *commands) {
     SDL_RenderSetClipRect(r, c.clip.w > 0 ? &c.clip : nullptr);
-    if (!c.texture) {
+    SDL_Texture* texture = c.texture ? c.texture : c.sprite ? c.sprite->Texture(r) : nullptr;
+    if (!c.texture && !c.sprite) {
       // The background replaces whatever the last frame left; an opaque fill replaces what it
       // covers (the same pixels as blending it, far cheaper in software); everything else blends.
       SDL_SetRenderDrawBlendMode(r, first || c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
       if (first) SDL_RenderClear(r);
       else SDL_RenderFillRectF(r, &c.dst);
-    } else {
-      SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
-      SDL_SetTextureAlphaMod(c.texture, c.a);
-      SDL_SetTextureBlendMode(c.texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    } else if (texture) {
+      SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(texture, c.a);
+      SDL_SetTextureBlendMode(texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       // The plain copy: in software the flipping copy goes through a rotation path several times
       // slower, even for no flip.
-      if (c.flip == SDL_FLIP_NONE) SDL_RenderCopyF(r, c.texture, nullptr, &c.dst);
-      else SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
+      if (c.flip == SDL_FLIP_NONE) SDL_RenderCopyF(r, texture, nullptr, &c.dst);
+      else SDL_RenderCopyExF(r, texture, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
     }
     first = false;
   }

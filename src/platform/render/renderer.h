@@ -13,6 +13,7 @@ class World;
 class Graphic;
 class Fonts;
 class SceneObject;
+class DrawnCopies;
 
 // One canvas element in drawing order, with the opacity of its groups, whether it may take
 // presses (no enclosing group stops them) and the screen area its masks leave visible.
@@ -45,13 +46,17 @@ class Renderer {
   // Frames drawn and frames skipped as unchanged, for tests and measurements.
   uint64_t FramesDrawn() const { return drawn_; }
   uint64_t FramesSkipped() const { return skipped_; }
+  // Pictures held at the size and tint they are drawn with (software renderers only).
+  size_t DrawnCopiesHeld() const;
 
  private:
   void Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands);
 
   Runtime& rt_;
   std::unique_ptr<Fonts> fonts_;
-  std::vector<DrawCommand> previous_, current_;
+  std::vector<DrawCommand> previous_, current_, replayed_;
+  std::unique_ptr<DrawnCopies> copies_;
+  SDL_Renderer* copiesFor_ = nullptr;
   int previousW_ = 0, previousH_ = 0;
   bool dirty_ = true;
   uint64_t drawn_ = 0, skipped_ = 0;

@@ -77,8 +77,7 @@ void SpriteRenderer::Draw(DrawContext& ctx, const Camera& camera) {
   const Rect b = WorldBounds();
   const Vec2 p0 = camera.WorldToScreen({b.x, b.y, 0}), p1 = camera.WorldToScreen({b.x + b.w, b.y + b.h, 0});
   const bool mirrored = flipX != (Object()->WorldTransform().sx < 0);
-  DrawTexture(ctx, sprite->Texture(ctx.renderer), {p0.x, p0.y, p1.x - p0.x, p1.y - p0.y}, c, mirrored,
-              sprite->Opaque());
+  DrawSprite(ctx, *sprite, {p0.x, p0.y, p1.x - p0.x, p1.y - p0.y}, c, mirrored);
 }
 
 }  // namespace tovik

@@ -9,6 +9,7 @@
 
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
+#include "platform/render/drawn_copies.h"
 #include "platform/resources/material.h"
 #include "platform/resources/picture_header.h"
 #include "platform/resources/sprite.h"
@@ -119,8 +120,9 @@ std::shared_ptr<const Sprite> Resources::DecodeSpriteFile(const fs::path& file, 
     problem = "Picture could not be read: " + file.string() + ": " + IMG_GetError();
     return nullptr;
   }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
+  // A PNG with an alpha channel decodes to RGBA32 already: no need for a second copy.
+  SDL_Surface* rgba = raw->format->format == SDL_PIXELFORMAT_RGBA32 ? raw : SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  if (rgba != raw) SDL_FreeSurface(raw);
   if (!rgba) {
     problem = "Picture could not be converted: " + file.string();
     return nullptr;
@@ -204,23 +206,26 @@ std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::str
   return out;
 }
 
-Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), surface_(rgba) {
+Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), surface_(rgba), serial_(NewPictureSerial()) {
   width_ = rgba ? rgba->w : 0;
   height_ = rgba ? rgba->h : 0;
   if (!rgba) return;
   // Only the opacity is kept once the colours are in a texture (outlines are fitted to it), a
   // quarter of the size; a wholly opaque picture, a background, keeps none.
   alpha_.resize(static_cast<size_t>(width_) * height_);
-  unsigned char lowest = 255;
+  const int shift = rgba->format->Ashift;
+  uint32_t all = 255;
   for (int y = 0; y < height_; ++y) {
-    const auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
-    unsigned char* out = alpha_.data() + static_cast<size_t>(y) * width_;
+    // Whole pixels and a plain loop, which the compiler turns into vector code.
+    const auto* __restrict row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch);
+    unsigned char* __restrict out = alpha_.data() + static_cast<size_t>(y) * width_;
     for (int x = 0; x < width_; ++x) {
-      out[x] = row[x * 4 + 3];  // RGBA32 keeps bytes in R, G, B, A order
-      lowest = std::min(lowest, out[x]);
+      const uint32_t a = (row[x] >> shift) & 255;
+      out[x] = static_cast<unsigned char>(a);
+      all &= a;
     }
   }
-  if (lowest == 255) {
+  if (all == 255) {
     opaque_ = true;
     alpha_.clear();
     alpha_.shrink_to_fit();
@@ -242,7 +247,7 @@ SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {
   if (texture_ && textureOwner_ == renderer) return texture_;
   if (!surface_) return nullptr;  // its pixels went into the texture of another renderer
   if (texture_) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTextureFromSurface(renderer, surface_);
+  texture_ = MakeTexture(renderer, surface_, serial_);
   textureOwner_ = renderer;
   if (!texture_) return nullptr;
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ class Sprite {
   bool Opaque() const { return opaque_; }
   // The texture for this renderer, made on first use.
   SDL_Texture* Texture(SDL_Renderer* renderer) const;
+  // The decoded pixels (RGBA32), until a texture takes them over.
+  SDL_Surface* Pixels() const { return surface_; }
+  // Never shared by two pictures, even at one address after another.
+  uintptr_t Serial() const { return serial_; }
 
  private:
   std::string name_;
@@ -40,6 +45,7 @@ class Sprite {
   std::vector<unsigned char> alpha_;
   bool opaque_ = false;
   int width_ = 0, height_ = 0;
+  uintptr_t serial_;
   mutable SDL_Texture* texture_ = nullptr;
   mutable SDL_Renderer* textureOwner_ = nullptr;
 };

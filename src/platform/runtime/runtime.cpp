@@ -28,7 +28,11 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   ForgetLoggedOnce();
   if (options_.contentRoot.empty()) options_.contentRoot = Resources::DefaultRoot();
   resources_ = std::make_unique<Resources>(options_.contentRoot);
-  prefs_ = PreferenceStore::Open(options_.prefsFile.empty() ? PreferenceStore::DefaultPath() : options_.prefsFile);
+  const std::filesystem::path store = options_.prefsFile.empty() ? PreferenceStore::DefaultPath() : options_.prefsFile;
+  // A new store is made and synced to disk, which takes a window's start several milliseconds of
+  // waiting; headless runs keep their log lines in order.
+  if (backend_.IsHeadless()) prefs_ = PreferenceStore::Open(store);
+  else prefsOpening_ = std::async(std::launch::async, [store] { return PreferenceStore::Open(store); });
   const uint64_t seed = options_.seeded ? options_.seed
                                         : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   random_ = std::make_unique<Random>(seed);
@@ -51,6 +55,11 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
 Runtime::~Runtime() {
   // Scene objects go first: their OnDestroy may still use the other services.
   world_.reset();
+}
+
+PreferenceStore& Runtime::Prefs() {
+  if (!prefs_) prefs_ = prefsOpening_.get();
+  return *prefs_;
 }
 
 void Runtime::LoadScene(std::string_view name) { world_->RequestLoad(name); }
@@ -87,7 +96,8 @@ void Runtime::RunLogic() {
   // A new scene may reuse freed texture addresses: never take its first frame for the old one.
   if (world_->HasPendingLoad()) renderer_->MarkDirty();
   world_->EndOfFrame();             // 6
-  prefs_->RetryWaiting();
+  // Nothing can be waiting before the store was first used.
+  if (prefs_) prefs_->RetryWaiting();
 }
 
 bool Runtime::DrawFrame() {

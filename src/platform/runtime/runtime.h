@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,7 +45,8 @@ class Runtime {
 
   World& GetWorld() { return *world_; }
   Resources& GetResources() { return *resources_; }
-  PreferenceStore& Prefs() { return *prefs_; }
+  // In a window the store opens beside the first scene's loading; the first use waits for it.
+  PreferenceStore& Prefs();
   Random& GetRandom() { return *random_; }
   Tweens& GetTweens() { return *tweens_; }
   RoutineScheduler& Routines() { return *routines_; }
@@ -98,6 +100,7 @@ class Runtime {
   RuntimeOptions options_;
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<PreferenceStore> prefs_;
+  std::future<std::unique_ptr<PreferenceStore>> prefsOpening_;
   std::unique_ptr<Random> random_;
   std::unique_ptr<Tweens> tweens_;
   std::unique_ptr<RoutineScheduler> routines_;

@@ -51,7 +51,7 @@ void Image::Draw(DrawContext& ctx) {
       r.h = h;
     }
   }
-  DrawTexture(ctx, sprite->Texture(ctx.renderer), r, c, false, sprite->Opaque());
+  DrawSprite(ctx, *sprite, r, c);
 }
 
 }  // namespace tovik

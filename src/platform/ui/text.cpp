@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/render/draw_context.h"
+#include "platform/render/drawn_copies.h"
 #include "platform/render/fonts.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
@@ -64,7 +65,7 @@ void Text::Draw(DrawContext& ctx) {
                                                     : TTF_WRAPPED_ALIGN_CENTER);
     SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
     if (!s) return;
-    texture_ = SDL_CreateTextureFromSurface(ctx.renderer, s);
+    texture_ = MakeTexture(ctx.renderer, s);
     texW_ = s->w;
     texH_ = s->h;
     SDL_FreeSurface(s);

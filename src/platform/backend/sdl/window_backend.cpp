@@ -188,17 +188,18 @@ class WindowBackend : public Backend {
       screenshot_.clear();
     }
     SDL_RenderPresent(renderer_);
+    presented_ = true;
+  }
+
+  void BeginFrame(Runtime& rt) override {
     // Drawn in code, the icon costs as much as a good part of the first frame: it follows it.
-    if (!iconSet_) {
+    if (presented_ && !iconSet_) {
       iconSet_ = true;
       if (SDL_Surface* icon = MakeAppIcon(64)) {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
       }
     }
-  }
-
-  void BeginFrame(Runtime& rt) override {
     // Pace frames on the clock: vsync may be missing (or, unchanged frames are not presented, so
     // it would not pace them), and a loop without a wait would spin a core.
     const bool background = !focused_ && !rt.GetDevice().RunInBackground();
@@ -363,6 +364,7 @@ class WindowBackend : public Backend {
   int refreshRate_ = 60;
   bool focused_ = false;
   bool redraw_ = true;
+  bool presented_ = false;
   bool iconSet_ = false;
   Uint64 nextFrame_ = 0;
   Uint64 lastFrame_ = 0;
