@@ -303,6 +303,13 @@ TEST_F(VideoDecoderTest, FreeRunningPlaybackAndTeardownAtAnyPoint) {
   EXPECT_EQ(mixer.ActiveVoices(), 0);
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// A sanitized build keeps its instrumented libraries mapped after their last dlclose.
+constexpr bool kUnloadUnmaps = false;
+#else
+constexpr bool kUnloadUnmaps = true;
+#endif
+
 // FFmpeg's libraries are mapped only while a clip, a decode or a picture needs them, and come back
 // for the next video. A picture outliving its session still frees through the plugin's code.
 TEST_F(VideoDecoderTest, ThePluginIsMappedOnlyWhileAClipADecodeOrAPictureHoldsIt) {
@@ -313,7 +320,7 @@ TEST_F(VideoDecoderTest, ThePluginIsMappedOnlyWhileAClipADecodeOrAPictureHoldsIt
   };
   media::Hold().reset();  // whatever an earlier preload left is let go
   ASSERT_FALSE(media::Loaded());
-  EXPECT_FALSE(mapped());
+  if (kUnloadUnmaps) EXPECT_FALSE(mapped());
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -331,7 +338,7 @@ TEST_F(VideoDecoderTest, ThePluginIsMappedOnlyWhileAClipADecodeOrAPictureHoldsIt
     EXPECT_EQ(first.Width(), 160);
     first = VideoFrame();
     EXPECT_FALSE(media::Loaded());
-    EXPECT_FALSE(mapped());
+    if (kUnloadUnmaps) EXPECT_FALSE(mapped());
   }
 
   // A player keeps its last picture after the end, so the plugin stays until it is stopped.
@@ -348,7 +355,7 @@ TEST_F(VideoDecoderTest, ThePluginIsMappedOnlyWhileAClipADecodeOrAPictureHoldsIt
   EXPECT_TRUE(media::Loaded());
   decoder.SetClip(nullptr);
   EXPECT_FALSE(media::Loaded());
-  EXPECT_FALSE(mapped());
+  if (kUnloadUnmaps) EXPECT_FALSE(mapped());
 }
 
 }  // namespace
