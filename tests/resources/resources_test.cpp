@@ -11,6 +11,8 @@
 #include "platform/log/log.h"
 #include "platform/resources/material.h"
 #include "platform/resources/sprite.h"
+#include "platform/audio/audio_clip.h"
+#include "support/media_files.h"
 #include "support/test_runtime.h"
 
 namespace tovik {
@@ -151,6 +153,100 @@ TEST(Resources, PreparedPicturesAreTakenOverOnlyByTheLoadOfTheirScene) {
   EXPECT_EQ(r.PreparingCount(), 1u) << "A's background, no longer shown";
   r.PrepareScenes({});
   EXPECT_EQ(r.PreparingCount(), 0u) << "an empty list drops the preparation";
+}
+
+// A scene's pictures are handed out at its load with the size their headers give and decoded
+// while it is built; whatever asks for pixels or opacity first gets the decoded ones. A file whose
+// header reads well but whose pixels do not decode shows nothing, said once, when first needed.
+TEST(Resources, PicturesOfALoadComeDecodedWhenFirstNeeded) {
+  TempDir dir;
+  Png(dir.Path() / "Backgrounds/Sky.png", 8, 2);
+  Png(dir.Path() / "UI/Whole.png", 6, 3);
+  {
+    // The header of a 6x3 picture, then bytes no decoder can read.
+    std::ifstream in(dir.Path() / "UI/Whole.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(dir.Path() / "UI/Cut.png", std::ios::binary) << bytes.substr(0, 33) << "no pixels here";
+  }
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  std::ofstream(dir.Path() / "scenes/Menu.json") << R"({"objects": [{"name": "Bg", "components": [
+    {"type": "Image", "sprite": "Backgrounds/Sky"}, {"type": "Image", "sprite": "UI/Cut"}]}]})";
+
+  Resources r(dir.Path());
+  LogCapture log;
+  Resources::Held held = r.PrefetchScene("Menu");
+  ASSERT_EQ(held.size(), 2u);
+  auto sky = r.LoadSprite("Backgrounds/Sky"), cut = r.LoadSprite("UI/Cut");
+  ASSERT_TRUE(sky && cut);
+  EXPECT_EQ(std::pair(sky->Width(), sky->Height()), std::pair(8, 2));
+  EXPECT_EQ(std::pair(cut->Width(), cut->Height()), std::pair(6, 3)) << "the size is the header's";
+  ASSERT_NE(sky->Pixels(), nullptr);
+  EXPECT_EQ(std::pair(sky->Pixels()->w, sky->Pixels()->h), std::pair(8, 2));
+  EXPECT_TRUE(sky->Opaque());
+  EXPECT_EQ(sky->AlphaAt(7, 1), 255);
+  EXPECT_TRUE(log.Lines().empty()) << "nothing is said before the broken pixels are needed";
+
+  EXPECT_EQ(cut->AlphaAt(1, 1), 0);
+  EXPECT_FALSE(cut->Opaque());
+  EXPECT_EQ(cut->Pixels(), nullptr);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("UI/Cut"), std::string::npos);
+  EXPECT_EQ(cut->AlphaAt(2, 2), 0);
+  EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+// Sounds the next scenes share are decoded ahead too: setting up each decoder is most of the
+// cost of a short sound.
+TEST(Resources, SharedSoundsArePreparedAheadWithThePictures) {
+  TempDir dir;
+  ASSERT_TRUE(test::FfmpegCached("-f lavfi -i sine=frequency=440:duration=0.3 -c:a libvorbis", dir.Path() / "tap.ogg"));
+  std::filesystem::create_directories(dir.Path() / "Sounds");
+  std::filesystem::rename(dir.Path() / "tap.ogg", dir.Path() / "Sounds/Tap.ogg");
+  Png(dir.Path() / "UI/Shared.png", 4, 4);
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  for (const char* scene : {"A", "B"})
+    std::ofstream(dir.Path() / "scenes" / (std::string(scene) + ".json"))
+        << R"({"objects": [{"name": "Bg", "components": [{"type": "Image", "sprite": "UI/Shared"},
+          {"type": "AudioSource", "clip": "Sounds/Tap"}]}]})";
+  Resources r(dir.Path());
+  r.PrepareScenes({"A", "B"});
+  EXPECT_EQ(r.PreparingCount(), 2u);
+  for (int i = 0; i < 20000 && r.PreparedCount() < r.PreparingCount(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(r.PreparedCount(), 2u) << "the workers never finished";
+  std::filesystem::remove(dir.Path() / "Sounds/Tap.ogg");
+  Resources::Held held = r.PrefetchScene("B");
+  EXPECT_EQ(held.size(), 2u);
+  auto tap = r.LoadAudioClip("Sounds/Tap");
+  ASSERT_NE(tap, nullptr) << "taken over from the preparation, though the file is gone";
+  EXPECT_GT(tap->Frames(), 0);
+}
+
+// A song screen's thumbnails are named by number, one per song clip, in no scene file: they are
+// decoded with the scene and ahead of it all the same, and only as many as there are songs.
+TEST(Resources, PicturesAComponentMakesUpFromItsFieldsAreDecodedWithItsScene) {
+  TempDir dir;
+  for (const char* clip : {"Video/Songs/0.mp4", "Video/Songs/1.mp4"}) {
+    std::filesystem::create_directories((dir.Path() / clip).parent_path());
+    std::ofstream(dir.Path() / clip) << "a clip";
+  }
+  for (const char* name : {"Songs/Thumb0", "Songs/Thumb1", "Songs/Thumb2"}) Png(dir.Path() / (std::string(name) + ".png"), 4, 4);
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  std::ofstream(dir.Path() / "scenes/Songs.json") << R"({"objects": [{"name": "Strip", "components": [
+    {"type": "SongList", "folder": "Video/Songs", "thumbnails": "Songs/Thumb"}]}]})";
+  std::ofstream(dir.Path() / "scenes/Odd.json") << R"({"objects": [{"name": "Strip", "components": [
+    {"type": "SongList", "folder": 3, "thumbnails": ["Songs/Thumb"]}]}]})";
+
+  Resources r(dir.Path());
+  r.PrepareScenes({"Songs"});
+  EXPECT_EQ(r.PreparingCount(), 2u) << "Thumb0 and Thumb1: there is no third song";
+  Resources::Held held = r.PrefetchScene("Songs");
+  ASSERT_EQ(held.size(), 2u);
+  for (const char* name : {"Songs/Thumb0", "Songs/Thumb1"}) {
+    auto thumb = r.LoadSprite(name);
+    EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.get() == thumb.get(); })) << name;
+  }
+  EXPECT_TRUE(r.PrefetchScene("Odd").empty()) << "fields of the wrong kind name nothing";
 }
 
 TEST(Resources, OpaquePicturesKeepNoOpacityMaskButAnswerLikeOthers) {

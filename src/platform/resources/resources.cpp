@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
@@ -95,27 +96,32 @@ std::shared_ptr<const Sprite> Resources::LoadSpriteFile(const fs::path& file, st
   return sprite;
 }
 
-std::shared_ptr<const Sprite> Resources::DecodeSpriteFile(const fs::path& file, std::string name, std::string& problem) {
+bool Resources::ReadPictureFile(const fs::path& file, std::string& bytes, PictureHeader& header, std::string& problem) {
   std::error_code ec;
-  const std::uintmax_t bytes = fs::file_size(file, ec);
-  if (ec || bytes > kMaxPictureFileBytes) {
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size > kMaxPictureFileBytes) {
     problem = "Picture could not be read: " + file.string() + ": " + (ec ? ec.message() : "larger than 64 MB");
-    return nullptr;
+    return false;
   }
-  std::string data;
   if (std::ifstream in(file, std::ios::binary); in) {
-    data.resize(static_cast<size_t>(bytes));
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<size_t>(in.gcount()));
+    bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
   }
-  const auto header = ReadPictureHeader(data, problem);
-  if (!header) {
+  const auto read = ReadPictureHeader(bytes, problem);
+  if (!read) {
     problem = "Picture could not be read: " + file.string() + ": " + problem;
-    return nullptr;
+    return false;
   }
+  header = *read;
+  return true;
+}
+
+SDL_Surface* Resources::DecodePicture(const fs::path& file, const std::string& data, const PictureHeader& header,
+                                      std::string& problem) {
   // Decoded as the format the header names, so no other decoder ever sees the bytes.
   SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-  SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, header->format == PictureHeader::Format::Png ? "PNG" : "JPG") : nullptr;
+  SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, header.format == PictureHeader::Format::Png ? "PNG" : "JPG") : nullptr;
   if (!raw) {
     problem = "Picture could not be read: " + file.string() + ": " + IMG_GetError();
     return nullptr;
@@ -123,11 +129,31 @@ std::shared_ptr<const Sprite> Resources::DecodeSpriteFile(const fs::path& file, 
   // A PNG with an alpha channel decodes to RGBA32 already: no need for a second copy.
   SDL_Surface* rgba = raw->format->format == SDL_PIXELFORMAT_RGBA32 ? raw : SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   if (rgba != raw) SDL_FreeSurface(raw);
-  if (!rgba) {
-    problem = "Picture could not be converted: " + file.string();
-    return nullptr;
-  }
-  return std::make_shared<const Sprite>(std::move(name), rgba);
+  if (!rgba) problem = "Picture could not be converted: " + file.string();
+  return rgba;
+}
+
+std::shared_ptr<const Sprite> Resources::DecodeSpriteFile(const fs::path& file, std::string name, std::string& problem) {
+  std::string data;
+  PictureHeader header;
+  if (!ReadPictureFile(file, data, header, problem)) return nullptr;
+  SDL_Surface* rgba = DecodePicture(file, data, header, problem);
+  return rgba ? std::make_shared<const Sprite>(std::move(name), rgba) : nullptr;
+}
+
+std::shared_ptr<const Sprite> Resources::DeferSpriteFile(const fs::path& file, std::string name, std::string& problem,
+                                                         std::shared_ptr<Sprite::Pending>& pending) {
+  std::string data;
+  PictureHeader header;
+  if (!ReadPictureFile(file, data, header, problem)) return nullptr;
+  pending = std::make_shared<Sprite::Pending>([file, data = std::move(data), header] {
+    std::string why;
+    SDL_Surface* rgba = DecodePicture(file, data, header, why);
+    Sprite::Decoded d = Sprite::Scan(rgba);
+    d.problem = std::move(why);
+    return d;
+  });
+  return std::make_shared<const Sprite>(std::move(name), header.width, header.height, pending);
 }
 
 std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
@@ -206,45 +232,109 @@ std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::str
   return out;
 }
 
-Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), surface_(rgba), serial_(NewPictureSerial()) {
-  width_ = rgba ? rgba->w : 0;
-  height_ = rgba ? rgba->h : 0;
-  if (!rgba) return;
+Sprite::Decoded Sprite::Scan(SDL_Surface* rgba) {
+  Decoded d;
+  d.rgba = rgba;
+  if (!rgba) return d;
   // Only the opacity is kept once the colours are in a texture (outlines are fitted to it), a
   // quarter of the size; a wholly opaque picture, a background, keeps none.
-  alpha_.resize(static_cast<size_t>(width_) * height_);
+  const int w = rgba->w, h = rgba->h;
+  d.alpha.resize(static_cast<size_t>(w) * h);
   const int shift = rgba->format->Ashift;
   uint32_t all = 255;
-  for (int y = 0; y < height_; ++y) {
+  for (int y = 0; y < h; ++y) {
     // Whole pixels and a plain loop, which the compiler turns into vector code.
     const auto* __restrict row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch);
-    unsigned char* __restrict out = alpha_.data() + static_cast<size_t>(y) * width_;
-    for (int x = 0; x < width_; ++x) {
+    unsigned char* __restrict out = d.alpha.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) {
       const uint32_t a = (row[x] >> shift) & 255;
       out[x] = static_cast<unsigned char>(a);
       all &= a;
     }
   }
   if (all == 255) {
-    opaque_ = true;
-    alpha_.clear();
-    alpha_.shrink_to_fit();
+    d.opaque = true;
+    d.alpha.clear();
+    d.alpha.shrink_to_fit();
   }
+  return d;
+}
+
+Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), serial_(NewPictureSerial()) {
+  Decoded d = Scan(rgba);
+  surface_ = d.rgba;
+  alpha_ = std::move(d.alpha);
+  opaque_ = d.opaque;
+  width_ = rgba ? rgba->w : 0;
+  height_ = rgba ? rgba->h : 0;
+}
+
+Sprite::Sprite(std::string name, int width, int height, std::shared_ptr<Pending> pending)
+    : name_(std::move(name)), pending_(std::move(pending)), width_(width), height_(height), serial_(NewPictureSerial()) {}
+
+void Sprite::Adopt() const {
+  Decoded d = pending_->Take();
+  pending_.reset();
+  // A file whose header read well but whose pixels do not decode shows nothing, said once.
+  if (!d.rgba) return LogOnce(name_, d.problem.empty() ? "Picture could not be decoded: " + name_ : d.problem);
+  if (d.rgba->w != width_ || d.rgba->h != height_) {
+    SDL_FreeSurface(d.rgba);
+    return LogOnce(name_, "Picture decoded at another size than its header gives: " + name_);
+  }
+  surface_ = d.rgba;
+  alpha_ = std::move(d.alpha);
+  opaque_ = d.opaque;
+}
+
+Sprite::Pending::~Pending() {
+  if (result_.rgba) SDL_FreeSurface(result_.rgba);
+}
+
+void Sprite::Pending::Run() {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::Queued) return;
+    state_ = State::Running;
+  }
+  Decoded d = decode_();
+  std::lock_guard lock(mutex_);
+  result_ = std::move(d);
+  // The file's bytes go with it: a picture never shown keeps only its pixels.
+  decode_ = nullptr;
+  state_ = State::Finished;
+  finished_.notify_all();
+}
+
+Sprite::Decoded Sprite::Pending::Take() {
+  Run();
+  std::unique_lock lock(mutex_);
+  finished_.wait(lock, [&] { return state_ == State::Finished || state_ == State::Gone; });
+  state_ = State::Gone;
+  return std::exchange(result_, Decoded{});
+}
+
+void Sprite::Pending::Drop() {
+  std::lock_guard lock(mutex_);
+  if (state_ == State::Queued) state_ = State::Gone;
 }
 
 Sprite::~Sprite() {
+  if (pending_) pending_->Drop();
   if (texture_) SDL_DestroyTexture(texture_);
   if (surface_) SDL_FreeSurface(surface_);
 }
 
 int Sprite::AlphaAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  Ready();
   if (opaque_) return 255;
-  return alpha_[static_cast<size_t>(y) * width_ + x];
+  // Pixels that never decoded are wholly transparent.
+  return alpha_.empty() ? 0 : alpha_[static_cast<size_t>(y) * width_ + x];
 }
 
 SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {
   if (texture_ && textureOwner_ == renderer) return texture_;
+  Ready();
   if (!surface_) return nullptr;  // its pixels went into the texture of another renderer
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = MakeTexture(renderer, surface_, serial_);
