@@ -216,10 +216,10 @@ TEST(Resources, SharedSoundsArePreparedAheadWithThePictures) {
   ASSERT_EQ(r.PreparedCount(), 2u) << "the workers never finished";
   std::filesystem::remove(dir.Path() / "Sounds/Tap.ogg");
   Resources::Held held = r.PrefetchScene("B");
-  EXPECT_EQ(held.size(), 2u);
   auto tap = r.LoadAudioClip("Sounds/Tap");
   ASSERT_NE(tap, nullptr) << "taken over from the preparation, though the file is gone";
   EXPECT_GT(tap->Frames(), 0);
+  EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.get() == tap.get(); }));
 }
 
 // A song screen's thumbnails are named by number, one per song clip, in no scene file: they are
