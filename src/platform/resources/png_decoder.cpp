@@ -35,28 +35,55 @@ void ReadBytes(png_structp png, png_bytep out, size_t count) {
 // Warnings are about chunks that change nothing we draw (colour profiles, text).
 void Ignore(png_structp, png_const_charp) {}
 
+// libpng expands a palette a pixel at a time; a table of the 256 colours does it several times
+// faster. Entries past the palette are opaque black, as libpng gives them.
+void ExpandPalette(png_structp png, png_infop info, png_const_bytep indices, png_bytep rgba, size_t count) {
+  unsigned char table[256][4];
+  for (auto& entry : table) entry[0] = entry[1] = entry[2] = 0, entry[3] = 255;
+  png_colorp palette = nullptr;
+  int colours = 0;
+  if (png_get_PLTE(png, info, &palette, &colours) == 0) png_error(png, "palette picture without a palette");
+  for (int i = 0; i < colours && i < 256; ++i)
+    table[i][0] = palette[i].red, table[i][1] = palette[i].green, table[i][2] = palette[i].blue;
+  png_bytep alphas = nullptr;
+  int transparent = 0;
+  if (png_get_tRNS(png, info, &alphas, &transparent, nullptr) != 0)
+    for (int i = 0; i < transparent && i < 256; ++i) table[i][3] = alphas[i];
+  for (size_t k = 0; k < count; ++k) std::memcpy(rgba + 4 * k, table[indices[k]], 4);
+}
+
 // Everything that must survive a longjmp out of libpng lives in the caller, and nothing here has a
 // destructor, so an error unwinds nothing.
 void Decode(png_structp png, png_infop info, SDL_Surface* volatile& surface) {
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  const int colorType = png_get_color_type(png, info);
-  // Palette, low bit depths and a tRNS chunk all become 8-bit channels with alpha.
-  png_set_expand(png);
-  png_set_strip_16(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  const bool palette = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  if (palette) {
+    png_set_packing(png);
+  } else {
+    // Low bit depths and a tRNS chunk become 8-bit channels with alpha.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "unexpected row layout");
+  if (png_get_rowbytes(png, info) != size_t{width} * (palette ? 1 : 4)) png_error(png, "unexpected row layout");
 
   surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(width), static_cast<int>(height), 32, SDL_PIXELFORMAT_RGBA32);
   if (!surface) png_error(png, "out of memory");
+  if (surface->pitch != static_cast<int>(width) * 4) png_error(png, "unexpected surface layout");
   auto* pixels = static_cast<png_bytep>(surface->pixels);
+  // A palette's indices go in the last quarter of the surface itself: expanded from the first
+  // pixel on, each colour lands on indices already read, so no other buffer is needed.
+  const size_t pitch = palette ? width : static_cast<size_t>(surface->pitch);
+  png_bytep rows = palette ? pixels + size_t{width} * height * 3 : pixels;
   for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, pixels + size_t{y} * surface->pitch, nullptr);
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, rows + y * pitch, nullptr);
   png_read_end(png, nullptr);
+  if (palette) ExpandPalette(png, info, rows, pixels, size_t{width} * height);
 }
 
 }  // namespace
