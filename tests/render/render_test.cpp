@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/backend/sdl/window_backend.h"
@@ -12,6 +13,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/material.h"
+#include "platform/resources/png_decoder.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/sprite.h"
 #include "platform/ui/canvas.h"
@@ -43,11 +45,11 @@ void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what) {
 
 // An RGBA32 copy of a PNG, or null.
 SDL_Surface* LoadRgba(const std::string& file) {
-  SDL_Surface* raw = IMG_Load(file.c_str());
-  if (!raw) return nullptr;
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
-  return s;
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string error;
+  return DecodePng(bytes.str(), error);
 }
 
 // Share of pixels whose colour differs from the headless frame by more than `tolerance` in any
