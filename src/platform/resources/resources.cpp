@@ -13,6 +13,7 @@
 #include "platform/render/drawn_copies.h"
 #include "platform/resources/material.h"
 #include "platform/resources/picture_header.h"
+#include "platform/resources/png_decoder.h"
 #include "platform/resources/sprite.h"
 #include "platform/video/video_clip.h"
 
@@ -87,6 +88,19 @@ std::string Resources::ResourcePathOf(const fs::path& file) const {
 namespace {
 // Larger than any picture of the content: a file this big is not read into memory at all.
 constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
+
+SDL_Surface* DecodeJpeg(std::string_view data, std::string& problem) {
+  SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+  SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, "JPG") : nullptr;
+  if (!raw) {
+    problem = IMG_GetError();
+    return nullptr;
+  }
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  if (!rgba) problem = "could not be converted";
+  return rgba;
+}
 }  // namespace
 
 std::shared_ptr<const Sprite> Resources::LoadSpriteFile(const fs::path& file, std::string name) {
@@ -124,16 +138,8 @@ SDL_Surface* Resources::DecodePicture(const fs::path& file, std::string& problem
     return nullptr;
   }
   // Decoded as the format the header names, so no other decoder ever sees the bytes.
-  SDL_RWops* rw = SDL_RWFromConstMem(data->data(), static_cast<int>(data->size()));
-  SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, header->format == PictureHeader::Format::Png ? "PNG" : "JPG") : nullptr;
-  if (!raw) {
-    problem = "Picture could not be read: " + file.string() + ": " + IMG_GetError();
-    return nullptr;
-  }
-  // A PNG with an alpha channel decodes to RGBA32 already: no need for a second copy.
-  SDL_Surface* rgba = raw->format->format == SDL_PIXELFORMAT_RGBA32 ? raw : SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  if (rgba != raw) SDL_FreeSurface(raw);
-  if (!rgba) problem = "Picture could not be converted: " + file.string();
+  SDL_Surface* rgba = header->format == PictureHeader::Format::Png ? DecodePng(*data, problem) : DecodeJpeg(*data, problem);
+  if (!rgba) problem = "Picture could not be read: " + file.string() + ": " + problem;
   return rgba;
 }
 
