@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <tuple>
 
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/backend/sdl/window_backend.h"
 #include "platform/render/drawn_copies.h"
+#include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/material.h"
+#include "platform/resources/png_decoder.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/sprite.h"
 #include "platform/ui/canvas.h"
@@ -43,11 +47,11 @@ void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what) {
 
 // An RGBA32 copy of a PNG, or null.
 SDL_Surface* LoadRgba(const std::string& file) {
-  SDL_Surface* raw = IMG_Load(file.c_str());
-  if (!raw) return nullptr;
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
-  return s;
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string error;
+  return DecodePng(bytes.str(), error);
 }
 
 // Share of pixels whose colour differs from the headless frame by more than `tolerance` in any
@@ -297,6 +301,60 @@ TEST(DrawnCopiesTest, CopiesFollowThePictureAndGoWhenNotDrawn) {
   EXPECT_EQ(copies.Held(), 0u);
   SDL_DestroyTexture(cmd.texture);
   SDL_DestroyTexture(plain);
+}
+
+// Pictures are decoded when they first show: a hidden panel's, and a world picture that an opaque
+// background drawn over the whole screen covers, cost no memory until then, and the frame is the
+// same as if the covered picture had been drawn.
+TEST(ScreenshotTest, PicturesAreDecodedOnlyOnceTheyShow) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "Pics");
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  for (auto [name, w, h, opaque] : {std::tuple{"Back", 64, 36, true}, {"Panel", 40, 40, false}, {"Under", 60, 60, false}}) {
+    SDL_Surface* s = GradientPicture(w, h, opaque);
+    std::string error;
+    ASSERT_TRUE(WritePng(s, dir.Path() / "Pics" / (std::string(name) + ".png"), error)) << error;
+    SDL_FreeSurface(s);
+  }
+  std::ofstream(dir.Path() / "scenes/Covered.json") << R"({"objects": [
+    {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+     "components": [{"type": "Camera", "orthographicSize": 5.4}]},
+    {"name": "Under", "scale": [10, 10, 1], "components": [{"type": "SpriteRenderer", "sprite": "Pics/Under"}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Back", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+       "components": [{"type": "Image", "sprite": "Pics/Back"}]},
+      {"name": "Panel", "active": false, "rect": {"pos": [0, 0], "size": [600, 600]},
+       "components": [{"type": "Image", "sprite": "Pics/Panel"}]}]}]})";
+  TestRuntime app(dir.Path(), 320, 180);
+  ASSERT_TRUE(app.rt.LoadSceneNow("Covered"));
+  Resources& res = app.rt.GetResources();
+  const auto back = res.LoadSprite("Pics/Back"), panel = res.LoadSprite("Pics/Panel"), under = res.LoadSprite("Pics/Under");
+  ASSERT_TRUE(back && panel && under);
+  auto frame = [&] {
+    app.rt.RunFrame();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 180; ++y)
+      for (int x = 0; x < 320; ++x) pixels.push_back(app.backend.PixelAt(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> covered = frame();
+  EXPECT_TRUE(back->Decoded());
+  EXPECT_FALSE(under->Decoded()) << "covered by an opaque background";
+  EXPECT_FALSE(panel->Decoded()) << "hidden";
+  app.Find("Under")->SetActive(false);
+  EXPECT_EQ(frame(), covered) << "what the background covers never showed";
+
+  app.Find("Under")->SetActive(true);
+  app.Find("Canvas/Back")->Get<Image>()->color.a = 0.5f;
+  const std::vector<uint32_t> seeThrough = frame();
+  EXPECT_TRUE(under->Decoded()) << "a faded background covers nothing";
+  app.Find("Under")->SetActive(false);
+  const std::vector<uint32_t> faded = frame();
+  EXPECT_NE(faded, seeThrough) << "the picture under it showed";
+
+  app.Find("Canvas/Panel")->SetActive(true);
+  EXPECT_NE(frame(), faded);
+  EXPECT_TRUE(panel->Decoded());
 }
 
 TEST(FramePacingTest, AStillPictureIsDrawnOnceAndEveryChangeIsDrawn) {

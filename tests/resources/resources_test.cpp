@@ -1,6 +1,6 @@
 #include "platform/resources/resources.h"
 
-#include <SDL_image.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/log/log.h"
+#include "platform/render/png_file.h"
 #include "platform/resources/material.h"
 #include "platform/resources/sprite.h"
 #include "platform/audio/audio_clip.h"
@@ -24,7 +25,8 @@ void Png(const std::filesystem::path& file, int w, int h) {
   std::filesystem::create_directories(file.parent_path());
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 10, 20, 30, 255));
-  IMG_SavePNG(s, file.c_str());
+  std::string error;
+  EXPECT_TRUE(WritePng(s, file, error)) << error;
   SDL_FreeSurface(s);
 }
 
@@ -54,6 +56,38 @@ TEST(Resources, FolderLoadsAreSortedByFileNameAndMissingOnesLogOnce) {
   ASSERT_EQ(log.Lines().size(), 4u);
   EXPECT_NE(log.Lines()[0].find("Cards/none"), std::string::npos);
   EXPECT_NE(log.Lines()[1].find("Subtitle/AS99"), std::string::npos);
+}
+
+// A picture is opened at its load and decoded only when something needs its pixels; one whose
+// pixels are damaged behind a sound header is reported once, when first needed, and has none.
+TEST(Resources, PicturesAreDecodedWhenFirstNeeded) {
+  TempDir dir;
+  Png(dir.Path() / "UI/Panel.png", 6, 4);
+  Png(dir.Path() / "UI/Whole.png", 3, 3);
+  std::filesystem::copy_file(dir.Path() / "UI/Whole.png", dir.Path() / "UI/Cut.png");
+  // The signature and the header chunk stay; the pixels are gone.
+  std::filesystem::resize_file(dir.Path() / "UI/Cut.png", 33);
+  Resources r(dir.Path());
+  LogCapture log;
+  auto panel = r.LoadSprite("UI/Panel"), whole = r.LoadSprite("UI/Whole"), cut = r.LoadSprite("UI/Cut");
+  ASSERT_TRUE(panel && whole && cut);
+  for (const auto& s : {panel, whole, cut}) EXPECT_FALSE(s->Decoded()) << s->Name();
+  EXPECT_EQ(panel->Width(), 6);
+  EXPECT_EQ(cut->Height(), 3) << "the size comes from the header";
+  EXPECT_TRUE(log.Lines().empty());
+
+  EXPECT_EQ(panel->AlphaAt(5, 3), 255);
+  EXPECT_TRUE(panel->Decoded());
+  EXPECT_TRUE(panel->Opaque());
+  Sprite::DecodeAll({whole.get(), cut.get(), panel.get(), whole.get()});
+  EXPECT_TRUE(whole->Decoded() && cut->Decoded());
+  ASSERT_NE(whole->Pixels(), nullptr);
+  EXPECT_EQ(whole->Pixels()->w, 3);
+  EXPECT_EQ(cut->Pixels(), nullptr);
+  EXPECT_EQ(cut->AlphaAt(1, 1), 0) << "a picture that could not be decoded has no pixel";
+  EXPECT_FALSE(cut->Opaque());
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("UI/Cut"), std::string::npos);
 }
 
 TEST(Resources, MaterialsAreSharedForTheRun) {
@@ -155,46 +189,6 @@ TEST(Resources, PreparedPicturesAreTakenOverOnlyByTheLoadOfTheirScene) {
   EXPECT_EQ(r.PreparingCount(), 0u) << "an empty list drops the preparation";
 }
 
-// A scene's pictures are handed out at its load with the size their headers give and decoded
-// while it is built; whatever asks for pixels or opacity first gets the decoded ones. A file whose
-// header reads well but whose pixels do not decode shows nothing, said once, when first needed.
-TEST(Resources, PicturesOfALoadComeDecodedWhenFirstNeeded) {
-  TempDir dir;
-  Png(dir.Path() / "Backgrounds/Sky.png", 8, 2);
-  Png(dir.Path() / "UI/Whole.png", 6, 3);
-  {
-    // The header of a 6x3 picture, then bytes no decoder can read.
-    std::ifstream in(dir.Path() / "UI/Whole.png", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::ofstream(dir.Path() / "UI/Cut.png", std::ios::binary) << bytes.substr(0, 33) << "no pixels here";
-  }
-  std::filesystem::create_directories(dir.Path() / "scenes");
-  std::ofstream(dir.Path() / "scenes/Menu.json") << R"({"objects": [{"name": "Bg", "components": [
-    {"type": "Image", "sprite": "Backgrounds/Sky"}, {"type": "Image", "sprite": "UI/Cut"}]}]})";
-
-  Resources r(dir.Path());
-  LogCapture log;
-  Resources::Held held = r.PrefetchScene("Menu");
-  ASSERT_EQ(held.size(), 2u);
-  auto sky = r.LoadSprite("Backgrounds/Sky"), cut = r.LoadSprite("UI/Cut");
-  ASSERT_TRUE(sky && cut);
-  EXPECT_EQ(std::pair(sky->Width(), sky->Height()), std::pair(8, 2));
-  EXPECT_EQ(std::pair(cut->Width(), cut->Height()), std::pair(6, 3)) << "the size is the header's";
-  ASSERT_NE(sky->Pixels(), nullptr);
-  EXPECT_EQ(std::pair(sky->Pixels()->w, sky->Pixels()->h), std::pair(8, 2));
-  EXPECT_TRUE(sky->Opaque());
-  EXPECT_EQ(sky->AlphaAt(7, 1), 255);
-  EXPECT_TRUE(log.Lines().empty()) << "nothing is said before the broken pixels are needed";
-
-  EXPECT_EQ(cut->AlphaAt(1, 1), 0);
-  EXPECT_FALSE(cut->Opaque());
-  EXPECT_EQ(cut->Pixels(), nullptr);
-  ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_NE(log.Lines()[0].find("UI/Cut"), std::string::npos);
-  EXPECT_EQ(cut->AlphaAt(2, 2), 0);
-  EXPECT_EQ(log.Lines().size(), 1u);
-}
-
 // Sounds the next scenes share are decoded ahead too: setting up each decoder is most of the
 // cost of a short sound.
 TEST(Resources, SharedSoundsArePreparedAheadWithThePictures) {
@@ -255,7 +249,8 @@ TEST(Resources, OpaquePicturesKeepNoOpacityMaskButAnswerLikeOthers) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, SDL_PIXELFORMAT_RGBA32);
   static_cast<Uint8*>(s->pixels)[3] = 255;
   static_cast<Uint8*>(s->pixels)[7] = 40;
-  IMG_SavePNG(s, (dir.Path() / "Half.png").c_str());
+  std::string error;
+  ASSERT_TRUE(WritePng(s, dir.Path() / "Half.png", error)) << error;
   SDL_FreeSurface(s);
   Resources r(dir.Path());
   auto solid = r.LoadSprite("Solid");

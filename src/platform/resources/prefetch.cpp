@@ -47,12 +47,15 @@ struct Resources::Job {
   bool picture = true;
   std::shared_ptr<const void> result;
   std::string problem;
+  // Ahead of a load there is time to decode the pixels; at a load a picture is only opened, and
+  // decoded when first drawn, so what the scene hides costs nothing.
+  bool decode = false;
 };
 
 void Resources::RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done) {
   for (size_t i = next++; i < jobs.size(); i = next++) {
     Job& job = jobs[i];
-    if (job.picture) job.result = DecodeSpriteFile(job.file, job.path, job.problem);
+    if (job.picture) job.result = job.decode ? DecodeSpriteFile(job.file, job.path, job.problem) : OpenSpriteFile(job.file, job.path, job.problem);
     else job.result = AudioClip::Load(job.file, job.path);
     if (done) done[i].store(true, std::memory_order_release);
   }
@@ -88,35 +91,10 @@ struct Resources::Preparation {
   }
 };
 
-struct Resources::Decoding {
-  std::vector<std::shared_ptr<Sprite::Pending>> jobs;
-  std::atomic<size_t> next{0};
-  std::atomic<unsigned> running{0};
-  std::vector<std::thread> threads;
-
-  void Start(unsigned workers) {
-    running = workers;
-    for (unsigned i = 0; i < workers; ++i)
-      threads.emplace_back([this] {
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-          jobs[i]->Run();
-          // Pixels that nobody took (the picture went meanwhile) go now, not with the workers.
-          jobs[i].reset();
-        }
-        running.fetch_sub(1, std::memory_order_release);
-      });
-  }
-  bool Idle() const { return running.load(std::memory_order_acquire) == 0; }
-  ~Decoding() {
-    next = jobs.size();
-    for (auto& t : threads) t.join();
-  }
-};
-
 Resources::Resources(fs::path root) : root_(std::move(root)) {}
 Resources::~Resources() = default;
 
-std::set<std::string> Resources::ScenePaths(std::string_view sceneName, std::set<std::string>* shown) const {
+std::set<std::string> Resources::ScenePaths(std::string_view sceneName) const {
   std::set<std::string> paths;
   std::set<std::string> templatesSeen;
   // Walks one scene or template file for the strings it holds, and the templates it places.
@@ -138,10 +116,7 @@ std::set<std::string> Resources::ScenePaths(std::string_view sceneName, std::set
         if (auto t = j->find("type"); t != j->end() && t->is_string())
           if (const TypeInfo* type = Registry::Instance().Find(t->get_ref<const std::string&>()); type && type->loads)
             for (std::string& path : type->loads(*j, *this)) paths.insert(std::move(path));
-        for (const auto& item : j->items()) {
-          stack.push_back(&item.value());
-          if (shown && item.key() == "sprite" && item.value().is_string()) shown->insert(item.value().get<std::string>());
-        }
+        for (const auto& item : j->items()) stack.push_back(&item.value());
       } else if (j->is_array()) {
         for (const auto& item : *j) stack.push_back(&item);
       } else if (j->is_string() && LooksLikeResourcePath(j->get_ref<const std::string&>())) {
@@ -171,7 +146,7 @@ void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
   prep->scenes = sceneNames;
   auto add = [&](const std::string& path, fs::path file) {
     if (auto it = sprites_.find(path); it != sprites_.end() && !it->second.expired()) return;
-    if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}});
+    if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}, true});
   };
   for (const auto& path : common) {
     if (auto file = Resolve(path, {".png", ".jpg"})) {
@@ -181,7 +156,7 @@ void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
       // other formats: they need the video plugin, which is not loaded for a maybe.
       if (auto it = audioClips_.find(path); it != audioClips_.end() && !it->second.expired()) continue;
       if (!unreadableAudio_.contains(path)) prep->jobs.push_back({path, *clip, false, nullptr, {}});
-    } else if (SafeRelative(path)) {
+    } else if (!Resolve(path, {".wav"}) && SafeRelative(path)) {
       for (const auto& file : ListFolder(path, {".png", ".jpg"})) add(ResourcePathOf(file), file);
     }
   }
@@ -238,29 +213,13 @@ void Resources::TakePrepared(std::string_view sceneName, Held& held) {
 Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
   Held held;
   TakePrepared(sceneName, held);
-  std::erase_if(decoding_, [](const auto& d) { return d->Idle(); });
-  std::set<std::string> shown;
-  const std::set<std::string> paths = ScenePaths(sceneName, &shown);
+  const std::set<std::string> paths = ScenePaths(sceneName);
 
-  // Sounds are decoded here, side by side; pictures are handed out now and decoded by workers,
-  // those that objects show first.
   std::vector<Job> jobs;
-  std::vector<std::shared_ptr<Sprite::Pending>> first, later;
   auto addPicture = [&](const std::string& path, fs::path file) {
     if (auto it = sprites_.find(path); it != sprites_.end())
       if (auto live = it->second.lock()) return held.push_back(std::move(live));
-    if (unreadablePictures_.contains(path)) return;
-    std::string problem;
-    std::shared_ptr<Sprite::Pending> pending;
-    auto sprite = DeferSpriteFile(file, path, problem, pending);
-    if (!sprite) {
-      LogOnce(file.string(), problem);
-      unreadablePictures_.insert(path);
-      return;
-    }
-    sprites_.insert_or_assign(path, sprite);
-    held.push_back(std::move(sprite));
-    (shown.contains(path) ? first : later).push_back(std::move(pending));
+    if (!unreadablePictures_.contains(path)) jobs.push_back({path, std::move(file), true, nullptr, {}});
   };
   for (const auto& path : paths) {
     if (auto file = Resolve(path, {".png", ".jpg"})) {
@@ -277,16 +236,6 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
       for (const auto& file : ListFolder(path, {".png", ".jpg"})) addPicture(ResourcePathOf(file), file);
     }
   }
-  if (!first.empty() || !later.empty()) {
-    auto decoding = std::make_unique<Decoding>();
-    decoding->jobs = std::move(first);
-    for (auto& p : later) decoding->jobs.push_back(std::move(p));
-    // The main thread, building the scene and then needing its pictures, is the last worker.
-    const unsigned workers = static_cast<unsigned>(
-        std::min<size_t>({decoding->jobs.size(), std::max(1u, Cores() - 1), kMaxWorkers - 1}));
-    decoding->Start(workers);
-    decoding_.push_back(std::move(decoding));
-  }
   if (jobs.empty()) return held;
 
   std::atomic<size_t> next{0};
@@ -297,9 +246,18 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
   for (auto& t : threads) t.join();
 
   for (auto& job : jobs) {
-    auto clip = std::static_pointer_cast<const AudioClip>(job.result);
-    if (clip) audioClips_.insert_or_assign(job.path, clip);
-    else unreadableAudio_.insert(job.path);
+    if (job.picture) {
+      auto sprite = std::static_pointer_cast<const Sprite>(job.result);
+      if (sprite) sprites_.insert_or_assign(job.path, sprite);
+      else {
+        LogOnce(job.file.string(), job.problem);
+        unreadablePictures_.insert(job.path);
+      }
+    } else {
+      auto clip = std::static_pointer_cast<const AudioClip>(job.result);
+      if (clip) audioClips_.insert_or_assign(job.path, clip);
+      else unreadableAudio_.insert(job.path);
+    }
     if (job.result) held.push_back(std::move(job.result));
   }
   return held;

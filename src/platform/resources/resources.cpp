@@ -1,18 +1,19 @@
 #include "platform/resources/resources.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <utility>
+#include <thread>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
 #include "platform/render/drawn_copies.h"
+#include "platform/resources/jpeg_decoder.h"
 #include "platform/resources/material.h"
 #include "platform/resources/picture_header.h"
+#include "platform/resources/png_decoder.h"
 #include "platform/resources/sprite.h"
 #include "platform/video/video_clip.h"
 
@@ -91,69 +92,59 @@ constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
 
 std::shared_ptr<const Sprite> Resources::LoadSpriteFile(const fs::path& file, std::string name) {
   std::string problem;
-  auto sprite = DecodeSpriteFile(file, std::move(name), problem);
+  auto sprite = OpenSpriteFile(file, std::move(name), problem);
   if (!sprite) LogOnce(file.string(), problem);
   return sprite;
 }
 
-bool Resources::ReadPictureFile(const fs::path& file, std::string& bytes, PictureHeader& header, std::string& problem) {
+namespace {
+// The whole file, or nothing and why; never one larger than any picture of the content.
+std::optional<std::string> ReadPictureFile(const fs::path& file, std::string& problem) {
   std::error_code ec;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec || size > kMaxPictureFileBytes) {
+  const std::uintmax_t bytes = fs::file_size(file, ec);
+  if (ec || bytes > kMaxPictureFileBytes) {
     problem = "Picture could not be read: " + file.string() + ": " + (ec ? ec.message() : "larger than 64 MB");
-    return false;
+    return std::nullopt;
   }
+  std::string data;
   if (std::ifstream in(file, std::ios::binary); in) {
-    bytes.resize(static_cast<size_t>(size));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    data.resize(static_cast<size_t>(bytes));
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<size_t>(in.gcount()));
   }
-  const auto read = ReadPictureHeader(bytes, problem);
-  if (!read) {
-    problem = "Picture could not be read: " + file.string() + ": " + problem;
-    return false;
-  }
-  header = *read;
-  return true;
+  return data;
 }
+}  // namespace
 
-SDL_Surface* Resources::DecodePicture(const fs::path& file, const std::string& data, const PictureHeader& header,
-                                      std::string& problem) {
-  // Decoded as the format the header names, so no other decoder ever sees the bytes.
-  SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-  SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, header.format == PictureHeader::Format::Png ? "PNG" : "JPG") : nullptr;
-  if (!raw) {
-    problem = "Picture could not be read: " + file.string() + ": " + IMG_GetError();
+SDL_Surface* Resources::DecodePicture(const fs::path& file, std::string& problem) {
+  const auto data = ReadPictureFile(file, problem);
+  if (!data) return nullptr;
+  const auto header = ReadPictureHeader(*data, problem);
+  if (!header) {
+    problem = "Picture could not be read: " + file.string() + ": " + problem;
     return nullptr;
   }
-  // A PNG with an alpha channel decodes to RGBA32 already: no need for a second copy.
-  SDL_Surface* rgba = raw->format->format == SDL_PIXELFORMAT_RGBA32 ? raw : SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  if (rgba != raw) SDL_FreeSurface(raw);
-  if (!rgba) problem = "Picture could not be converted: " + file.string();
+  // Decoded as the format the header names, so no other decoder ever sees the bytes.
+  SDL_Surface* rgba = header->format == PictureHeader::Format::Png ? DecodePng(*data, problem) : DecodeJpeg(*data, problem);
+  if (!rgba) problem = "Picture could not be read: " + file.string() + ": " + problem;
   return rgba;
 }
 
 std::shared_ptr<const Sprite> Resources::DecodeSpriteFile(const fs::path& file, std::string name, std::string& problem) {
-  std::string data;
-  PictureHeader header;
-  if (!ReadPictureFile(file, data, header, problem)) return nullptr;
-  SDL_Surface* rgba = DecodePicture(file, data, header, problem);
+  SDL_Surface* rgba = DecodePicture(file, problem);
   return rgba ? std::make_shared<const Sprite>(std::move(name), rgba) : nullptr;
 }
 
-std::shared_ptr<const Sprite> Resources::DeferSpriteFile(const fs::path& file, std::string name, std::string& problem,
-                                                         std::shared_ptr<Sprite::Pending>& pending) {
-  std::string data;
-  PictureHeader header;
-  if (!ReadPictureFile(file, data, header, problem)) return nullptr;
-  pending = std::make_shared<Sprite::Pending>([file, data = std::move(data), header] {
-    std::string why;
-    SDL_Surface* rgba = DecodePicture(file, data, header, why);
-    Sprite::Decoded d = Sprite::Scan(rgba);
-    d.problem = std::move(why);
-    return d;
-  });
-  return std::make_shared<const Sprite>(std::move(name), header.width, header.height, pending);
+std::shared_ptr<const Sprite> Resources::OpenSpriteFile(const fs::path& file, std::string name, std::string& problem) {
+  // Only the header is read now: a file that is no picture at all is refused at once, as before.
+  const auto data = ReadPictureFile(file, problem);
+  if (!data) return nullptr;
+  const auto header = ReadPictureHeader(*data, problem);
+  if (!header) {
+    problem = "Picture could not be read: " + file.string() + ": " + problem;
+    return nullptr;
+  }
+  return std::make_shared<const Sprite>(std::move(name), file, header->width, header->height, &DecodePicture);
 }
 
 std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
@@ -232,110 +223,108 @@ std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::str
   return out;
 }
 
-Sprite::Decoded Sprite::Scan(SDL_Surface* rgba) {
-  Decoded d;
-  d.rgba = rgba;
-  if (!rgba) return d;
+Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), surface_(rgba), serial_(NewPictureSerial()) {
+  width_ = rgba ? rgba->w : 0;
+  height_ = rgba ? rgba->h : 0;
+  ReadAlpha();
+}
+
+Sprite::Sprite(std::string name, fs::path file, int width, int height, Decoder decoder)
+    : name_(std::move(name)), width_(width), height_(height), file_(std::move(file)), decoder_(decoder),
+      serial_(NewPictureSerial()) {
+  decoded_.store(false, std::memory_order_relaxed);
+}
+
+void Sprite::ReadAlpha() const {
+  if (!surface_) return;
   // Only the opacity is kept once the colours are in a texture (outlines are fitted to it), a
   // quarter of the size; a wholly opaque picture, a background, keeps none.
-  const int w = rgba->w, h = rgba->h;
-  d.alpha.resize(static_cast<size_t>(w) * h);
-  const int shift = rgba->format->Ashift;
+  alpha_.resize(static_cast<size_t>(width_) * height_);
+  const int shift = surface_->format->Ashift;
   uint32_t all = 255;
-  for (int y = 0; y < h; ++y) {
+  for (int y = 0; y < height_; ++y) {
     // Whole pixels and a plain loop, which the compiler turns into vector code.
-    const auto* __restrict row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch);
-    unsigned char* __restrict out = d.alpha.data() + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x) {
+    const auto* __restrict row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
+    unsigned char* __restrict out = alpha_.data() + static_cast<size_t>(y) * width_;
+    for (int x = 0; x < width_; ++x) {
       const uint32_t a = (row[x] >> shift) & 255;
       out[x] = static_cast<unsigned char>(a);
       all &= a;
     }
   }
   if (all == 255) {
-    d.opaque = true;
-    d.alpha.clear();
-    d.alpha.shrink_to_fit();
+    opaque_ = true;
+    alpha_.clear();
+    alpha_.shrink_to_fit();
   }
-  return d;
 }
 
-Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), serial_(NewPictureSerial()) {
-  Decoded d = Scan(rgba);
-  surface_ = d.rgba;
-  alpha_ = std::move(d.alpha);
-  opaque_ = d.opaque;
-  width_ = rgba ? rgba->w : 0;
-  height_ = rgba ? rgba->h : 0;
-}
-
-Sprite::Sprite(std::string name, int width, int height, std::shared_ptr<Pending> pending)
-    : name_(std::move(name)), pending_(std::move(pending)), width_(width), height_(height), serial_(NewPictureSerial()) {}
-
-void Sprite::Adopt() const {
-  Decoded d = pending_->Take();
-  pending_.reset();
-  // A file whose header read well but whose pixels do not decode shows nothing, said once.
-  if (!d.rgba) return LogOnce(name_, d.problem.empty() ? "Picture could not be decoded: " + name_ : d.problem);
-  if (d.rgba->w != width_ || d.rgba->h != height_) {
-    SDL_FreeSurface(d.rgba);
-    return LogOnce(name_, "Picture decoded at another size than its header gives: " + name_);
+void Sprite::Decode() const {
+  if (Decoded()) return;
+  std::lock_guard lock(decoding_);
+  if (Decoded()) return;
+  std::string problem;
+  SDL_Surface* rgba = decoder_ ? decoder_(file_, problem) : nullptr;
+  if (rgba && (rgba->w != width_ || rgba->h != height_)) {
+    // Scenes were laid out with the header's size: a picture of another size is damaged.
+    problem = "Picture could not be read: " + file_.string() + ": its size differs from its header";
+    SDL_FreeSurface(rgba);
+    rgba = nullptr;
   }
-  surface_ = d.rgba;
-  alpha_ = std::move(d.alpha);
-  opaque_ = d.opaque;
+  if (!rgba) LogOnce(file_.string(), problem);
+  surface_ = rgba;
+  ReadAlpha();
+  decoded_.store(true, std::memory_order_release);
 }
 
-Sprite::Pending::~Pending() {
-  if (result_.rgba) SDL_FreeSurface(result_.rgba);
-}
-
-void Sprite::Pending::Run() {
-  {
-    std::lock_guard lock(mutex_);
-    if (state_ != State::Queued) return;
-    state_ = State::Running;
-  }
-  Decoded d = decode_();
-  std::lock_guard lock(mutex_);
-  result_ = std::move(d);
-  // The file's bytes go with it: a picture never shown keeps only its pixels.
-  decode_ = nullptr;
-  state_ = State::Finished;
-  finished_.notify_all();
-}
-
-Sprite::Decoded Sprite::Pending::Take() {
-  Run();
-  std::unique_lock lock(mutex_);
-  finished_.wait(lock, [&] { return state_ == State::Finished || state_ == State::Gone; });
-  state_ = State::Gone;
-  return std::exchange(result_, Decoded{});
-}
-
-void Sprite::Pending::Drop() {
-  std::lock_guard lock(mutex_);
-  if (state_ == State::Queued) state_ = State::Gone;
+void Sprite::DecodeAll(std::vector<const Sprite*> sprites) {
+  std::erase_if(sprites, [](const Sprite* s) { return !s || s->Decoded(); });
+  std::sort(sprites.begin(), sprites.end());
+  sprites.erase(std::unique(sprites.begin(), sprites.end()), sprites.end());
+  // Largest first, so one big picture does not start last.
+  std::sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
+    return static_cast<long>(a->width_) * a->height_ > static_cast<long>(b->width_) * b->height_;
+  });
+  constexpr unsigned kMaxWorkers = 4;
+  const unsigned workers = static_cast<unsigned>(
+      std::min<size_t>({sprites.size(), kMaxWorkers, std::max(1u, std::thread::hardware_concurrency())}));
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < sprites.size(); i = next++) sprites[i]->Decode();
+  };
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
 }
 
 Sprite::~Sprite() {
-  if (pending_) pending_->Drop();
   if (texture_) SDL_DestroyTexture(texture_);
   if (surface_) SDL_FreeSurface(surface_);
 }
 
+bool Sprite::Opaque() const {
+  Decode();
+  return opaque_;
+}
+
+SDL_Surface* Sprite::Pixels() const {
+  Decode();
+  return surface_;
+}
+
 int Sprite::AlphaAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  Ready();
+  Decode();
   if (opaque_) return 255;
-  // Pixels that never decoded are wholly transparent.
+  // A picture that could not be decoded has no pixel at all.
   return alpha_.empty() ? 0 : alpha_[static_cast<size_t>(y) * width_ + x];
 }
 
 SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {
   if (texture_ && textureOwner_ == renderer) return texture_;
-  Ready();
-  if (!surface_) return nullptr;  // its pixels went into the texture of another renderer
+  Decode();
+  if (!surface_) return nullptr;  // not decodable, or its pixels went into the texture of another renderer
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = MakeTexture(renderer, surface_, serial_);
   textureOwner_ = renderer;

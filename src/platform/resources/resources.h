@@ -11,13 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/resources/sprite.h"
-
 struct SDL_Surface;
 
 namespace tovik {
 
-struct PictureHeader;
+class Sprite;
 class TextAsset;
 class Material;
 class AudioClip;
@@ -62,11 +60,9 @@ class Resources {
   std::string ResourcePathOf(const std::filesystem::path& file) const;
 
   // Decodes, several at a time, the pictures and sounds that a scene file and the templates it
-  // places name, so that building the scene finds them. What is returned holds them until the
-  // scene's objects do. Anything that fails is left for the normal load to report.
-  // Pictures prepared ahead for this scene are taken over rather than decoded again. The others
-  // are handed out at once and decoded by workers while the scene is built and drawn: its first
-  // frame waits only for the pictures it shows.
+  // places name, so that building the scene finds them decoded. What is returned holds them until
+  // the scene's objects do. Anything that fails is left for the normal load to report.
+  // Pictures prepared ahead for this scene are taken over rather than decoded again.
   using Held = std::vector<std::shared_ptr<const void>>;
   Held PrefetchScene(std::string_view sceneName);
 
@@ -83,25 +79,19 @@ class Resources {
  private:
   struct Job;
   struct Preparation;
-  struct Decoding;
   bool SafeRelative(std::string_view path) const;
-  // The resource paths a scene file and the templates it places name, that look like assets.
-  // `shown`, when given, gets those named as an object's picture.
-  std::set<std::string> ScenePaths(std::string_view sceneName, std::set<std::string>* shown = nullptr) const;
+  // The resource paths a scene file and the templates it places name, that look like assets, and
+  // those their components make up from their fields.
+  std::set<std::string> ScenePaths(std::string_view sceneName) const;
   // Safe on any thread: reads and decodes one picture file, nothing else. On failure gives
   // nothing and says why in `problem`.
   static std::shared_ptr<const Sprite> DecodeSpriteFile(const std::filesystem::path& file, std::string name,
                                                         std::string& problem);
+  // The same, with the pixels left to be decoded when first needed.
+  static std::shared_ptr<const Sprite> OpenSpriteFile(const std::filesystem::path& file, std::string name,
+                                                      std::string& problem);
+  static SDL_Surface* DecodePicture(const std::filesystem::path& file, std::string& problem);
   static std::shared_ptr<const Sprite> LoadSpriteFile(const std::filesystem::path& file, std::string name);
-  // A picture of the file's size at once, whose pixels `pending` decodes when run; nothing when
-  // the file or its header cannot be read, with the reason in `problem`.
-  static std::shared_ptr<const Sprite> DeferSpriteFile(const std::filesystem::path& file, std::string name,
-                                                       std::string& problem, std::shared_ptr<Sprite::Pending>& pending);
-  static bool ReadPictureFile(const std::filesystem::path& file, std::string& bytes, PictureHeader& header,
-                              std::string& problem);
-  // Safe on any thread: the RGBA pixels of a file's bytes, or null with the reason.
-  static SDL_Surface* DecodePicture(const std::filesystem::path& file, const std::string& bytes,
-                                    const PictureHeader& header, std::string& problem);
   // Runs jobs until none is left; `done[i]`, when given, is set once job i is finished.
   static void RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done);
   // Takes the prepared pictures into the cache (and `held`) when the preparation covers this
@@ -119,8 +109,6 @@ class Resources {
   std::unique_ptr<Preparation> prepared_;
   // Dropped preparations whose workers are finishing the picture they were on; never waited for.
   std::vector<std::unique_ptr<Preparation>> retired_;
-  // Workers decoding the pictures of loaded scenes, until they run out.
-  std::vector<std::unique_ptr<Decoding>> decoding_;
 };
 
 }  // namespace tovik

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <functional>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,26 +19,17 @@ template <class R>
 struct ResourceLoader;
 
 // A picture loaded from the content. World sprites are 100 pixels per world unit.
-// A picture may be handed out before its pixels are decoded: its size is known from the file's
-// header, and whatever first needs its pixels or opacity (on the main thread) waits for them.
+// A picture read from a file is decoded only when something first needs its pixels (drawing it,
+// its opacity): a scene's hidden panels and the pictures it only might show cost no memory.
 class Sprite {
  public:
   static constexpr float kPixelsPerUnit = 100;
-  // RGBA pixels with their opacity worked out, or none and why.
-  struct Decoded {
-    SDL_Surface* rgba = nullptr;
-    std::vector<unsigned char> alpha;
-    bool opaque = false;
-    std::string problem;
-  };
-  // Safe on any thread; takes ownership of the surface.
-  static Decoded Scan(SDL_Surface* rgba);
-  class Pending;
-
+  // Gives the file's pixels as an RGBA32 surface, or null and why. Safe on any thread.
+  using Decoder = SDL_Surface* (*)(const std::filesystem::path& file, std::string& problem);
   // Takes ownership of an RGBA surface.
   Sprite(std::string name, SDL_Surface* rgba);
-  // Pixels still being decoded, of a picture of this size.
-  Sprite(std::string name, int width, int height, std::shared_ptr<Pending> pending);
+  // A picture of this size, decoded from the file when first needed.
+  Sprite(std::string name, std::filesystem::path file, int width, int height, Decoder decoder);
   ~Sprite();
   Sprite(const Sprite&) = delete;
   Sprite& operator=(const Sprite&) = delete;
@@ -49,56 +40,36 @@ class Sprite {
   // Opacity 0..255 of a pixel (x right, y down from the top-left corner); 0 outside.
   int AlphaAt(int x, int y) const;
   // No pixel of it is transparent at all.
-  bool Opaque() const { return Ready().opaque_; }
+  bool Opaque() const;
   // The texture for this renderer, made on first use.
   SDL_Texture* Texture(SDL_Renderer* renderer) const;
   // The decoded pixels (RGBA32), until a texture takes them over.
-  SDL_Surface* Pixels() const { return Ready().surface_; }
+  SDL_Surface* Pixels() const;
+  // Its pixels were decoded, or failed to be (a failure is logged once, and it draws nothing).
+  bool Decoded() const { return decoded_.load(std::memory_order_acquire); }
+  // Decodes what is not decoded yet, several pictures at a time: a frame showing new pictures
+  // waits for the largest, not for them all in turn.
+  static void DecodeAll(std::vector<const Sprite*> sprites);
   // Never shared by two pictures, even at one address after another.
   uintptr_t Serial() const { return serial_; }
 
  private:
-  // This picture with its pixels in place.
-  const Sprite& Ready() const {
-    if (pending_) Adopt();
-    return *this;
-  }
-  void Adopt() const;
+  void Decode() const;
+  // Keeps the opacity of each pixel, or notes that all are opaque.
+  void ReadAlpha() const;
 
   std::string name_;
   mutable SDL_Surface* surface_ = nullptr;
   mutable std::vector<unsigned char> alpha_;
   mutable bool opaque_ = false;
-  mutable std::shared_ptr<Pending> pending_;
   int width_ = 0, height_ = 0;
+  std::filesystem::path file_;
+  Decoder decoder_ = nullptr;
+  mutable std::mutex decoding_;
+  mutable std::atomic<bool> decoded_{true};
   uintptr_t serial_;
   mutable SDL_Texture* texture_ = nullptr;
   mutable SDL_Renderer* textureOwner_ = nullptr;
-};
-
-// The decoding of one picture's pixels, done once by whoever comes first: a worker, or the picture
-// that needs them before any worker got to it; anyone else waits for it.
-class Sprite::Pending {
- public:
-  explicit Pending(std::function<Decoded()> decode) : decode_(std::move(decode)) {}
-  ~Pending();
-  Pending(const Pending&) = delete;
-  Pending& operator=(const Pending&) = delete;
-
-  // Decodes, unless that is under way, done or no longer wanted.
-  void Run();
-  // The pixels, decoded here if nobody has started on them; given out once.
-  Decoded Take();
-  // Nobody wants the pixels any more: a worker that has not started skips them.
-  void Drop();
-
- private:
-  enum class State { Queued, Running, Finished, Gone };
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  State state_ = State::Queued;
-  std::function<Decoded()> decode_;
-  Decoded result_;
 };
 
 template <>
