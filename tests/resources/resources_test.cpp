@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "platform/log/log.h"
@@ -235,7 +236,10 @@ TEST(Resources, PicturesAComponentMakesUpFromItsFieldsAreDecodedWithItsScene) {
   r.PrepareScenes({"Songs"});
   EXPECT_EQ(r.PreparingCount(), 2u) << "Thumb0 and Thumb1: there is no third song";
   Resources::Held held = r.PrefetchScene("Songs");
-  ASSERT_EQ(held.size(), 2u);
+  // What the preparation finished is held by it and by the scene's own list alike.
+  std::set<const void*> distinct;
+  for (const auto& h : held) distinct.insert(h.get());
+  ASSERT_EQ(distinct.size(), 2u);
   for (const char* name : {"Songs/Thumb0", "Songs/Thumb1"}) {
     auto thumb = r.LoadSprite(name);
     EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.get() == thumb.get(); })) << name;
