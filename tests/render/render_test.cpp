@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <tuple>
 
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/backend/sdl/window_backend.h"
@@ -297,6 +299,59 @@ TEST(DrawnCopiesTest, CopiesFollowThePictureAndGoWhenNotDrawn) {
   EXPECT_EQ(copies.Held(), 0u);
   SDL_DestroyTexture(cmd.texture);
   SDL_DestroyTexture(plain);
+}
+
+// Pictures are decoded when they first show: a hidden panel's, and a world picture that an opaque
+// background drawn over the whole screen covers, cost no memory until then, and the frame is the
+// same as if the covered picture had been drawn.
+TEST(ScreenshotTest, PicturesAreDecodedOnlyOnceTheyShow) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "Pics");
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  for (auto [name, w, h, opaque] : {std::tuple{"Back", 64, 36, true}, {"Panel", 40, 40, false}, {"Under", 60, 60, false}}) {
+    SDL_Surface* s = GradientPicture(w, h, opaque);
+    IMG_SavePNG(s, (dir.Path() / "Pics" / (std::string(name) + ".png")).c_str());
+    SDL_FreeSurface(s);
+  }
+  std::ofstream(dir.Path() / "scenes/Covered.json") << R"({"objects": [
+    {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+     "components": [{"type": "Camera", "orthographicSize": 5.4}]},
+    {"name": "Under", "scale": [10, 10, 1], "components": [{"type": "SpriteRenderer", "sprite": "Pics/Under"}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Back", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+       "components": [{"type": "Image", "sprite": "Pics/Back"}]},
+      {"name": "Panel", "active": false, "rect": {"pos": [0, 0], "size": [600, 600]},
+       "components": [{"type": "Image", "sprite": "Pics/Panel"}]}]}]})";
+  TestRuntime app(dir.Path(), 320, 180);
+  ASSERT_TRUE(app.rt.LoadSceneNow("Covered"));
+  Resources& res = app.rt.GetResources();
+  const auto back = res.LoadSprite("Pics/Back"), panel = res.LoadSprite("Pics/Panel"), under = res.LoadSprite("Pics/Under");
+  ASSERT_TRUE(back && panel && under);
+  auto frame = [&] {
+    app.rt.RunFrame();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 180; ++y)
+      for (int x = 0; x < 320; ++x) pixels.push_back(app.backend.PixelAt(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> covered = frame();
+  EXPECT_TRUE(back->Decoded());
+  EXPECT_FALSE(under->Decoded()) << "covered by an opaque background";
+  EXPECT_FALSE(panel->Decoded()) << "hidden";
+  app.Find("Under")->SetActive(false);
+  EXPECT_EQ(frame(), covered) << "what the background covers never showed";
+
+  app.Find("Under")->SetActive(true);
+  app.Find("Canvas/Back")->Get<Image>()->color.a = 0.5f;
+  const std::vector<uint32_t> seeThrough = frame();
+  EXPECT_TRUE(under->Decoded()) << "a faded background covers nothing";
+  app.Find("Under")->SetActive(false);
+  const std::vector<uint32_t> faded = frame();
+  EXPECT_NE(faded, seeThrough) << "the picture under it showed";
+
+  app.Find("Canvas/Panel")->SetActive(true);
+  EXPECT_NE(frame(), faded);
+  EXPECT_TRUE(panel->Decoded());
 }
 
 TEST(FramePacingTest, AStillPictureIsDrawnOnceAndEveryChangeIsDrawn) {

@@ -54,6 +54,38 @@ TEST(Resources, FolderLoadsAreSortedByFileNameAndMissingOnesLogOnce) {
   EXPECT_NE(log.Lines()[1].find("Subtitle/AS99"), std::string::npos);
 }
 
+// A picture is opened at its load and decoded only when something needs its pixels; one whose
+// pixels are damaged behind a sound header is reported once, when first needed, and has none.
+TEST(Resources, PicturesAreDecodedWhenFirstNeeded) {
+  TempDir dir;
+  Png(dir.Path() / "UI/Panel.png", 6, 4);
+  Png(dir.Path() / "UI/Whole.png", 3, 3);
+  std::filesystem::copy_file(dir.Path() / "UI/Whole.png", dir.Path() / "UI/Cut.png");
+  // The signature and the header chunk stay; the pixels are gone.
+  std::filesystem::resize_file(dir.Path() / "UI/Cut.png", 33);
+  Resources r(dir.Path());
+  LogCapture log;
+  auto panel = r.LoadSprite("UI/Panel"), whole = r.LoadSprite("UI/Whole"), cut = r.LoadSprite("UI/Cut");
+  ASSERT_TRUE(panel && whole && cut);
+  for (const auto& s : {panel, whole, cut}) EXPECT_FALSE(s->Decoded()) << s->Name();
+  EXPECT_EQ(panel->Width(), 6);
+  EXPECT_EQ(cut->Height(), 3) << "the size comes from the header";
+  EXPECT_TRUE(log.Lines().empty());
+
+  EXPECT_EQ(panel->AlphaAt(5, 3), 255);
+  EXPECT_TRUE(panel->Decoded());
+  EXPECT_TRUE(panel->Opaque());
+  Sprite::DecodeAll({whole.get(), cut.get(), panel.get(), whole.get()});
+  EXPECT_TRUE(whole->Decoded() && cut->Decoded());
+  ASSERT_NE(whole->Pixels(), nullptr);
+  EXPECT_EQ(whole->Pixels()->w, 3);
+  EXPECT_EQ(cut->Pixels(), nullptr);
+  EXPECT_EQ(cut->AlphaAt(1, 1), 0) << "a picture that could not be decoded has no pixel";
+  EXPECT_FALSE(cut->Opaque());
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("UI/Cut"), std::string::npos);
+}
+
 TEST(Resources, MaterialsAreSharedForTheRun) {
   TempDir dir;
   Resources r(dir.Path());

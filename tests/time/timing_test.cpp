@@ -230,5 +230,48 @@ TEST_F(Timing, AStillScreenRestsUntilTheNextTimedStepAndNotWhileAnythingRuns) {
   }
 }
 
+// A headless clock that can jump, as a window's does across a rest or a stall.
+class JumpingBackend : public HeadlessBackend {
+ public:
+  JumpingBackend() : HeadlessBackend(64, 64) {}
+  double Now() const override { return HeadlessBackend::Now() + jumped; }
+  double IdleRestSeconds() const override { return rested; }
+  double jumped = 0, rested = 0;
+};
+
+// What a tap on a still screen starts moves from its first frame on, not a tenth of a second in;
+// a stall still moves things on, by no more than the longest step.
+TEST_F(Timing, AStepAfterARestCarriesNoneOfItAndAStallIsCapped) {
+  struct Case {
+    const char* what;
+    double jump, rested, step;
+  };
+  const std::vector<Case> cases = {
+      {"a second's rest", 1.0 + kStep, 1.0, kStep},
+      {"a short rest", 0.05 + kStep, 0.05, kStep},
+      {"a stall", 1.0, 0, 0.1},
+      {"a short stall", 0.03, 0, 0.03},
+      {"a rest then a stall", 0.5, 0.45, 0.05},
+  };
+  // The step a frame takes and where a tween started just before it has got to.
+  auto frameAfter = [&](double jump, double rested) {
+    JumpingBackend backend;
+    Runtime rt(backend, TestRuntime::Options(content.Path(), content.Path() / "prefs.db"));
+    EXPECT_TRUE(rt.LoadSceneNow("T"));
+    rt.RunFrame();
+    SceneObject* moved = rt.GetWorld().FindByName("A");
+    rt.GetTweens().MoveTo(moved, {1, 0, 0}, 1);
+    backend.jumped = jump - kStep;  // on top of the headless clock's own step
+    backend.rested = rested;
+    rt.RunFrame();
+    return std::pair{double{rt.DeltaTime()}, double{moved->LocalPosition().x}};
+  };
+  for (const Case& c : cases) {
+    const auto [step, x] = frameAfter(c.jump, c.rested);
+    EXPECT_NEAR(step, c.step, 1e-5) << c.what;
+    EXPECT_NEAR(x, frameAfter(c.step, 0).second, 1e-6) << c.what << ": as far as a plain step that long";
+  }
+}
+
 }  // namespace
 }  // namespace tovik

@@ -19,6 +19,9 @@ class Backend {
   virtual void BeginFrame(Runtime& rt) = 0;
   // Seconds on this backend's clock.
   virtual double Now() const = 0;
+  // How much of the wait before this frame was a rest on a still screen with nothing counting
+  // time: no frame step carries it, or the first step of what a tap starts would skip ahead.
+  virtual double IdleRestSeconds() const { return 0; }
   virtual SDL_Renderer* Renderer() = 0;
   // Output size in pixels.
   virtual int Width() const = 0;

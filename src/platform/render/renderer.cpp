@@ -68,9 +68,8 @@ void DrawTexture(DrawContext& ctx, SDL_Texture* texture, const Rect& screen, Col
 }
 
 void DrawSprite(DrawContext& ctx, const Sprite& sprite, const Rect& screen, Color color, bool flipX) {
-  if (!ctx.commands) return;
-  if (ctx.software) return Record(ctx, nullptr, &sprite, screen, color, flipX, sprite.Opaque());
-  if (SDL_Texture* t = sprite.Texture(ctx.renderer)) Record(ctx, t, nullptr, screen, color, flipX, sprite.Opaque());
+  // Whether it is opaque, and its texture, wait until the frame's new pictures are decoded.
+  if (ctx.commands) Record(ctx, nullptr, &sprite, screen, color, flipX, false);
 }
 
 namespace {
@@ -124,6 +123,47 @@ std::vector<UiItem> CollectUi(World& world) {
   return out;
 }
 
+namespace {
+// The rectangle SDL's software renderer fills: it truncates the corners it is given.
+bool CoversScreen(const DrawCommand& c, int width, int height) {
+  const int x = static_cast<int>(c.dst.x), y = static_cast<int>(c.dst.y);
+  return c.clip.w == 0 && x <= 0 && y <= 0 && x + static_cast<int>(c.dst.w) >= width && y + static_cast<int>(c.dst.h) >= height;
+}
+
+// Drops what an opaque picture or fill drawn over the whole screen hides, before anything of it
+// is decoded or scaled: a hidden background still cost its decoding and, drawn larger than the
+// screen, a temporary copy of its whole drawn size in SDL's software renderer.
+void DropHidden(std::vector<DrawCommand>& commands, int width, int height) {
+  for (size_t i = commands.size(); i-- > 1;) {
+    const DrawCommand& c = commands[i];
+    if (c.a != 255 || c.flip != SDL_FLIP_NONE || !CoversScreen(c, width, height)) continue;
+    const bool opaque = c.sprite ? c.sprite->Opaque() : (c.texture ? c.opaque : true);
+    if (!opaque) continue;
+    commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+// Decodes, several at a time, the pictures this frame shows for the first time, then settles
+// what needed their pixels; a picture that cannot be decoded draws nothing.
+void ResolvePictures(const DrawContext& ctx, std::vector<DrawCommand>& commands) {
+  std::vector<const Sprite*> fresh;
+  for (const DrawCommand& c : commands)
+    if (c.sprite && !c.sprite->Decoded()) fresh.push_back(c.sprite);
+  if (!fresh.empty()) Sprite::DecodeAll(std::move(fresh));
+  for (DrawCommand& c : commands) {
+    if (!c.sprite) continue;
+    c.opaque = c.sprite->Opaque() && c.a == 255;
+    if (!ctx.software) {
+      c.texture = c.sprite->Texture(ctx.renderer);
+      c.sprite = nullptr;
+    }
+  }
+  // Only where a texture stood in for the picture: with neither, a command would read as a fill.
+  std::erase_if(commands, [](const DrawCommand& c) { return c.serial && !c.texture && !c.sprite; });
+}
+}  // namespace
+
 Renderer::Renderer(Runtime& rt) : rt_(rt), fonts_(std::make_unique<Fonts>(rt.GetResources().Root())) {}
 Renderer::~Renderer() = default;
 
@@ -164,6 +204,8 @@ bool Renderer::Draw(World& world) {
   ctx.alpha = 1;
   ctx.clipped = false;
   rt_.Focus().Draw(ctx);
+  if (ctx.software) DropHidden(current_, ctx.width, ctx.height);
+  ResolvePictures(ctx, current_);
 
   const bool redraw = backend.TakeRedrawRequest();
   if (!dirty_ && !redraw && current_ == previous_ && ctx.width == previousW_ && ctx.height == previousH_) {

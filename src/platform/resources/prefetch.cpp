@@ -47,12 +47,15 @@ struct Resources::Job {
   bool picture = true;
   std::shared_ptr<const void> result;
   std::string problem;
+  // Ahead of a load there is time to decode the pixels; at a load a picture is only opened, and
+  // decoded when first drawn, so what the scene hides costs nothing.
+  bool decode = false;
 };
 
 void Resources::RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done) {
   for (size_t i = next++; i < jobs.size(); i = next++) {
     Job& job = jobs[i];
-    if (job.picture) job.result = DecodeSpriteFile(job.file, job.path, job.problem);
+    if (job.picture) job.result = job.decode ? DecodeSpriteFile(job.file, job.path, job.problem) : OpenSpriteFile(job.file, job.path, job.problem);
     else job.result = AudioClip::Load(job.file, job.path);
     if (done) done[i].store(true, std::memory_order_release);
   }
@@ -140,7 +143,7 @@ void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
   prep->scenes = sceneNames;
   auto add = [&](const std::string& path, fs::path file) {
     if (auto it = sprites_.find(path); it != sprites_.end() && !it->second.expired()) return;
-    if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}});
+    if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}, true});
   };
   for (const auto& path : common) {
     if (auto file = Resolve(path, {".png", ".jpg"})) add(path, *file);

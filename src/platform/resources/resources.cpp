@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
 #include "platform/render/drawn_copies.h"
 #include "platform/resources/material.h"
 #include "platform/resources/picture_header.h"
+#include "platform/resources/png_decoder.h"
 #include "platform/resources/sprite.h"
 #include "platform/video/video_clip.h"
 #include "platform/video/video_still.h"
@@ -87,21 +89,36 @@ std::string Resources::ResourcePathOf(const fs::path& file) const {
 namespace {
 // Larger than any picture of the content: a file this big is not read into memory at all.
 constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
+
+SDL_Surface* DecodeJpeg(std::string_view data, std::string& problem) {
+  SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+  SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, "JPG") : nullptr;
+  if (!raw) {
+    problem = IMG_GetError();
+    return nullptr;
+  }
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  if (!rgba) problem = "could not be converted";
+  return rgba;
+}
 }  // namespace
 
 std::shared_ptr<const Sprite> Resources::LoadSpriteFile(const fs::path& file, std::string name) {
   std::string problem;
-  auto sprite = DecodeSpriteFile(file, std::move(name), problem);
+  auto sprite = OpenSpriteFile(file, std::move(name), problem);
   if (!sprite) LogOnce(file.string(), problem);
   return sprite;
 }
 
-std::shared_ptr<const Sprite> Resources::DecodeSpriteFile(const fs::path& file, std::string name, std::string& problem) {
+namespace {
+// The whole file, or nothing and why; never one larger than any picture of the content.
+std::optional<std::string> ReadPictureFile(const fs::path& file, std::string& problem) {
   std::error_code ec;
   const std::uintmax_t bytes = fs::file_size(file, ec);
   if (ec || bytes > kMaxPictureFileBytes) {
     problem = "Picture could not be read: " + file.string() + ": " + (ec ? ec.message() : "larger than 64 MB");
-    return nullptr;
+    return std::nullopt;
   }
   std::string data;
   if (std::ifstream in(file, std::ios::binary); in) {
@@ -109,26 +126,39 @@ std::shared_ptr<const Sprite> Resources::DecodeSpriteFile(const fs::path& file, 
     in.read(data.data(), static_cast<std::streamsize>(data.size()));
     data.resize(static_cast<size_t>(in.gcount()));
   }
-  const auto header = ReadPictureHeader(data, problem);
+  return data;
+}
+}  // namespace
+
+SDL_Surface* Resources::DecodePicture(const fs::path& file, std::string& problem) {
+  const auto data = ReadPictureFile(file, problem);
+  if (!data) return nullptr;
+  const auto header = ReadPictureHeader(*data, problem);
   if (!header) {
     problem = "Picture could not be read: " + file.string() + ": " + problem;
     return nullptr;
   }
   // Decoded as the format the header names, so no other decoder ever sees the bytes.
-  SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-  SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, header->format == PictureHeader::Format::Png ? "PNG" : "JPG") : nullptr;
-  if (!raw) {
-    problem = "Picture could not be read: " + file.string() + ": " + IMG_GetError();
+  SDL_Surface* rgba = header->format == PictureHeader::Format::Png ? DecodePng(*data, problem) : DecodeJpeg(*data, problem);
+  if (!rgba) problem = "Picture could not be read: " + file.string() + ": " + problem;
+  return rgba;
+}
+
+std::shared_ptr<const Sprite> Resources::DecodeSpriteFile(const fs::path& file, std::string name, std::string& problem) {
+  SDL_Surface* rgba = DecodePicture(file, problem);
+  return rgba ? std::make_shared<const Sprite>(std::move(name), rgba) : nullptr;
+}
+
+std::shared_ptr<const Sprite> Resources::OpenSpriteFile(const fs::path& file, std::string name, std::string& problem) {
+  // Only the header is read now: a file that is no picture at all is refused at once, as before.
+  const auto data = ReadPictureFile(file, problem);
+  if (!data) return nullptr;
+  const auto header = ReadPictureHeader(*data, problem);
+  if (!header) {
+    problem = "Picture could not be read: " + file.string() + ": " + problem;
     return nullptr;
   }
-  // A PNG with an alpha channel decodes to RGBA32 already: no need for a second copy.
-  SDL_Surface* rgba = raw->format->format == SDL_PIXELFORMAT_RGBA32 ? raw : SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  if (rgba != raw) SDL_FreeSurface(raw);
-  if (!rgba) {
-    problem = "Picture could not be converted: " + file.string();
-    return nullptr;
-  }
-  return std::make_shared<const Sprite>(std::move(name), rgba);
+  return std::make_shared<const Sprite>(std::move(name), file, header->width, header->height, &DecodePicture);
 }
 
 std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
@@ -215,15 +245,25 @@ std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::str
 Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), surface_(rgba), serial_(NewPictureSerial()) {
   width_ = rgba ? rgba->w : 0;
   height_ = rgba ? rgba->h : 0;
-  if (!rgba) return;
+  ReadAlpha();
+}
+
+Sprite::Sprite(std::string name, fs::path file, int width, int height, Decoder decoder)
+    : name_(std::move(name)), width_(width), height_(height), file_(std::move(file)), decoder_(decoder),
+      serial_(NewPictureSerial()) {
+  decoded_.store(false, std::memory_order_relaxed);
+}
+
+void Sprite::ReadAlpha() const {
+  if (!surface_) return;
   // Only the opacity is kept once the colours are in a texture (outlines are fitted to it), a
   // quarter of the size; a wholly opaque picture, a background, keeps none.
   alpha_.resize(static_cast<size_t>(width_) * height_);
-  const int shift = rgba->format->Ashift;
+  const int shift = surface_->format->Ashift;
   uint32_t all = 255;
   for (int y = 0; y < height_; ++y) {
     // Whole pixels and a plain loop, which the compiler turns into vector code.
-    const auto* __restrict row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch);
+    const auto* __restrict row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
     unsigned char* __restrict out = alpha_.data() + static_cast<size_t>(y) * width_;
     for (int x = 0; x < width_; ++x) {
       const uint32_t a = (row[x] >> shift) & 255;
@@ -238,20 +278,72 @@ Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), su
   }
 }
 
+void Sprite::Decode() const {
+  if (Decoded()) return;
+  std::lock_guard lock(decoding_);
+  if (Decoded()) return;
+  std::string problem;
+  SDL_Surface* rgba = decoder_ ? decoder_(file_, problem) : nullptr;
+  if (rgba && (rgba->w != width_ || rgba->h != height_)) {
+    // Scenes were laid out with the header's size: a picture of another size is damaged.
+    problem = "Picture could not be read: " + file_.string() + ": its size differs from its header";
+    SDL_FreeSurface(rgba);
+    rgba = nullptr;
+  }
+  if (!rgba) LogOnce(file_.string(), problem);
+  surface_ = rgba;
+  ReadAlpha();
+  decoded_.store(true, std::memory_order_release);
+}
+
+void Sprite::DecodeAll(std::vector<const Sprite*> sprites) {
+  std::erase_if(sprites, [](const Sprite* s) { return !s || s->Decoded(); });
+  std::sort(sprites.begin(), sprites.end());
+  sprites.erase(std::unique(sprites.begin(), sprites.end()), sprites.end());
+  // Largest first, so one big picture does not start last.
+  std::sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
+    return static_cast<long>(a->width_) * a->height_ > static_cast<long>(b->width_) * b->height_;
+  });
+  constexpr unsigned kMaxWorkers = 4;
+  const unsigned workers = static_cast<unsigned>(
+      std::min<size_t>({sprites.size(), kMaxWorkers, std::max(1u, std::thread::hardware_concurrency())}));
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < sprites.size(); i = next++) sprites[i]->Decode();
+  };
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+}
+
 Sprite::~Sprite() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (surface_) SDL_FreeSurface(surface_);
 }
 
+bool Sprite::Opaque() const {
+  Decode();
+  return opaque_;
+}
+
+SDL_Surface* Sprite::Pixels() const {
+  Decode();
+  return surface_;
+}
+
 int Sprite::AlphaAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  Decode();
   if (opaque_) return 255;
-  return alpha_[static_cast<size_t>(y) * width_ + x];
+  // A picture that could not be decoded has no pixel at all.
+  return alpha_.empty() ? 0 : alpha_[static_cast<size_t>(y) * width_ + x];
 }
 
 SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {
   if (texture_ && textureOwner_ == renderer) return texture_;
-  if (!surface_) return nullptr;  // its pixels went into the texture of another renderer
+  Decode();
+  if (!surface_) return nullptr;  // not decodable, or its pixels went into the texture of another renderer
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = MakeTexture(renderer, surface_, serial_);
   textureOwner_ = renderer;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+struct SDL_Surface;
+
 namespace tovik {
 
 class Sprite;
@@ -84,6 +86,10 @@ class Resources {
   // nothing and says why in `problem`.
   static std::shared_ptr<const Sprite> DecodeSpriteFile(const std::filesystem::path& file, std::string name,
                                                         std::string& problem);
+  // The same, with the pixels left to be decoded when first needed.
+  static std::shared_ptr<const Sprite> OpenSpriteFile(const std::filesystem::path& file, std::string name,
+                                                      std::string& problem);
+  static SDL_Surface* DecodePicture(const std::filesystem::path& file, std::string& problem);
   static std::shared_ptr<const Sprite> LoadSpriteFile(const std::filesystem::path& file, std::string name);
   // Runs jobs until none is left; `done[i]`, when given, is set once job i is finished.
   static void RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,11 +19,17 @@ template <class R>
 struct ResourceLoader;
 
 // A picture loaded from the content. World sprites are 100 pixels per world unit.
+// A picture read from a file is decoded only when something first needs its pixels (drawing it,
+// its opacity): a scene's hidden panels and the pictures it only might show cost no memory.
 class Sprite {
  public:
   static constexpr float kPixelsPerUnit = 100;
+  // Gives the file's pixels as an RGBA32 surface, or null and why. Safe on any thread.
+  using Decoder = SDL_Surface* (*)(const std::filesystem::path& file, std::string& problem);
   // Takes ownership of an RGBA surface.
   Sprite(std::string name, SDL_Surface* rgba);
+  // A picture of this size, decoded from the file when first needed.
+  Sprite(std::string name, std::filesystem::path file, int width, int height, Decoder decoder);
   ~Sprite();
   Sprite(const Sprite&) = delete;
   Sprite& operator=(const Sprite&) = delete;
@@ -31,20 +40,33 @@ class Sprite {
   // Opacity 0..255 of a pixel (x right, y down from the top-left corner); 0 outside.
   int AlphaAt(int x, int y) const;
   // No pixel of it is transparent at all.
-  bool Opaque() const { return opaque_; }
+  bool Opaque() const;
   // The texture for this renderer, made on first use.
   SDL_Texture* Texture(SDL_Renderer* renderer) const;
   // The decoded pixels (RGBA32), until a texture takes them over.
-  SDL_Surface* Pixels() const { return surface_; }
+  SDL_Surface* Pixels() const;
+  // Its pixels were decoded, or failed to be (a failure is logged once, and it draws nothing).
+  bool Decoded() const { return decoded_.load(std::memory_order_acquire); }
+  // Decodes what is not decoded yet, several pictures at a time: a frame showing new pictures
+  // waits for the largest, not for them all in turn.
+  static void DecodeAll(std::vector<const Sprite*> sprites);
   // Never shared by two pictures, even at one address after another.
   uintptr_t Serial() const { return serial_; }
 
  private:
+  void Decode() const;
+  // Keeps the opacity of each pixel, or notes that all are opaque.
+  void ReadAlpha() const;
+
   std::string name_;
-  mutable SDL_Surface* surface_;
-  std::vector<unsigned char> alpha_;
-  bool opaque_ = false;
+  mutable SDL_Surface* surface_ = nullptr;
+  mutable std::vector<unsigned char> alpha_;
+  mutable bool opaque_ = false;
   int width_ = 0, height_ = 0;
+  std::filesystem::path file_;
+  Decoder decoder_ = nullptr;
+  mutable std::mutex decoding_;
+  mutable std::atomic<bool> decoded_{true};
   uintptr_t serial_;
   mutable SDL_Texture* texture_ = nullptr;
   mutable SDL_Renderer* textureOwner_ = nullptr;

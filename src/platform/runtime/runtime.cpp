@@ -1,5 +1,6 @@
 #include "platform/runtime/runtime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +84,7 @@ void Runtime::BeginFrame() {
   backend_.BeginFrame(*this);
   const double now = backend_.Now() - startTime_;
   // A long stall (a window being dragged) must not make tweens and timers jump.
-  deltaTime_ = static_cast<float>(std::min(now - time_, 0.1));
+  deltaTime_ = static_cast<float>(std::clamp(now - time_ - backend_.IdleRestSeconds(), 0.0, 0.1));
   time_ = now;
   ++frame_;
 }

@@ -20,6 +20,7 @@
 #include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
+#include "platform/scene/world.h"
 
 namespace tovik {
 
@@ -191,6 +192,8 @@ class WindowBackend : public Backend {
     presented_ = true;
   }
 
+  double IdleRestSeconds() const override { return idleRest_; }
+
   void BeginFrame(Runtime& rt) override {
     // Drawn in code, the icon costs as much as a good part of the first frame: it follows it.
     if (presented_ && !iconSet_) {
@@ -226,6 +229,10 @@ class WindowBackend : public Backend {
       }
       now = SDL_GetPerformanceCounter();
     }
+    // Only the wait past the usual frame time was rest; a tick counting time must see all of it.
+    idleRest_ = rest > 0 && now > nextFrame_ && !rt.GetWorld().TicksCountTime()
+                    ? static_cast<double>(now - nextFrame_) / static_cast<double>(freq)
+                    : 0.0;
     if (rest > 0) nextFrame_ = std::max(nextFrame_, now);
     while (SDL_PollEvent(&e)) Handle(rt, in, e);
     lastFrame_ = SDL_GetPerformanceCounter();
@@ -368,6 +375,7 @@ class WindowBackend : public Backend {
   bool iconSet_ = false;
   Uint64 nextFrame_ = 0;
   Uint64 lastFrame_ = 0;
+  double idleRest_ = 0;
   uint64_t drawnSeen_ = 0;
   int stillFrames_ = 0;
   std::filesystem::path screenshot_;
