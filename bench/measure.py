@@ -366,19 +366,25 @@ def main():
     ap.add_argument("--runs", type=int, default=6)
     ap.add_argument("--seconds", type=float, default=10, help="length of each CPU measurement")
     ap.add_argument("--skip-content-build", action="store_true")
+    groups = ["startup", "scenes", "window-cpu", "decode", "memory", "installed", "content-build"]
+    ap.add_argument("--only", help="a comma-separated subset of: " + ", ".join(groups))
     a = ap.parse_args()
+    only = set(a.only.split(",")) if a.only else set(groups)
+    unknown = only - set(groups)
+    if unknown:
+        ap.error("no such group: " + ", ".join(sorted(unknown)))
+    if a.skip_content_build:
+        only.discard("content-build")
     bench = Bench(a.build, a.content, a.runs, a.seconds)
     try:
         bench.start_xvfb()
         figs = []
-        figs += bench.startup()
-        figs += bench.scene_figures()
-        figs += bench.window_cpu()
-        figs += bench.decode()
-        figs += bench.memory()
-        figs += bench.installed_size()
-        if not a.skip_content_build:
-            figs += bench.content_build(a.root)
+        runs = [("startup", bench.startup), ("scenes", bench.scene_figures), ("window-cpu", bench.window_cpu),
+                ("decode", bench.decode), ("memory", bench.memory), ("installed", bench.installed_size),
+                ("content-build", lambda: bench.content_build(a.root))]
+        for name, run in runs:
+            if name in only:
+                figs += run()
     finally:
         bench.stop()
     print_table(figs)

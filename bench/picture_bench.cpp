@@ -3,9 +3,7 @@
 //   TOVIK_CONTENT=build/content build/bench/picture_bench
 //   PngDecode/NAME        one picture of each kind: a background, a character, a word picture
 //   PngDecode/AllContent  every PNG of the content, once each (what a run decodes at most)
-//   SdlImageDecode/...    the same through SDL2_image and a conversion to RGBA32, for comparison
 #include <SDL.h>
-#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,27 +43,14 @@ std::vector<std::string> ContentPngs() {
   return out;
 }
 
-SDL_Surface* DecodeOurs(const std::string& bytes) {
-  std::string error;
-  return tovik::DecodePng(bytes, error);
-}
-
-SDL_Surface* DecodeSdlImage(const std::string& bytes) {
-  SDL_Surface* raw = IMG_LoadTyped_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, "PNG");
-  if (!raw || raw->format->format == SDL_PIXELFORMAT_RGBA32) return raw;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
-  return rgba;
-}
-
-template <SDL_Surface* (*Decode)(const std::string&)>
 void DecodeAll(benchmark::State& state, const std::vector<std::string>* files) {
   int64_t pixels = 0;
   for (auto _ : state) {
     for (const auto& bytes : *files) {
-      SDL_Surface* s = Decode(bytes);
+      std::string error;
+      SDL_Surface* s = tovik::DecodePng(bytes, error);
       if (!s) {
-        state.SkipWithError("a picture did not decode");
+        state.SkipWithError(("a picture did not decode: " + error).c_str());
         return;
       }
       pixels += int64_t{s->w} * s->h;
@@ -84,9 +69,7 @@ void Register() {
   }
   if (!all.empty()) sets.push_back({"AllContent", all});
   for (const auto& [name, files] : sets) {
-    benchmark::RegisterBenchmark(("PngDecode/" + name).c_str(), DecodeAll<DecodeOurs>, &files)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("SdlImageDecode/" + name).c_str(), DecodeAll<DecodeSdlImage>, &files)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("PngDecode/" + name).c_str(), DecodeAll, &files)->Unit(benchmark::kMillisecond);
   }
 }
 

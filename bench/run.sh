@@ -3,7 +3,7 @@
 # over repeated runs), its budget and the ratio to the budget; the last line counts the figures
 # within budget. Window figures run on a private Xvfb display (software GL, no sound device).
 #
-#   bench/run.sh [--runs N] [--seconds S] [--skip-content-build]
+#   bench/run.sh [--runs N] [--seconds S] [--skip-content-build] [--only startup,scenes,...]
 #   TOVIK_BENCH_BUILD_DIR=DIR (default build-release)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

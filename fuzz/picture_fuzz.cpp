@@ -1,11 +1,11 @@
 // Any bytes as a picture file: refused before decoding when the header is not a sane PNG or JPEG,
 // otherwise decoded by the decoder the header names, never beyond the size limit.
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <string>
 #include <string_view>
 
+#include "platform/resources/jpeg_decoder.h"
 #include "platform/resources/picture_header.h"
 #include "platform/resources/png_decoder.h"
 
@@ -14,13 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto header = tovik::ReadPictureHeader(bytes, error);
   if (!header) return 0;
-  SDL_Surface* s = nullptr;
-  if (header->format == tovik::PictureHeader::Format::Png) {
-    s = tovik::DecodePng(bytes, error);
-  } else {
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    s = IMG_LoadTyped_RW(rw, 1, "JPG");
-  }
+  SDL_Surface* s = header->format == tovik::PictureHeader::Format::Png ? tovik::DecodePng(bytes, error)
+                                                                       : tovik::DecodeJpeg(bytes, error);
+  if (!s && error.empty()) __builtin_trap();
   if (s && (s->w > tovik::kMaxPictureSide || s->h > tovik::kMaxPictureSide)) __builtin_trap();
   if (s) SDL_FreeSurface(s);
   return 0;

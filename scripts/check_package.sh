@@ -14,7 +14,7 @@ version=$(field Version)
 [[ $(basename "$deb") == "tovik_${version}_$(field Architecture).deb" ]] || fail "file name $(basename "$deb") does not match its fields"
 depends=$(field Depends)
 # Worked out from the linked libraries, so a lost SHLIBDEPS shows here.
-for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libavcodec libavformat libswscale libsqlite3-0 libstdc++6 fonts-sil-andika; do
+for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libjpeg62-turbo libavcodec libavformat libswscale libsqlite3-0 libstdc++6 fonts-sil-andika; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 

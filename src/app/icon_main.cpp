@@ -1,11 +1,12 @@
 // Writes the app's icon as a PNG, for the desktop entry of an installed app.
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/backend/sdl/app_icon.h"
+#include "platform/render/png_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -18,8 +19,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   SDL_Surface* icon = tovik::MakeAppIcon(size);
-  if (!icon || IMG_SavePNG(icon, argv[2]) != 0) {
-    std::fprintf(stderr, "tovik_icon: cannot write %s: %s\n", argv[2], SDL_GetError());
+  std::string error = "the icon could not be drawn";
+  if (!icon || !tovik::WritePng(icon, argv[2], error)) {
+    std::fprintf(stderr, "tovik_icon: cannot write %s: %s\n", argv[2], error.c_str());
     return 1;
   }
   SDL_FreeSurface(icon);

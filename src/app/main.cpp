@@ -1,7 +1,6 @@
 // Starts Tovik: parses the command line, makes the backend and the runtime, loads the first
 // scene and runs frames until the app quits (or, headless, until the script ends).
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <cstdio>

@@ -1,19 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <tuple>
 
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/backend/sdl/window_backend.h"
 #include "platform/render/drawn_copies.h"
+#include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/material.h"
+#include "platform/resources/png_decoder.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/sprite.h"
 #include "platform/ui/canvas.h"
@@ -45,11 +47,11 @@ void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what) {
 
 // An RGBA32 copy of a PNG, or null.
 SDL_Surface* LoadRgba(const std::string& file) {
-  SDL_Surface* raw = IMG_Load(file.c_str());
-  if (!raw) return nullptr;
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
-  return s;
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string error;
+  return DecodePng(bytes.str(), error);
 }
 
 // Share of pixels whose colour differs from the headless frame by more than `tolerance` in any
@@ -310,7 +312,8 @@ TEST(ScreenshotTest, PicturesAreDecodedOnlyOnceTheyShow) {
   std::filesystem::create_directories(dir.Path() / "scenes");
   for (auto [name, w, h, opaque] : {std::tuple{"Back", 64, 36, true}, {"Panel", 40, 40, false}, {"Under", 60, 60, false}}) {
     SDL_Surface* s = GradientPicture(w, h, opaque);
-    IMG_SavePNG(s, (dir.Path() / "Pics" / (std::string(name) + ".png")).c_str());
+    std::string error;
+    ASSERT_TRUE(WritePng(s, dir.Path() / "Pics" / (std::string(name) + ".png"), error)) << error;
     SDL_FreeSurface(s);
   }
   std::ofstream(dir.Path() / "scenes/Covered.json") << R"({"objects": [

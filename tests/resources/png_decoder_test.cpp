@@ -1,7 +1,6 @@
 #include "platform/resources/png_decoder.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -21,8 +20,6 @@ struct Kind {
   int bitDepth;
   bool interlaced = false;
   bool transparency = false;  // a tRNS chunk: palette alphas, or one transparent grey or colour
-  // SDL2_image reads a grey of 1 to 4 bits with a transparent grey as colours of its own making.
-  bool sdlImageAgrees = true;
 };
 
 constexpr int kW = 13, kH = 11;  // odd sides, wide enough that each interlace pass has pixels
@@ -153,7 +150,7 @@ const Kind kKinds[] = {
     {"palette 1 interlaced", PNG_COLOR_TYPE_PALETTE, 1, true},
     {"grey 1", PNG_COLOR_TYPE_GRAY, 1},
     {"grey 2", PNG_COLOR_TYPE_GRAY, 2},
-    {"grey 4 with a transparent grey", PNG_COLOR_TYPE_GRAY, 4, false, true, false},
+    {"grey 4 with a transparent grey", PNG_COLOR_TYPE_GRAY, 4, false, true},
     {"grey 8", PNG_COLOR_TYPE_GRAY, 8},
     {"grey 16 interlaced", PNG_COLOR_TYPE_GRAY, 16, true},
     {"grey and alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
@@ -177,7 +174,7 @@ std::vector<std::array<unsigned char, 4>> PixelsOf(SDL_Surface* s) {
   return out;
 }
 
-TEST(PngDecoder, EveryColourTypeDepthAndInterlacingDecodesToTheSameRgbaAsSdlImage) {
+TEST(PngDecoder, EveryColourTypeDepthAndInterlacingDecodesToThePixelsItWasWrittenFrom) {
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.name);
     const Png png = Make(k);
@@ -187,19 +184,7 @@ TEST(PngDecoder, EveryColourTypeDepthAndInterlacingDecodesToTheSameRgbaAsSdlImag
     ASSERT_NE(ours, nullptr) << error;
     EXPECT_EQ(ours->format->format, SDL_PIXELFORMAT_RGBA32);
     EXPECT_EQ(std::make_pair(ours->w, ours->h), std::make_pair(kW, kH));
-    const auto pixels = PixelsOf(ours);
-    EXPECT_EQ(pixels, png.rgba);
-
-    if (!k.sdlImageAgrees) {
-      SDL_FreeSurface(ours);
-      continue;
-    }
-    SDL_Surface* raw = IMG_Load_RW(SDL_RWFromConstMem(png.bytes.data(), static_cast<int>(png.bytes.size())), 1);
-    ASSERT_NE(raw, nullptr) << IMG_GetError();
-    SDL_Surface* theirs = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    EXPECT_EQ(PixelsOf(theirs), pixels);
-    SDL_FreeSurface(theirs);
-    SDL_FreeSurface(raw);
+    EXPECT_EQ(PixelsOf(ours), png.rgba);
     SDL_FreeSurface(ours);
   }
 }

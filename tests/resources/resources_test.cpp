@@ -1,6 +1,6 @@
 #include "platform/resources/resources.h"
 
-#include <SDL_image.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/log/log.h"
+#include "platform/render/png_file.h"
 #include "platform/resources/material.h"
 #include "platform/resources/sprite.h"
 #include "support/test_runtime.h"
@@ -22,7 +23,8 @@ void Png(const std::filesystem::path& file, int w, int h) {
   std::filesystem::create_directories(file.parent_path());
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 10, 20, 30, 255));
-  IMG_SavePNG(s, file.c_str());
+  std::string error;
+  EXPECT_TRUE(WritePng(s, file, error)) << error;
   SDL_FreeSurface(s);
 }
 
@@ -191,7 +193,8 @@ TEST(Resources, OpaquePicturesKeepNoOpacityMaskButAnswerLikeOthers) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, SDL_PIXELFORMAT_RGBA32);
   static_cast<Uint8*>(s->pixels)[3] = 255;
   static_cast<Uint8*>(s->pixels)[7] = 40;
-  IMG_SavePNG(s, (dir.Path() / "Half.png").c_str());
+  std::string error;
+  ASSERT_TRUE(WritePng(s, dir.Path() / "Half.png", error)) << error;
   SDL_FreeSurface(s);
   Resources r(dir.Path());
   auto solid = r.LoadSprite("Solid");

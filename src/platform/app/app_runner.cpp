@@ -1,7 +1,6 @@
 #include "platform/app/app_runner.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <unistd.h>
@@ -236,13 +235,11 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
 int RunApp(const AppOptions& o) {
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
   if (o.headless) PreloadIntroVideo(firstScene);
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
                    : o.headless  ? RunHeadless(o, firstScene)
                                  : RunWindowed(o, firstScene);
   TTF_Quit();
-  IMG_Quit();
   SDL_Quit();
   return code;
 }

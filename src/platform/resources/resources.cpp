@@ -1,7 +1,6 @@
 #include "platform/resources/resources.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
 #include "platform/render/drawn_copies.h"
+#include "platform/resources/jpeg_decoder.h"
 #include "platform/resources/material.h"
 #include "platform/resources/picture_header.h"
 #include "platform/resources/png_decoder.h"
@@ -89,19 +89,6 @@ std::string Resources::ResourcePathOf(const fs::path& file) const {
 namespace {
 // Larger than any picture of the content: a file this big is not read into memory at all.
 constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
-
-SDL_Surface* DecodeJpeg(std::string_view data, std::string& problem) {
-  SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-  SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, "JPG") : nullptr;
-  if (!raw) {
-    problem = IMG_GetError();
-    return nullptr;
-  }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
-  if (!rgba) problem = "could not be converted";
-  return rgba;
-}
 }  // namespace
 
 std::shared_ptr<const Sprite> Resources::LoadSpriteFile(const fs::path& file, std::string name) {

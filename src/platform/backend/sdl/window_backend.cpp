@@ -1,7 +1,6 @@
 #include "platform/backend/sdl/window_backend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstdlib>
