@@ -159,10 +159,11 @@ class ContentTree(unittest.TestCase):
         for rel in sorted(videos)[::7] + ["Video/Intro.mp4"]:
             with self.subTest(video=rel):
                 with open(path(video_stills.still_rel(rel)), "rb") as f:
-                    magic, w, h, size = video_stills.HEADER.unpack(f.read(video_stills.HEADER.size))
+                    magic, w, h, size, print_ = video_stills.HEADER.unpack(f.read(video_stills.HEADER.size))
                 v = [s for s in probe(path(rel))["streams"] if s["codec_type"] == "video"][0]
-                self.assertEqual((magic, w, h, size), (video_stills.MAGIC, v["width"], v["height"],
-                                                       os.path.getsize(path(rel))))
+                self.assertEqual((magic, w, h, size, print_), (video_stills.MAGIC, v["width"], v["height"],
+                                                               os.path.getsize(path(rel)),
+                                                               video_stills.fingerprint(path(rel))))
 
     def test_song_videos_light_each_word_as_it_is_sung(self):
         # the row of beat dots under the picture: the word being sung has the big blue dot

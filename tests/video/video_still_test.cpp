@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,20 +26,33 @@ namespace {
 constexpr int kStep = audio::kFramesPerStep;
 constexpr double kDt = 1.0 / 60.0;
 
-// The content build's layout: magic, width, height, the video's byte size, then the planes in one
-// zstd frame with its checksum.
-std::string StillBytes(std::uint32_t width, std::uint32_t height, std::uint64_t videoBytes,
+// The content build's layout: magic, width, height, the video's byte size and fingerprint, then the
+// planes in one zstd frame that states their size, with its checksum.
+std::string StillBytes(std::uint32_t width, std::uint32_t height, std::uint64_t videoBytes, std::uint64_t videoPrint,
                        const std::vector<std::uint8_t>& planes) {
-  std::string out = "TVSTILL1";
+  std::string out = "TVSTILL2";
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((width >> (8 * i)) & 0xff));
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((height >> (8 * i)) & 0xff));
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((videoBytes >> (8 * i)) & 0xff));
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((videoPrint >> (8 * i)) & 0xff));
   std::string z(ZSTD_compressBound(planes.size()), '\0');
   ZSTD_CCtx* cctx = ZSTD_createCCtx();
   ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
   const std::size_t packed = ZSTD_compress2(cctx, z.data(), z.size(), planes.data(), planes.size());
   ZSTD_freeCCtx(cctx);
   return out + z.substr(0, ZSTD_isError(packed) ? 0 : packed);
+}
+
+std::string StillOf(const std::filesystem::path& video, std::uint32_t width, std::uint32_t height,
+                    const std::vector<std::uint8_t>& planes) {
+  return StillBytes(width, height, std::filesystem::file_size(video), VideoFingerprint(video).value_or(0), planes);
+}
+
+// The bytes of a test file: a pattern that differs from one position to the next.
+std::string Pattern(std::size_t size, int salt = 0) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 31 + 7 + salt) & 0xff);
+  return out;
 }
 
 // Y, U and V planes of one flat colour, the chroma rounded up as the decoder's are.
@@ -58,10 +72,12 @@ void Write(const std::filesystem::path& path, const std::string& bytes) {
 TEST(VideoStill, ReadsThePlanesAsStoredAndRefusesAStillThatIsDamagedOrOfAnotherVideo) {
   test::TempDir dir;
   const auto video = dir / "clip.mp4";
-  Write(video, std::string(1234, 'v'));
+  const std::string videoBytes = Pattern(200000);
+  Write(video, videoBytes);
+  const std::uint64_t print = VideoFingerprint(video).value();
   // An odd size, so the rounded-up chroma is read where the decoder's would be.
   const auto good = Planes(5, 3, 81, 90, 240);
-  const std::string goodBytes = StillBytes(5, 3, 1234, good);
+  const std::string goodBytes = StillBytes(5, 3, 200000, print, good);
 
   VideoFrame frame = LoadVideoStill([&] {
     Write(dir / "good.still", goodBytes);
@@ -85,17 +101,20 @@ TEST(VideoStill, ReadsThePlanesAsStoredAndRefusesAStillThatIsDamagedOrOfAnotherV
   } damaged[] = {
       {"empty", ""},
       {"header cut short", goodBytes.substr(0, 20)},
-      {"another magic", "TVSTILL2" + goodBytes.substr(8)},
-      {"no pixels", StillBytes(0, 3, 1234, {})},
-      {"a size no clip has", StillBytes(100000, 3, 1234, good)},
-      {"taken from another version of the video", StillBytes(5, 3, 1233, good)},
-      {"fewer pixels than its size", StillBytes(5, 3, 1234, Planes(5, 2, 81, 90, 240))},
-      {"more pixels than its size", StillBytes(5, 3, 1234, Planes(6, 3, 81, 90, 240))},
+      {"the older layout", "TVSTILL1" + goodBytes.substr(8)},
+      {"no pixels", StillBytes(0, 3, 200000, print, {})},
+      {"a size no clip has", StillBytes(100000, 3, 200000, print, good)},
+      {"taken from a video of another byte size", StillBytes(5, 3, 199999, print, good)},
+      {"taken from another video of this byte size", StillBytes(5, 3, 200000, print ^ 1, good)},
+      {"fewer pixels than its size", StillBytes(5, 3, 200000, print, Planes(5, 2, 81, 90, 240))},
+      {"more pixels than its size", StillBytes(5, 3, 200000, print, Planes(6, 3, 81, 90, 240))},
+      {"a size far larger than its picture", StillBytes(4000, 4000, 200000, print, good)},
       {"bytes after the pixels", goodBytes + "tail"},
+      {"far more bytes than its pictures could pack into", goodBytes + std::string(1 << 20, 'x')},
       {"pixels cut short", goodBytes.substr(0, goodBytes.size() - 6)},
       {"a flipped byte in the stream", [&] {
          std::string b = goodBytes;
-         b[30] = static_cast<char>(b[30] ^ 0x5a);
+         b[40] = static_cast<char>(b[40] ^ 0x5a);
          return b;
        }()},
   };
@@ -112,11 +131,44 @@ TEST(VideoStill, ReadsThePlanesAsStoredAndRefusesAStillThatIsDamagedOrOfAnotherV
     EXPECT_FALSE(LoadVideoStill(path, video));
     EXPECT_EQ(log.Lines().size(), 1u) << "a damaged still is named once";
   }
+  // The video re-made at the same byte size: its index at either end differs.
+  Write(dir / "same-size.still", goodBytes);
+  for (const std::size_t at : {std::size_t{10}, videoBytes.size() - 10}) {
+    SCOPED_TRACE(at);
+    std::string changed = videoBytes;
+    changed[at] = static_cast<char>(changed[at] ^ 0x01);
+    Write(video, changed);
+    EXPECT_FALSE(LoadVideoStill(dir / "same-size.still", video));
+  }
+  Write(video, videoBytes);
+  EXPECT_TRUE(LoadVideoStill(dir / "same-size.still", video));
+
   log.Clear();
   EXPECT_FALSE(LoadVideoStill(dir / "missing.still", video));
   EXPECT_FALSE(LoadVideoStill(dir / "good.still", dir / "missing.mp4"));
   ASSERT_EQ(log.Lines().size(), 1u) << "no still is no fault, a still without its video is";
   EXPECT_NE(log.Lines()[0].find("good.still"), std::string::npos);
+}
+
+// The content build computes the same fingerprint (values from tools/content/video_stills.py on
+// the same bytes): short files, padding to whole words, and files longer than both spans.
+TEST(VideoStill, TheFingerprintAgreesWithTheContentBuilds) {
+  test::TempDir dir;
+  const struct {
+    std::size_t size;
+    std::uint64_t print;
+  } cases[] = {
+      {0, 0xcbf29ce484222325ull},
+      {13, 0x16baa43b9baa72dbull},
+      {70001, 0x32e1404ca496b938ull},
+      {150001, 0x40b13c7080fc4325ull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    Write(dir / "video", Pattern(c.size));
+    EXPECT_EQ(VideoFingerprint(dir / "video"), std::optional<std::uint64_t>(c.print));
+  }
+  EXPECT_EQ(VideoFingerprint(dir / "missing"), std::nullopt);
 }
 
 // A clip whose content has a still of a flat colour, unlike any of its decoded pictures.
@@ -126,8 +178,8 @@ class VideoStillPlayback : public ::testing::Test {
     dir = new test::TempDir;
     ready = test::MakeVideo(*dir / "clip.mp4", 160, 90, 1.0);
     if (ready) {
-      Write(*dir / "clip.still", StillBytes(160, 90, std::filesystem::file_size(*dir / "clip.mp4"), Planes(160, 90, 200, 30, 40)));
-      Write(*dir / "stale.still", StillBytes(160, 90, 1, Planes(160, 90, 200, 30, 40)));
+      Write(*dir / "clip.still", StillOf(*dir / "clip.mp4", 160, 90, Planes(160, 90, 200, 30, 40)));
+      Write(*dir / "stale.still", StillBytes(160, 90, 1, 0, Planes(160, 90, 200, 30, 40)));
     }
   }
   static void TearDownTestSuite() {

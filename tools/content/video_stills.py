@@ -5,20 +5,22 @@ A still holds the first decoded picture exactly as the app's decoder hands it ov
 so the app draws it through the same conversion as every later picture and no colour moves when the
 decoded pictures take over. Layout, little-endian:
 
-    8 bytes  b"TVSTILL1"
+    8 bytes  b"TVSTILL2"
     u32      width in pixels
     u32      height in pixels
-    u64      byte size of the video file it was taken from (a replaced video makes it stale)
-    rest     one zstd frame of the planes, with its checksum (zstd unpacks a 720p picture three times
-             faster than zlib)
+    u64      byte size of the video file it was taken from
+    u64      fingerprint of that file (see fingerprint()): a replaced video makes the still stale
+    rest     one zstd frame of the planes, stating their size, with its checksum (zstd unpacks a
+             720p picture three times faster than zlib)
 """
 import json
 import os
 import struct
 import subprocess
 
-MAGIC = b"TVSTILL1"
-HEADER = struct.Struct("<8sIIQ")
+MAGIC = b"TVSTILL2"
+HEADER = struct.Struct("<8sIIQQ")
+FINGERPRINT_SPAN = 64 * 1024
 # Stills live in a tree of their own: the video folders must hold only videos (folder loads, checks).
 ROOT = "Stills"
 
@@ -26,6 +28,24 @@ ROOT = "Stills"
 def still_rel(video_rel):
     """Where the still of a video's resource path lies: Stills/<path without extension>.still."""
     return "%s/%s.still" % (ROOT, os.path.splitext(video_rel)[0])
+
+
+def fingerprint(path):
+    """64-bit FNV-1a, over little-endian 8-byte words, of the file's first and last 64 KiB (no byte
+    twice), zero-padded to whole words: where an MP4 or WebM keeps its index of every frame's size,
+    so a re-encoded video differs there even at the same byte size."""
+    with open(path, "rb") as f:
+        size = os.fstat(f.fileno()).st_size
+        head = min(size, FINGERPRINT_SPAN)
+        tail = min(size - head, FINGERPRINT_SPAN)
+        sample = f.read(head)
+        f.seek(size - tail)
+        sample += f.read(tail)
+    sample += b"\0" * (-len(sample) % 8)
+    h = 0xcbf29ce484222325
+    for (word,) in struct.iter_unpack("<Q", sample):
+        h = ((h ^ word) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
 
 
 def planes_size(width, height):
@@ -54,11 +74,12 @@ def first_picture(path):
     return width, height, raw
 
 
-def encode(width, height, video_bytes, planes):
-    # Level 15: near the smallest zstd makes, at a fifth of the time of its highest levels.
-    packed = subprocess.run(["zstd", "-15", "-q", "-c", "--check"], input=planes, check=True,
-                            capture_output=True).stdout
-    return HEADER.pack(MAGIC, width, height, video_bytes) + packed
+def encode(width, height, video_bytes, video_print, planes):
+    # Level 15: near the smallest zstd makes, at a fifth of the time of its highest levels. The
+    # stream size goes into the frame, so the app checks it against the header before unpacking.
+    packed = subprocess.run(["zstd", "-15", "-q", "-c", "--check", "--stream-size=%d" % len(planes)], input=planes,
+                            check=True, capture_output=True).stdout
+    return HEADER.pack(MAGIC, width, height, video_bytes, video_print) + packed
 
 
 def still_job(out, video, rel):
@@ -66,5 +87,5 @@ def still_job(out, video, rel):
     width, height, planes = first_picture(src)
     path = os.path.join(out, rel)
     with open(path + ".tmp", "wb") as f:
-        f.write(encode(width, height, os.path.getsize(src), planes))
+        f.write(encode(width, height, os.path.getsize(src), fingerprint(src), planes))
     os.replace(path + ".tmp", path)
