@@ -16,6 +16,7 @@
 #include "platform/resources/png_decoder.h"
 #include "platform/resources/sprite.h"
 #include "platform/video/video_clip.h"
+#include "platform/video/video_still.h"
 
 namespace tovik {
 
@@ -207,7 +208,9 @@ std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path)
 }
 
 std::shared_ptr<const VideoClip> Resources::LoadVideoClip(std::string_view path) {
-  if (auto file = Resolve(path, {".mp4", ".webm"})) return VideoClip::Load(*file, std::string(path));
+  if (auto file = Resolve(path, {".mp4", ".webm"})) {
+    return VideoClip::Load(*file, std::string(path), VideoStillPath(root_, path));
+  }
   if (!SafeRelative(path)) {
     Log("Video clip path leaves the content: " + std::string(path));
     return nullptr;
@@ -219,7 +222,10 @@ std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::str
   std::vector<std::shared_ptr<const VideoClip>> out;
   auto files = ListFolder(folder, {".mp4", ".webm"});
   if (files.empty()) LogOnce("videos:" + std::string(folder), "No video clips in folder: " + std::string(folder));
-  for (auto& f : files) out.push_back(VideoClip::Load(f, ResourcePathOf(f)));
+  for (auto& f : files) {
+    const std::string name = ResourcePathOf(f);
+    out.push_back(VideoClip::Load(f, name, VideoStillPath(root_, name)));
+  }
   return out;
 }
 
