@@ -94,7 +94,7 @@ struct Resources::Preparation {
 Resources::Resources(fs::path root) : root_(std::move(root)) {}
 Resources::~Resources() = default;
 
-std::set<std::string> Resources::ScenePaths(std::string_view sceneName) const {
+std::set<std::string> Resources::ScenePaths(std::string_view sceneName, bool shownOnly) const {
   std::set<std::string> paths;
   std::set<std::string> templatesSeen;
   // Walks one scene or template file for the strings it holds, and the templates it places.
@@ -109,6 +109,7 @@ std::set<std::string> Resources::ScenePaths(std::string_view sceneName) const {
       const Json* j = stack.back();
       stack.pop_back();
       if (j->is_object()) {
+        if (auto a = j->find("active"); shownOnly && a != j->end() && a->is_boolean() && !a->get<bool>()) continue;
         if (auto t = j->find("template"); t != j->end() && t->is_string()) {
           const std::string name = t->get<std::string>();
           if (templatesSeen.insert(name).second) self(self, "templates/" + name + ".json", depth + 1);
@@ -137,9 +138,10 @@ void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
   }
   if (sceneNames.empty()) return;
   // What every one of the scenes names: whichever the child picks, the work is not wasted.
-  std::set<std::string> common = ScenePaths(sceneNames.front());
+  // What a scene shows only later (its settings or pause panel) is decoded when it shows.
+  std::set<std::string> common = ScenePaths(sceneNames.front(), true);
   for (size_t i = 1; i < sceneNames.size() && !common.empty(); ++i) {
-    const std::set<std::string> other = ScenePaths(sceneNames[i]);
+    const std::set<std::string> other = ScenePaths(sceneNames[i], true);
     std::erase_if(common, [&](const std::string& p) { return !other.contains(p); });
   }
   auto prep = std::make_unique<Preparation>();

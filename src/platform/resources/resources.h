@@ -81,8 +81,9 @@ class Resources {
   struct Preparation;
   bool SafeRelative(std::string_view path) const;
   // The resource paths a scene file and the templates it places name, that look like assets, and
-  // those their components make up from their fields.
-  std::set<std::string> ScenePaths(std::string_view sceneName) const;
+  // those their components make up from their fields; with `shownOnly`, none under an object the
+  // file makes inactive (a panel shown later).
+  std::set<std::string> ScenePaths(std::string_view sceneName, bool shownOnly = false) const;
   // Safe on any thread: reads and decodes one picture file, nothing else. On failure gives
   // nothing and says why in `problem`.
   static std::shared_ptr<const Sprite> DecodeSpriteFile(const std::filesystem::path& file, std::string name,

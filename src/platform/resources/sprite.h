@@ -30,6 +30,8 @@ class Sprite {
   Sprite(std::string name, SDL_Surface* rgba);
   // A picture of this size, decoded from the file when first needed.
   Sprite(std::string name, std::filesystem::path file, int width, int height, Decoder decoder);
+  // A picture decoded already (ahead of its scene), that can read its file again if need be.
+  Sprite(std::string name, std::filesystem::path file, SDL_Surface* rgba, Decoder decoder);
   ~Sprite();
   Sprite(const Sprite&) = delete;
   Sprite& operator=(const Sprite&) = delete;
@@ -55,12 +57,14 @@ class Sprite {
 
  private:
   void Decode() const;
-  // Keeps the opacity of each pixel, or notes that all are opaque.
-  void ReadAlpha() const;
+  // Keeps the opacity of each pixel, from its pixels or, once a texture took them, its file.
+  void KeepAlpha() const;
 
   std::string name_;
   mutable SDL_Surface* surface_ = nullptr;
+  // Only outlines read it, so a picture from a file keeps it only once one is asked for.
   mutable std::vector<unsigned char> alpha_;
+  mutable bool alphaRead_ = false;
   mutable bool opaque_ = false;
   int width_ = 0, height_ = 0;
   std::filesystem::path file_;
