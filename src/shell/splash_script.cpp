@@ -24,10 +24,16 @@ void SplashScript::PlayVideo() {
   }
   p->ClearOutputImage();
   p->SetEnabled(true);
-  // The intro runs for seconds: the home menu's pictures are decoded meanwhile.
-  rt().GetResources().PrepareScenes({"GameScene"});
+  StartRoutine(PrepareHome());
   // Dropped with this script, so it never runs on a script that is gone.
   p->AddEndHandler(*this, [this](VideoPlayer& ended) { LoadGameScene(&ended); });
+}
+
+Routine SplashScript::PrepareHome() {
+  // The intro runs for seconds, in which the home menu's pictures are decoded; from the second
+  // frame on, so the first shows the intro without sharing the processor with them.
+  co_await NextFrame{};
+  rt().GetResources().PrepareScenes({"GameScene"});
 }
 
 void SplashScript::LoadGameScene(VideoPlayer* player) {

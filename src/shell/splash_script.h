@@ -2,6 +2,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
+#include "platform/time/routine.h"
 
 namespace tovik {
 
@@ -23,6 +24,9 @@ class SplashScript : public Component {
   void PlayVideo();
   // The end-of-clip handler.
   void LoadGameScene(VideoPlayer* player);
+
+ private:
+  Routine PrepareHome();
 };
 
 }  // namespace tovik

@@ -143,6 +143,28 @@ class ContentTree(unittest.TestCase):
                 self.assertEqual(a[0]["codec_name"], "aac")
                 self.assertGreater(float(info["format"]["duration"]), 2.0)
 
+    def test_every_video_has_a_still_of_its_first_picture_and_every_still_a_video(self):
+        import video_stills
+        videos, stills = set(), set()
+        for dirpath, dirnames, files in os.walk(CONTENT):
+            dirnames[:] = [d for d in dirnames if not d.startswith(".")]
+            for fn in files:
+                rel = os.path.relpath(os.path.join(dirpath, fn), CONTENT)
+                if fn.endswith(".mp4"):
+                    videos.add(rel)
+                elif fn.endswith(".still"):
+                    stills.add(rel)
+        self.assertGreater(len(videos), 20)
+        self.assertEqual(sorted(stills), sorted(video_stills.still_rel(v) for v in videos))
+        for rel in sorted(videos)[::7] + ["Video/Intro.mp4"]:
+            with self.subTest(video=rel):
+                with open(path(video_stills.still_rel(rel)), "rb") as f:
+                    magic, w, h, size, print_ = video_stills.HEADER.unpack(f.read(video_stills.HEADER.size))
+                v = [s for s in probe(path(rel))["streams"] if s["codec_type"] == "video"][0]
+                self.assertEqual((magic, w, h, size, print_), (video_stills.MAGIC, v["width"], v["height"],
+                                                               os.path.getsize(path(rel)),
+                                                               video_stills.fingerprint(path(rel))))
+
     def test_song_videos_light_each_word_as_it_is_sung(self):
         # the row of beat dots under the picture: the word being sung has the big blue dot
         def blue(px):

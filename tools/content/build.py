@@ -36,6 +36,7 @@ TOOLS = {
     "aubiopitch": "aubio-tools",
     "pocketsphinx_continuous": "pocketsphinx",
     "rsvg-convert": "librsvg2-bin",
+    "zstd": "zstd",
 }
 FILES = {
     "/usr/share/fonts/truetype/andika/Andika-Bold.ttf": "fonts-sil-andika",

@@ -166,6 +166,14 @@ def make_plan(m, root):
                       deps=["OUT:Backgrounds/Home.png", "OUT:UI/Star.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS]
                       + drawn("reward"), code=vid_code, stage=1, cost=16))
 
+    # stills of each video's first picture, shown while the clip opens ---------------
+    import video_stills
+    for t in [t for t in tasks if t.name.startswith("video/")]:
+        for clip in (o for o in t.outputs if o.endswith(".mp4")):
+            rel = video_stills.still_rel(clip)
+            tasks.append(Task("still/" + clip, [rel], "video_stills.still_job", {"video": clip, "rel": rel},
+                              deps=["OUT:" + clip], stage=2, cost=0.5))
+
     # text: subtitles, app settings, scenes, index -------------------------------
     txt_code = ["text", "manifest"]
     for s in songs:

@@ -32,6 +32,8 @@ class Sprite {
   // file's header already says no pixel is transparent.
   Sprite(std::string name, std::filesystem::path file, int width, int height, Decoder decoder,
          bool declaredOpaque = false);
+  // A picture decoded already (ahead of its scene), that can read its file again if need be.
+  Sprite(std::string name, std::filesystem::path file, SDL_Surface* rgba, Decoder decoder);
   ~Sprite();
   Sprite(const Sprite&) = delete;
   Sprite& operator=(const Sprite&) = delete;
@@ -60,12 +62,14 @@ class Sprite {
 
  private:
   void Decode() const;
-  // Keeps the opacity of each pixel, or notes that all are opaque.
-  void ReadAlpha() const;
+  // Keeps the opacity of each pixel, from its pixels or, once a texture took them, its file.
+  void KeepAlpha() const;
 
   std::string name_;
   mutable SDL_Surface* surface_ = nullptr;
+  // Only outlines read it, so a picture from a file keeps it only once one is asked for.
   mutable std::vector<unsigned char> alpha_;
+  mutable bool alphaRead_ = false;
   mutable bool opaque_ = false;
   bool declaredOpaque_ = false;
   int width_ = 0, height_ = 0;

@@ -29,11 +29,13 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   ForgetLoggedOnce();
   if (options_.contentRoot.empty()) options_.contentRoot = Resources::DefaultRoot();
   resources_ = std::make_unique<Resources>(options_.contentRoot);
-  const std::filesystem::path store = options_.prefsFile.empty() ? PreferenceStore::DefaultPath() : options_.prefsFile;
-  // A new store is made and synced to disk, which takes a window's start several milliseconds of
-  // waiting; headless runs keep their log lines in order.
-  if (backend_.IsHeadless()) prefs_ = PreferenceStore::Open(store);
-  else prefsOpening_ = std::async(std::launch::async, [store] { return PreferenceStore::Open(store); });
+  prefsPath_ = options_.prefsFile.empty() ? PreferenceStore::DefaultPath() : options_.prefsFile;
+  // A new store is made and synced to disk, milliseconds of waiting: a window opens it beside the
+  // first scene's loading; a headless run at its first use, which keeps the log lines in order and
+  // leaves the first frame (the intro uses no store) without it.
+  if (!backend_.IsHeadless()) {
+    prefsOpening_ = std::async(std::launch::async, [store = prefsPath_] { return PreferenceStore::Open(store); });
+  }
   const uint64_t seed = options_.seeded ? options_.seed
                                         : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   random_ = std::make_unique<Random>(seed);
@@ -59,7 +61,7 @@ Runtime::~Runtime() {
 }
 
 PreferenceStore& Runtime::Prefs() {
-  if (!prefs_) prefs_ = prefsOpening_.get();
+  if (!prefs_) prefs_ = prefsOpening_.valid() ? prefsOpening_.get() : PreferenceStore::Open(prefsPath_);
   return *prefs_;
 }
 

@@ -99,6 +99,7 @@ class Runtime {
   Backend& backend_;
   RuntimeOptions options_;
   std::unique_ptr<Resources> resources_;
+  std::filesystem::path prefsPath_;
   std::unique_ptr<PreferenceStore> prefs_;
   std::future<std::unique_ptr<PreferenceStore>> prefsOpening_;
   std::unique_ptr<Random> random_;

@@ -13,12 +13,12 @@
 namespace tovik {
 
 VideoClip::VideoClip(std::filesystem::path path, int width, int height, double duration, bool readable, std::string name)
-    : VideoClip(std::move(path), std::move(name)) {
+    : VideoClip(std::move(path), std::move(name), {}) {
   std::call_once(probed, [&] { header = {width, height, duration, readable}; });
 }
 
-VideoClip::VideoClip(std::filesystem::path path, std::string name)
-    : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)) {}
+VideoClip::VideoClip(std::filesystem::path path, std::string name, std::filesystem::path still)
+    : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)), still(std::move(still)) {}
 
 std::shared_ptr<const VideoClip> ResourceLoader<VideoClip>::Load(Resources& resources, const std::string& path) {
   return resources.LoadVideoClip(path);
@@ -31,14 +31,15 @@ bool VideoClip::IsVideoFile(const std::filesystem::path& path) {
   return std::find(kExtensions.begin(), kExtensions.end(), ext) != kExtensions.end();
 }
 
-std::shared_ptr<const VideoClip> VideoClip::Load(const std::filesystem::path& path, std::string name) {
-  auto clip = std::shared_ptr<VideoClip>(new VideoClip(path, std::move(name)));
+std::shared_ptr<const VideoClip> VideoClip::Load(const std::filesystem::path& path, std::string name,
+                                                 std::filesystem::path still) {
+  auto clip = std::shared_ptr<VideoClip>(new VideoClip(path, std::move(name), std::move(still)));
   clip->plugin = media::Hold();
   return clip;
 }
 
 std::shared_ptr<const VideoClip> VideoClip::Unheld() const {
-  return std::shared_ptr<const VideoClip>(new VideoClip(path, name));
+  return std::shared_ptr<const VideoClip>(new VideoClip(path, name, still));
 }
 
 const VideoClip::Header& VideoClip::Info() const {

@@ -20,8 +20,10 @@ class VideoClip {
  public:
   // Always gives a clip: one that cannot be read has size 0x0 and duration 0, and its player
   // logs the reason and ends it as soon as it plays.
-  // `name` is what it prints as (its resource path); the file's path when empty.
-  static std::shared_ptr<const VideoClip> Load(const std::filesystem::path& path, std::string name = {});
+  // `name` is what it prints as (its resource path); the file's path when empty. `still` is where
+  // the content keeps a still of its first picture, if anywhere (see video_still.h).
+  static std::shared_ptr<const VideoClip> Load(const std::filesystem::path& path, std::string name = {},
+                                               std::filesystem::path still = {});
   // Every video file of the folder (by extension), sorted by file name. Empty, with one log line,
   // when the folder cannot be read.
   static std::vector<std::shared_ptr<const VideoClip>> LoadFolder(const std::filesystem::path& dir);
@@ -31,6 +33,7 @@ class VideoClip {
 
   const std::filesystem::path& Path() const { return path; }
   const std::string& Name() const { return name; }
+  const std::filesystem::path& StillPath() const { return still; }
   // These read the headers on first use (0 and false for a file the plugin would read, without it).
   int Width() const { return Info().width; }
   int Height() const { return Info().height; }
@@ -47,11 +50,12 @@ class VideoClip {
     double duration = 0.0;
     bool readable = false;
   };
-  VideoClip(std::filesystem::path path, std::string name);
+  VideoClip(std::filesystem::path path, std::string name, std::filesystem::path still);
   const Header& Info() const;
 
   std::filesystem::path path;
   std::string name;
+  std::filesystem::path still;
   // While a scene holds its clips the plugin stays loaded, so the next video starts at once.
   std::shared_ptr<const void> plugin;
   mutable std::once_flag probed;

@@ -6,6 +6,7 @@
 #include "platform/audio/audio_format.h"
 #include "platform/log/log.h"
 #include "platform/video/decode_session.h"
+#include "platform/video/video_still.h"
 
 namespace tovik {
 namespace {
@@ -55,12 +56,25 @@ void VideoDecoder::Open() {
     sound = std::make_shared<AudioStream>(audio::kSampleRate * DecodeSession::kSoundSeconds);
   }
   session = std::make_unique<DecodeSession>(clip->Path(), sound);
-  if (options.deterministic) session->WaitUntilOpened();
+  // The still stands in for the first picture until the decoder has it; the clip's time only
+  // starts then, so sound and pictures stay in step. A fixed-step run, which would otherwise
+  // wait for the decoder at once, shows it for the step that opened the clip.
+  if (!clip->StillPath().empty()) {
+    if (VideoFrame still = LoadVideoStill(clip->StillPath(), clip->Path())) {
+      frame = std::move(still);
+      ++frameSerial;
+      openingDeferred = options.deterministic;
+    }
+  }
   Poll();
 }
 
 void VideoDecoder::Poll() {
   if (state != State::Preparing || !session) return;
+  if (options.deterministic) {
+    if (openingDeferred) return;
+    session->WaitUntilOpened();
+  }
   DecodeSession::Status status = session->GetStatus();
   if (status == DecodeSession::Status::Opening) return;
   failed = status == DecodeSession::Status::Failed;
@@ -81,11 +95,16 @@ void VideoDecoder::Prepare() {
   if (state == State::Stopped || state == State::Ended) Open();
 }
 
-bool VideoDecoder::IsPrepared() const {
+bool VideoDecoder::IsPrepared() {
   switch (state) {
     case State::Stopped:
       return false;
     case State::Preparing:
+      // Whoever asks gets the same answer in every fixed-step run: the decoder is waited for.
+      if (options.deterministic && session) {
+        openingDeferred = false;
+        session->WaitUntilOpened();
+      }
       return session && session->GetStatus() != DecodeSession::Status::Opening;
     default:
       return true;
@@ -137,6 +156,7 @@ void VideoDecoder::Pause() {
 void VideoDecoder::Stop() {
   Close();
   state = State::Stopped;
+  openingDeferred = false;
   playWhenReady = false;
   failed = false;
   ended = false;
@@ -153,9 +173,11 @@ bool VideoDecoder::IsPaused() const { return state == State::Paused; }
 bool VideoDecoder::SoundFlowing() const { return voice != kNoVoice && sound && !sound->Drained(); }
 
 void VideoDecoder::BeforeMix(int frames) {
-  if (options.deterministic && state == State::Playing && session && SoundFlowing()) {
-    session->WaitForSound(frames);
-  }
+  if (!options.deterministic) return;
+  // A clip that opened behind its still starts here, before the step's sound is mixed, just as a
+  // clip opened in a step's logic starts in that step.
+  if (!openingDeferred) Poll();
+  if (state == State::Playing && session && SoundFlowing()) session->WaitForSound(frames);
 }
 
 void VideoDecoder::DiscardSound() {
@@ -168,6 +190,7 @@ void VideoDecoder::DiscardSound() {
 
 void VideoDecoder::Update(double seconds, int soundLead) {
   Poll();
+  openingDeferred = false;
   // The interval since the last update counts if the clip was playing through it: the frame of
   // a Play shows the start, the frame of a Pause shows where it was paused.
   const bool playedThrough = playedLastInterval;

@@ -36,10 +36,13 @@ class VideoDecoder {
   // Whether the next opening sends the sound to the mixer, and how loud (applies at once).
   void SetSound(bool enabled, float volume);
 
-  // Opens the clip and decodes its first picture, on the worker (at once when deterministic).
+  // Opens the clip and decodes its first picture, on the worker (when deterministic, waited for
+  // at once, or at the next Update while the clip's still shows). Until then Frame() is the
+  // clip's still, where the content has one.
   void Prepare();
-  // Also true for a clip that cannot be played: it ends as soon as it plays.
-  bool IsPrepared() const;
+  // Also true for a clip that cannot be played: it ends as soon as it plays. Deterministic runs
+  // wait for the opening here, so the answer never depends on the worker's speed.
+  bool IsPrepared();
   // Starts, resumes, or restarts an ended clip; prepares first if needed.
   void Play();
   // Holds the picture and the time.
@@ -87,6 +90,8 @@ class VideoDecoder {
 
   State state = State::Stopped;
   bool playWhenReady = false;
+  // Deterministic runs: the still shows for this step; the decoder is waited for at the next.
+  bool openingDeferred = false;
   bool failed = false;
   bool playedLastInterval = false;
   std::int64_t readAtLastUpdate = 0;

@@ -19,13 +19,14 @@ void VideoImage::Release() {
   target = yuv = nullptr;
   owner = nullptr;
   width = height = 0;
+  format = 0;
 }
 
 SDL_Texture* VideoImage::Texture() const { return direct ? yuv : target; }
 
-bool VideoImage::Ensure(SDL_Renderer* renderer, int w, int h) {
+bool VideoImage::Ensure(SDL_Renderer* renderer, std::uint32_t targetFormat, int w, int h) {
   if (renderer == nullptr || w <= 0 || h <= 0) return false;
-  if (renderer == owner && w == width && h == height && yuv != nullptr) return true;
+  if (renderer == owner && w == width && h == height && targetFormat == format && yuv != nullptr) return true;
   Release();
   yuv = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, w, h);
   if (yuv == nullptr) {
@@ -35,18 +36,19 @@ bool VideoImage::Ensure(SDL_Renderer* renderer, int w, int h) {
   SDL_SetTextureBlendMode(yuv, SDL_BLENDMODE_NONE);
   direct = !SDL_RenderTargetSupported(renderer);
   if (!direct) {
-    target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    target = SDL_CreateTexture(renderer, targetFormat, SDL_TEXTUREACCESS_TARGET, w, h);
     direct = target == nullptr;
     if (target != nullptr) SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
   }
   owner = renderer;
   width = w;
   height = h;
+  format = targetFormat;
   return true;
 }
 
-void VideoImage::Show(SDL_Renderer* renderer, const VideoFrame& frame) {
-  if (!frame || !Ensure(renderer, frame.Width(), frame.Height())) return;
+void VideoImage::Show(SDL_Renderer* renderer, std::uint32_t targetFormat, const VideoFrame& frame) {
+  if (!frame || !Ensure(renderer, targetFormat, frame.Width(), frame.Height())) return;
   if (SDL_UpdateYUVTexture(yuv, nullptr, frame.Plane(0), frame.Pitch(0), frame.Plane(1), frame.Pitch(1),
                            frame.Plane(2), frame.Pitch(2)) != 0) {
     return;
@@ -58,9 +60,9 @@ void VideoImage::Show(SDL_Renderer* renderer, const VideoFrame& frame) {
   SDL_SetRenderTarget(renderer, previous);
 }
 
-void VideoImage::Clear(SDL_Renderer* renderer, int w, int h) {
-  if (yuv == nullptr || renderer != owner) {
-    if (!Ensure(renderer, std::max(w, 2), std::max(h, 2))) return;
+void VideoImage::Clear(SDL_Renderer* renderer, std::uint32_t targetFormat, int w, int h) {
+  if (yuv == nullptr || renderer != owner || targetFormat != format) {
+    if (!Ensure(renderer, targetFormat, std::max(w, 2), std::max(h, 2))) return;
   }
   if (direct) {
     // Black in video levels, written into the picture itself.

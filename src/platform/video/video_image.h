@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -17,11 +19,12 @@ class VideoImage {
   VideoImage(const VideoImage&) = delete;
   VideoImage& operator=(const VideoImage&) = delete;
 
-  // Draws this picture into the image.
-  void Show(SDL_Renderer* renderer, const VideoFrame& frame);
+  // Draws this picture into the image. `format` is the renderer's own output format (see
+  // Backend::PictureFormat), which the image is kept in, so drawing it needs no conversion.
+  void Show(SDL_Renderer* renderer, std::uint32_t format, const VideoFrame& frame);
   // Opaque black, cleared as the render target; the previous render target is made the target
   // again. An image that does not exist yet is made at this size first.
-  void Clear(SDL_Renderer* renderer, int width, int height);
+  void Clear(SDL_Renderer* renderer, std::uint32_t format, int width, int height);
 
   // Null until the first picture or clear.
   SDL_Texture* Texture() const;
@@ -30,13 +33,14 @@ class VideoImage {
   void Release();
 
  private:
-  bool Ensure(SDL_Renderer* renderer, int width, int height);
+  bool Ensure(SDL_Renderer* renderer, std::uint32_t format, int width, int height);
 
   SDL_Renderer* owner = nullptr;
   SDL_Texture* target = nullptr;
   SDL_Texture* yuv = nullptr;
   int width = 0;
   int height = 0;
+  std::uint32_t format = 0;
   // Renderers without render targets show the YUV texture itself.
   bool direct = false;
 };

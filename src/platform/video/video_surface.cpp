@@ -23,7 +23,9 @@ void VideoSurface::Draw(DrawContext& ctx) {
     FillRect(ctx, screen, Color{0, 0, 0, tint.a});
     return;
   }
-  DrawTexture(ctx, texture, screen, tint);
+  // Every picture of the output image is opaque (cleared black, or a video picture): at full
+  // alpha it is copied, which in software is many times cheaper than blending it.
+  DrawTexture(ctx, texture, screen, tint, false, true);
 }
 
 }  // namespace tovik
