@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "platform/log/log.h"
 #include "platform/render/png_file.h"
 #include "platform/resources/material.h"
 #include "platform/resources/sprite.h"
+#include "platform/audio/audio_clip.h"
+#include "support/media_files.h"
 #include "support/test_runtime.h"
 
 namespace tovik {
@@ -88,6 +91,47 @@ TEST(Resources, PicturesAreDecodedWhenFirstNeeded) {
   EXPECT_NE(log.Lines()[0].find("UI/Cut"), std::string::npos);
 }
 
+// Only outlines read a picture's opacity, so one from a file keeps no mask until asked, and
+// reads it from the file again once a texture took its pixels; a file gone by then has no pixel.
+TEST(Resources, OpacityIsReadWhenAskedEvenAfterATextureTookThePixels) {
+  TempDir dir;
+  SDL_Surface* half = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_FillRect(half, nullptr, SDL_MapRGBA(half->format, 200, 10, 10, 255));
+  const SDL_Rect clear{0, 0, 2, 2};
+  SDL_FillRect(half, &clear, SDL_MapRGBA(half->format, 0, 0, 0, 0));
+  std::string error;
+  bool written = true;
+  for (const char* name : {"Half.png", "Gone.png"}) written = written && WritePng(half, dir.Path() / name, error);
+  SDL_FreeSurface(half);
+  ASSERT_TRUE(written) << error;
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+  {
+    Resources r(dir.Path());
+    LogCapture log;
+    struct Case {
+      const char* name;
+      bool removed;
+      int clearAlpha, solidAlpha;
+    };
+    for (const Case& c : {Case{"Half", false, 0, 255}, Case{"Gone", true, 0, 0}}) {
+      SCOPED_TRACE(c.name);
+      auto sprite = r.LoadSprite(c.name);
+      ASSERT_NE(sprite, nullptr);
+      EXPECT_FALSE(sprite->Opaque());
+      ASSERT_NE(sprite->Texture(renderer), nullptr);
+      EXPECT_EQ(sprite->Pixels(), nullptr) << "the texture took the pixels";
+      if (c.removed) std::filesystem::remove(dir.Path() / (std::string(c.name) + ".png"));
+      EXPECT_EQ(sprite->AlphaAt(1, 1), c.clearAlpha);
+      EXPECT_EQ(sprite->AlphaAt(3, 0), c.solidAlpha);
+    }
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("Gone"), std::string::npos);
+  }  // the textures go before the renderer
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(target);
+}
+
 TEST(Resources, MaterialsAreSharedForTheRun) {
   TempDir dir;
   Resources r(dir.Path());
@@ -142,13 +186,14 @@ TEST(Resources, ScenePrefetchDecodesWhatTheSceneAndItsTemplatesName) {
 // never while preparing; a load of another scene drops what was prepared.
 TEST(Resources, PreparedPicturesAreTakenOverOnlyByTheLoadOfTheirScene) {
   TempDir dir;
-  for (const char* name : {"UI/Shared", "Backgrounds/A", "Backgrounds/B"}) Png(dir.Path() / (std::string(name) + ".png"), 4, 4);
+  for (const char* name : {"UI/Shared", "UI/Panel", "Backgrounds/A", "Backgrounds/B"}) Png(dir.Path() / (std::string(name) + ".png"), 4, 4);
   std::ofstream(dir.Path() / "UI/Broken.png") << "not a picture";
   std::filesystem::create_directories(dir.Path() / "scenes");
   for (const char* scene : {"A", "B"})
     std::ofstream(dir.Path() / "scenes" / (std::string(scene) + ".json"))
         << R"({"objects": [{"name": "Bg", "components": [{"type": "Image", "sprite": "Backgrounds/)" << scene
-        << R"("}, {"type": "Image", "sprite": "UI/Shared"}, {"type": "Image", "sprite": "UI/Broken"}]}]})";
+        << R"("}, {"type": "Image", "sprite": "UI/Shared"}, {"type": "Image", "sprite": "UI/Broken"}]},
+              {"name": "Panel", "active": false, "components": [{"type": "Image", "sprite": "UI/Panel"}]}]})";
   Resources r(dir.Path());
   LogCapture log;
   auto waitPrepared = [&] {
@@ -158,12 +203,12 @@ TEST(Resources, PreparedPicturesAreTakenOverOnlyByTheLoadOfTheirScene) {
   };
 
   r.PrepareScenes({"A", "B"});
-  EXPECT_EQ(r.PreparingCount(), 2u) << "only what both scenes name: UI/Shared and UI/Broken";
+  EXPECT_EQ(r.PreparingCount(), 2u) << "only what both scenes show at once: UI/Shared and UI/Broken, not the hidden UI/Panel";
   waitPrepared();
   EXPECT_TRUE(log.Lines().empty()) << "nothing is reported ahead of the load";
   std::filesystem::remove(dir.Path() / "UI/Shared.png");
   Resources::Held held = r.PrefetchScene("A");
-  EXPECT_EQ(held.size(), 2u) << "the prepared UI/Shared and Backgrounds/A";
+  EXPECT_EQ(held.size(), 3u) << "the prepared UI/Shared, Backgrounds/A and the hidden UI/Panel, only opened";
   EXPECT_NE(r.LoadSprite("UI/Shared"), nullptr) << "taken over from the preparation";
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_NE(log.Lines()[0].find("UI/Broken"), std::string::npos);
@@ -185,6 +230,63 @@ TEST(Resources, PreparedPicturesAreTakenOverOnlyByTheLoadOfTheirScene) {
   EXPECT_EQ(r.PreparingCount(), 1u) << "A's background, no longer shown";
   r.PrepareScenes({});
   EXPECT_EQ(r.PreparingCount(), 0u) << "an empty list drops the preparation";
+}
+
+// Sounds the next scenes share are decoded ahead too: setting up each decoder is most of the
+// cost of a short sound.
+TEST(Resources, SharedSoundsArePreparedAheadWithThePictures) {
+  TempDir dir;
+  ASSERT_TRUE(test::FfmpegCached("-f lavfi -i sine=frequency=440:duration=0.3 -c:a libvorbis", dir.Path() / "tap.ogg"));
+  std::filesystem::create_directories(dir.Path() / "Sounds");
+  std::filesystem::rename(dir.Path() / "tap.ogg", dir.Path() / "Sounds/Tap.ogg");
+  Png(dir.Path() / "UI/Shared.png", 4, 4);
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  for (const char* scene : {"A", "B"})
+    std::ofstream(dir.Path() / "scenes" / (std::string(scene) + ".json"))
+        << R"({"objects": [{"name": "Bg", "components": [{"type": "Image", "sprite": "UI/Shared"},
+          {"type": "AudioSource", "clip": "Sounds/Tap"}]}]})";
+  Resources r(dir.Path());
+  r.PrepareScenes({"A", "B"});
+  EXPECT_EQ(r.PreparingCount(), 2u);
+  for (int i = 0; i < 20000 && r.PreparedCount() < r.PreparingCount(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(r.PreparedCount(), 2u) << "the workers never finished";
+  std::filesystem::remove(dir.Path() / "Sounds/Tap.ogg");
+  Resources::Held held = r.PrefetchScene("B");
+  auto tap = r.LoadAudioClip("Sounds/Tap");
+  ASSERT_NE(tap, nullptr) << "taken over from the preparation, though the file is gone";
+  EXPECT_GT(tap->Frames(), 0);
+  EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.get() == tap.get(); }));
+}
+
+// A song screen's thumbnails are named by number, one per song clip, in no scene file: they are
+// decoded with the scene and ahead of it all the same, and only as many as there are songs.
+TEST(Resources, PicturesAComponentMakesUpFromItsFieldsAreDecodedWithItsScene) {
+  TempDir dir;
+  for (const char* clip : {"Video/Songs/0.mp4", "Video/Songs/1.mp4"}) {
+    std::filesystem::create_directories((dir.Path() / clip).parent_path());
+    std::ofstream(dir.Path() / clip) << "a clip";
+  }
+  for (const char* name : {"Songs/Thumb0", "Songs/Thumb1", "Songs/Thumb2"}) Png(dir.Path() / (std::string(name) + ".png"), 4, 4);
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  std::ofstream(dir.Path() / "scenes/Songs.json") << R"({"objects": [{"name": "Strip", "components": [
+    {"type": "SongList", "folder": "Video/Songs", "thumbnails": "Songs/Thumb"}]}]})";
+  std::ofstream(dir.Path() / "scenes/Odd.json") << R"({"objects": [{"name": "Strip", "components": [
+    {"type": "SongList", "folder": 3, "thumbnails": ["Songs/Thumb"]}]}]})";
+
+  Resources r(dir.Path());
+  r.PrepareScenes({"Songs"});
+  EXPECT_EQ(r.PreparingCount(), 2u) << "Thumb0 and Thumb1: there is no third song";
+  Resources::Held held = r.PrefetchScene("Songs");
+  // What the preparation finished is held by it and by the scene's own list alike.
+  std::set<const void*> distinct;
+  for (const auto& h : held) distinct.insert(h.get());
+  ASSERT_EQ(distinct.size(), 2u);
+  for (const char* name : {"Songs/Thumb0", "Songs/Thumb1"}) {
+    auto thumb = r.LoadSprite(name);
+    EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.get() == thumb.get(); })) << name;
+  }
+  EXPECT_TRUE(r.PrefetchScene("Odd").empty()) << "fields of the wrong kind name nothing";
 }
 
 TEST(Resources, OpaquePicturesKeepNoOpacityMaskButAnswerLikeOthers) {

@@ -6,7 +6,6 @@
 #include <set>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -17,6 +16,7 @@
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/sprite.h"
+#include "platform/scene/registry.h"
 
 namespace tovik {
 
@@ -94,7 +94,7 @@ struct Resources::Preparation {
 Resources::Resources(fs::path root) : root_(std::move(root)) {}
 Resources::~Resources() = default;
 
-std::set<std::string> Resources::ScenePaths(std::string_view sceneName) const {
+std::set<std::string> Resources::ScenePaths(std::string_view sceneName, bool shownOnly) const {
   std::set<std::string> paths;
   std::set<std::string> templatesSeen;
   // Walks one scene or template file for the strings it holds, and the templates it places.
@@ -102,17 +102,21 @@ std::set<std::string> Resources::ScenePaths(std::string_view sceneName) const {
     if (depth > kMaxTemplateDepth) return;
     auto text = ReadFile(relative);
     if (!text) return;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+    auto json = Json::parse(*text, nullptr, false);
     if (json.is_discarded()) return;  // the scene loader reports a bad file
-    std::vector<const nlohmann::json*> stack{&json};
+    std::vector<const Json*> stack{&json};
     while (!stack.empty()) {
-      const nlohmann::json* j = stack.back();
+      const Json* j = stack.back();
       stack.pop_back();
       if (j->is_object()) {
+        if (auto a = j->find("active"); shownOnly && a != j->end() && a->is_boolean() && !a->get<bool>()) continue;
         if (auto t = j->find("template"); t != j->end() && t->is_string()) {
           const std::string name = t->get<std::string>();
           if (templatesSeen.insert(name).second) self(self, "templates/" + name + ".json", depth + 1);
         }
+        if (auto t = j->find("type"); t != j->end() && t->is_string())
+          if (const TypeInfo* type = Registry::Instance().Find(t->get_ref<const std::string&>()); type && type->loads)
+            for (std::string& path : type->loads(*j, *this)) paths.insert(std::move(path));
         for (const auto& item : j->items()) stack.push_back(&item.value());
       } else if (j->is_array()) {
         for (const auto& item : *j) stack.push_back(&item);
@@ -134,9 +138,10 @@ void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
   }
   if (sceneNames.empty()) return;
   // What every one of the scenes names: whichever the child picks, the work is not wasted.
-  std::set<std::string> common = ScenePaths(sceneNames.front());
+  // What a scene shows only later (its settings or pause panel) is decoded when it shows.
+  std::set<std::string> common = ScenePaths(sceneNames.front(), true);
   for (size_t i = 1; i < sceneNames.size() && !common.empty(); ++i) {
-    const std::set<std::string> other = ScenePaths(sceneNames[i]);
+    const std::set<std::string> other = ScenePaths(sceneNames[i], true);
     std::erase_if(common, [&](const std::string& p) { return !other.contains(p); });
   }
   auto prep = std::make_unique<Preparation>();
@@ -146,9 +151,16 @@ void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
     if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}, true});
   };
   for (const auto& path : common) {
-    if (auto file = Resolve(path, {".png", ".jpg"})) add(path, *file);
-    else if (!Resolve(path, {".ogg", ".opus", ".wav"}) && SafeRelative(path))
+    if (auto file = Resolve(path, {".png", ".jpg"})) {
+      add(path, *file);
+    } else if (auto clip = Resolve(path, {".ogg", ".opus"})) {
+      // Each sound's decoder costs milliseconds to set up, however short the sound. Not the
+      // other formats: they need the video plugin, which is not loaded for a maybe.
+      if (auto it = audioClips_.find(path); it != audioClips_.end() && !it->second.expired()) continue;
+      if (!unreadableAudio_.contains(path)) prep->jobs.push_back({path, *clip, false, nullptr, {}});
+    } else if (!Resolve(path, {".wav"}) && SafeRelative(path)) {
       for (const auto& file : ListFolder(path, {".png", ".jpg"})) add(ResourcePathOf(file), file);
+    }
   }
   const unsigned workers = static_cast<unsigned>(std::min<size_t>({prep->jobs.size(), std::max(1u, Cores() / 2), kMaxPrepareWorkers}));
   prep->Start(workers);
@@ -174,6 +186,17 @@ void Resources::TakePrepared(std::string_view sceneName, Held& held) {
     for (size_t i = 0; i < prep->jobs.size(); ++i) {
       if (!prep->done[i].load(std::memory_order_acquire)) continue;
       Job& job = prep->jobs[i];
+      if (!job.picture) {
+        // A sound that failed is left for the load to try, which reports it.
+        auto clip = std::static_pointer_cast<const AudioClip>(job.result);
+        if (auto it = audioClips_.find(job.path); it != audioClips_.end())
+          if (auto live = it->second.lock()) clip = live;
+        if (clip) {
+          audioClips_.insert_or_assign(job.path, clip);
+          held.push_back(std::move(clip));
+        }
+        continue;
+      }
       auto sprite = std::static_pointer_cast<const Sprite>(job.result);
       if (auto it = sprites_.find(job.path); it != sprites_.end())
         if (auto live = it->second.lock()) sprite = live;  // loaded meanwhile: one copy only

@@ -133,7 +133,7 @@ SDL_Surface* Resources::DecodePicture(const fs::path& file, std::string& problem
 
 std::shared_ptr<const Sprite> Resources::DecodeSpriteFile(const fs::path& file, std::string name, std::string& problem) {
   SDL_Surface* rgba = DecodePicture(file, problem);
-  return rgba ? std::make_shared<const Sprite>(std::move(name), rgba) : nullptr;
+  return rgba ? std::make_shared<const Sprite>(std::move(name), file, rgba, &DecodePicture) : nullptr;
 }
 
 std::shared_ptr<const Sprite> Resources::OpenSpriteFile(const fs::path& file, std::string name, std::string& problem) {
@@ -145,7 +145,8 @@ std::shared_ptr<const Sprite> Resources::OpenSpriteFile(const fs::path& file, st
     problem = "Picture could not be read: " + file.string() + ": " + problem;
     return nullptr;
   }
-  return std::make_shared<const Sprite>(std::move(name), file, header->width, header->height, &DecodePicture);
+  return std::make_shared<const Sprite>(std::move(name), file, header->width, header->height, &DecodePicture,
+                                        header->opaque);
 }
 
 std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
@@ -229,40 +230,66 @@ std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::str
   return out;
 }
 
+namespace {
+// Whether every pixel is opaque; the opacity of each kept in `keep` unless it is.
+bool ScanAlpha(const SDL_Surface* s, std::vector<unsigned char>* keep) {
+  if (!s) return false;
+  if (keep) keep->resize(static_cast<size_t>(s->w) * s->h);
+  const int shift = s->format->Ashift;
+  uint32_t all = 255;
+  for (int y = 0; y < s->h; ++y) {
+    // Whole pixels and a plain loop, which the compiler turns into vector code.
+    const auto* __restrict row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    if (keep) {
+      unsigned char* __restrict out = keep->data() + static_cast<size_t>(y) * s->w;
+      for (int x = 0; x < s->w; ++x) {
+        const uint32_t a = (row[x] >> shift) & 255;
+        out[x] = static_cast<unsigned char>(a);
+        all &= a;
+      }
+    } else {
+      for (int x = 0; x < s->w; ++x) all &= (row[x] >> shift) & 255;
+    }
+  }
+  // A wholly opaque picture, a background, keeps none.
+  if (all == 255 && keep) std::vector<unsigned char>().swap(*keep);
+  return all == 255;
+}
+}  // namespace
+
 Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), surface_(rgba), serial_(NewPictureSerial()) {
   width_ = rgba ? rgba->w : 0;
   height_ = rgba ? rgba->h : 0;
-  ReadAlpha();
+  // Kept now: its pixels may go into a texture, and it has no file to read them again from.
+  opaque_ = ScanAlpha(rgba, &alpha_);
+  alphaRead_ = true;
 }
 
-Sprite::Sprite(std::string name, fs::path file, int width, int height, Decoder decoder)
-    : name_(std::move(name)), width_(width), height_(height), file_(std::move(file)), decoder_(decoder),
-      serial_(NewPictureSerial()) {
+Sprite::Sprite(std::string name, fs::path file, int width, int height, Decoder decoder, bool declaredOpaque)
+    : name_(std::move(name)), declaredOpaque_(declaredOpaque), width_(width), height_(height), file_(std::move(file)),
+      decoder_(decoder), serial_(NewPictureSerial()) {
   decoded_.store(false, std::memory_order_relaxed);
 }
 
-void Sprite::ReadAlpha() const {
-  if (!surface_) return;
-  // Only the opacity is kept once the colours are in a texture (outlines are fitted to it), a
-  // quarter of the size; a wholly opaque picture, a background, keeps none.
-  alpha_.resize(static_cast<size_t>(width_) * height_);
-  const int shift = surface_->format->Ashift;
-  uint32_t all = 255;
-  for (int y = 0; y < height_; ++y) {
-    // Whole pixels and a plain loop, which the compiler turns into vector code.
-    const auto* __restrict row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
-    unsigned char* __restrict out = alpha_.data() + static_cast<size_t>(y) * width_;
-    for (int x = 0; x < width_; ++x) {
-      const uint32_t a = (row[x] >> shift) & 255;
-      out[x] = static_cast<unsigned char>(a);
-      all &= a;
-    }
+Sprite::Sprite(std::string name, fs::path file, SDL_Surface* rgba, Decoder decoder)
+    : name_(std::move(name)), surface_(rgba), width_(rgba ? rgba->w : 0), height_(rgba ? rgba->h : 0),
+      file_(std::move(file)), decoder_(decoder), serial_(NewPictureSerial()) {
+  opaque_ = ScanAlpha(rgba, nullptr);
+}
+
+void Sprite::KeepAlpha() const {
+  std::lock_guard lock(decoding_);
+  if (alphaRead_) return;
+  alphaRead_ = true;
+  if (surface_) {
+    ScanAlpha(surface_, &alpha_);
+    return;
   }
-  if (all == 255) {
-    opaque_ = true;
-    alpha_.clear();
-    alpha_.shrink_to_fit();
-  }
+  std::string problem;
+  SDL_Surface* again = decoder_ ? decoder_(file_, problem) : nullptr;
+  if (again && again->w == width_ && again->h == height_) ScanAlpha(again, &alpha_);
+  else LogOnce(file_.string(), again ? "Picture could not be read: " + file_.string() + ": its size differs from its header" : problem);
+  if (again) SDL_FreeSurface(again);
 }
 
 void Sprite::Decode() const {
@@ -279,7 +306,7 @@ void Sprite::Decode() const {
   }
   if (!rgba) LogOnce(file_.string(), problem);
   surface_ = rgba;
-  ReadAlpha();
+  opaque_ = ScanAlpha(rgba, nullptr);
   decoded_.store(true, std::memory_order_release);
 }
 
@@ -323,6 +350,7 @@ int Sprite::AlphaAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   Decode();
   if (opaque_) return 255;
+  if (!alphaRead_) KeepAlpha();
   // A picture that could not be decoded has no pixel at all.
   return alpha_.empty() ? 0 : alpha_[static_cast<size_t>(y) * width_ + x];
 }

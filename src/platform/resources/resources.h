@@ -66,13 +66,13 @@ class Resources {
   using Held = std::vector<std::shared_ptr<const void>>;
   Held PrefetchScene(std::string_view sceneName);
 
-  // Starts decoding, on low-priority workers, the pictures that every one of these scenes names,
-  // while the current scene runs on (the intro, a menu button held down, a character screen), so
-  // that loading one of them finds its pictures decoded. One preparation at a time: a new one
-  // replaces the last, and loading a scene it was not for drops it. Failures are reported by the
-  // load, as if nothing had been prepared.
+  // Starts decoding, on low-priority workers, the pictures and Ogg sounds that every one of these
+  // scenes names, while the current scene runs on (the intro, a menu button held down, a
+  // character screen), so that loading one of them finds them decoded. One preparation at a time:
+  // a new one replaces the last, and loading a scene it was not for drops it. Pictures that fail
+  // are reported by the load, as if nothing had been prepared; a sound, when it is tried.
   void PrepareScenes(const std::vector<std::string>& sceneNames);
-  // Pictures the current preparation holds or is decoding, and how many of them are decoded.
+  // Pictures and sounds the current preparation holds or is decoding, and how many are decoded.
   size_t PreparingCount() const;
   size_t PreparedCount() const;
 
@@ -80,8 +80,10 @@ class Resources {
   struct Job;
   struct Preparation;
   bool SafeRelative(std::string_view path) const;
-  // The resource paths a scene file and the templates it places name, that look like assets.
-  std::set<std::string> ScenePaths(std::string_view sceneName) const;
+  // The resource paths a scene file and the templates it places name, that look like assets, and
+  // those their components make up from their fields; with `shownOnly`, none under an object the
+  // file makes inactive (a panel shown later).
+  std::set<std::string> ScenePaths(std::string_view sceneName, bool shownOnly = false) const;
   // Safe on any thread: reads and decodes one picture file, nothing else. On failure gives
   // nothing and says why in `problem`.
   static std::shared_ptr<const Sprite> DecodeSpriteFile(const std::filesystem::path& file, std::string name,

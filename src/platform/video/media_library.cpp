@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "platform/log/log.h"
+#include "platform/video/library_pages.h"
 #include "platform/video/library_tree.h"
 
 namespace tovik::media {
@@ -29,6 +31,7 @@ struct Entry {
   int holds = 0;
   bool urgent = false;    // someone waits for it or preloaded it: no settling
   bool released = false;  // the last hold went, and nobody preloaded it since
+  std::set<uintptr_t> brought;  // the objects mapped while it was loaded
   std::chrono::steady_clock::time_point heldAt, releasedAt;
 };
 
@@ -101,6 +104,7 @@ bool Open(const fs::path& path, Entry& entry) {
   };
   // Some hundred libraries come with it: one at a time, the main loop never waits long behind
   // the loader. Once the plugin holds them they are let go, so unloading it unmaps them all.
+  const std::set<uintptr_t> before = LoadedObjects();
   std::vector<void*> needed = OpenNeededOneByOne(path, LibraryFolders(path));
   void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   CloseAll(needed);
@@ -121,6 +125,9 @@ bool Open(const fs::path& path, Entry& entry) {
   }
   entry.handle = handle;
   entry.plugin = plugin;
+  // Not what was there before, nor what others load while it is used: those stay untouched.
+  entry.brought = LoadedObjects();
+  for (uintptr_t old : before) entry.brought.erase(old);
   return true;
 }
 
@@ -160,10 +167,14 @@ void Work(Library& lib) {
       void* handle = entry.handle;
       entry.handle = nullptr;
       entry.plugin = nullptr;
+      const std::set<uintptr_t> brought = std::move(entry.brought);
+      entry.brought.clear();
       lock.unlock();
       dlclose(handle);
       // The decoder threads' malloc arenas keep their freed pages until asked.
       malloc_trim(0);
+      // What the loader keeps of FFmpeg's dependencies would stay resident for the whole run.
+      ReleaseUnwrittenPages(brought);
       lock.lock();
       entry.state = S::Unloaded;
     }

@@ -148,7 +148,6 @@ class WindowBackend : public Backend {
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30) refreshRate_ = mode.refresh_rate;
     UpdateSize();
     focused_ = true;
-    nextFrame_ = SDL_GetPerformanceCounter();
     return true;
   }
   ~WindowBackend() override {
@@ -208,10 +207,9 @@ class WindowBackend : public Backend {
     const double fps = background ? kBackgroundFps : refreshRate_;
     const Uint64 freq = SDL_GetPerformanceFrequency();
     const Uint64 period = static_cast<Uint64>(freq / fps);
-    nextFrame_ += period;
     Uint64 now = SDL_GetPerformanceCounter();
-    // After a stall (or a vsync'd present that took the time already) start afresh from now.
-    if (nextFrame_ + period < now) nextFrame_ = now;
+    nextFrame_ = NextFrameStart(started_ ? std::optional<uint64_t>(nextFrame_) : std::nullopt, now, period);
+    started_ = true;
     // A still screen rests longer; the first event brings the frame back to its usual time.
     Uint64 until = nextFrame_;
     const double rest = RestSeconds(rt);
@@ -372,6 +370,7 @@ class WindowBackend : public Backend {
   bool redraw_ = true;
   bool presented_ = false;
   bool iconSet_ = false;
+  bool started_ = false;
   Uint64 nextFrame_ = 0;
   Uint64 lastFrame_ = 0;
   double idleRest_ = 0;
