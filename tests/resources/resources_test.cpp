@@ -262,31 +262,39 @@ TEST(Resources, TheFirstScenesLoadTakesAllItsShownPicturesDecoded) {
   EXPECT_EQ(r.PreparingCount(), 0u);
 }
 
-// Sounds the next scenes share are decoded ahead too: setting up each decoder is most of the
-// cost of a short sound.
-TEST(Resources, SharedSoundsArePreparedAheadWithThePictures) {
+// The sounds of every scene the screen leads to are decoded ahead, each one's own words too:
+// setting up each decoder is most of the cost of a short sound, and sounds are small. Pictures
+// stay those that every scene shows.
+TEST(Resources, EveryNextScenesSoundsArePreparedAheadWithTheSharedPictures) {
   TempDir dir;
-  ASSERT_TRUE(test::FfmpegCached("-f lavfi -i sine=frequency=440:duration=0.3 -c:a libvorbis", dir.Path() / "tap.ogg"));
   std::filesystem::create_directories(dir.Path() / "Sounds");
-  std::filesystem::rename(dir.Path() / "tap.ogg", dir.Path() / "Sounds/Tap.ogg");
+  for (const char* sound : {"Tap", "Word"}) {
+    const auto file = dir.Path() / (std::string(sound) + ".ogg");
+    ASSERT_TRUE(test::FfmpegCached("-f lavfi -i sine=frequency=440:duration=0.3 -c:a libvorbis", file));
+    std::filesystem::rename(file, dir.Path() / "Sounds" / file.filename());
+  }
   Png(dir.Path() / "UI/Shared.png", 4, 4);
+  Png(dir.Path() / "UI/OnlyA.png", 4, 4);
   std::filesystem::create_directories(dir.Path() / "scenes");
-  for (const char* scene : {"A", "B"})
-    std::ofstream(dir.Path() / "scenes" / (std::string(scene) + ".json"))
-        << R"({"objects": [{"name": "Bg", "components": [{"type": "Image", "sprite": "UI/Shared"},
-          {"type": "AudioSource", "clip": "Sounds/Tap"}]}]})";
+  const std::string shared = R"({"name": "Bg", "components": [{"type": "Image", "sprite": "UI/Shared"},
+      {"type": "AudioSource", "clip": "Sounds/Tap"}]})";
+  std::ofstream(dir.Path() / "scenes/A.json") << R"({"objects": [)" << shared << R"(, {"name": "Card", "components": [
+      {"type": "Image", "sprite": "UI/OnlyA"}, {"type": "AudioSource", "clip": "Sounds/Word"}]}]})";
+  std::ofstream(dir.Path() / "scenes/B.json") << R"({"objects": [)" << shared << "]}";
   Resources r(dir.Path());
   r.PrepareScenes({"A", "B"});
-  EXPECT_EQ(r.PreparingCount(), 2u);
+  EXPECT_EQ(r.PreparingCount(), 3u) << "UI/Shared, Sounds/Tap and Sounds/Word; not UI/OnlyA";
   for (int i = 0; i < 20000 && r.PreparedCount() < r.PreparingCount(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(r.PreparedCount(), 2u) << "the workers never finished";
-  std::filesystem::remove(dir.Path() / "Sounds/Tap.ogg");
-  Resources::Held held = r.PrefetchScene("B");
-  auto tap = r.LoadAudioClip("Sounds/Tap");
-  ASSERT_NE(tap, nullptr) << "taken over from the preparation, though the file is gone";
-  EXPECT_GT(tap->Frames(), 0);
-  EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.get() == tap.get(); }));
+  ASSERT_EQ(r.PreparedCount(), 3u) << "the workers never finished";
+  for (const char* sound : {"Sounds/Tap.ogg", "Sounds/Word.ogg"}) std::filesystem::remove(dir.Path() / sound);
+  Resources::Held held = r.PrefetchScene("A");
+  for (const char* sound : {"Sounds/Tap", "Sounds/Word"}) {
+    auto clip = r.LoadAudioClip(sound);
+    ASSERT_NE(clip, nullptr) << sound << " is taken over from the preparation, though its file is gone";
+    EXPECT_GT(clip->Frames(), 0) << sound;
+    EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.get() == clip.get(); })) << sound;
+  }
 }
 
 // A song screen's thumbnails are named by number, one per song clip, in no scene file: they are

@@ -91,7 +91,8 @@ int RunHeadless(const AppOptions& o, const std::string& firstScene) {
   HeadlessBackend backend(o.width, o.height);
   if (!backend.Renderer()) return 1;
   Runtime rt(backend, MakeRuntimeOptions(o));
-  if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
+  if (!CanStart(rt, o, firstScene)) return 1;
+  if (!rt.LoadSceneNow(firstScene)) return 1;
   int code = 0;
   if (driver) {
     while (driver->BeforeFrame(rt, backend)) {
@@ -240,7 +241,9 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
 
 int RunApp(const AppOptions& o) {
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
-  if (o.headless) PreloadIntroVideo(firstScene);
+  // Not for a plain headless run: its intro opens on the clip's still, and mapping FFmpeg's
+  // libraries beside the first frame would only slow it. Its decoder loads the plugin after it.
+  if (o.headless && o.monkey > 0) PreloadIntroVideo(firstScene);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
                    : o.headless  ? RunHeadless(o, firstScene)

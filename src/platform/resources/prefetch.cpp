@@ -148,12 +148,17 @@ void Resources::Prepare(const std::vector<std::string>& sceneNames, bool urgent)
     retired_.push_back(std::move(prepared_));
   }
   if (sceneNames.empty()) return;
-  // What every one of the scenes names: whichever the child picks, the work is not wasted.
+  // Pictures that every one of the scenes names: whichever the child picks, the work is not
+  // wasted. Sounds that any of them names: a scene's own sounds (its spoken words) take longer to
+  // set up than its pictures take to decode, and the few scenes one screen leads to hold only a
+  // few of them, small beside one picture each.
   // What a scene shows only later (its settings or pause panel) is decoded when it shows.
   std::set<std::string> common = ScenePaths(sceneNames.front(), true);
-  for (size_t i = 1; i < sceneNames.size() && !common.empty(); ++i) {
+  std::set<std::string> any = common;
+  for (size_t i = 1; i < sceneNames.size(); ++i) {
     const std::set<std::string> other = ScenePaths(sceneNames[i], true);
     std::erase_if(common, [&](const std::string& p) { return !other.contains(p); });
+    any.insert(other.begin(), other.end());
   }
   auto prep = std::make_unique<Preparation>();
   prep->scenes = sceneNames;
@@ -162,15 +167,14 @@ void Resources::Prepare(const std::vector<std::string>& sceneNames, bool urgent)
     if (auto it = sprites_.find(path); it != sprites_.end() && !it->second.expired()) return;
     if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}, true});
   };
-  for (const auto& path : common) {
+  for (const auto& path : any) {
     if (auto file = Resolve(path, {".png", ".jpg"})) {
-      add(path, *file);
+      if (common.contains(path)) add(path, *file);
     } else if (auto clip = Resolve(path, {".ogg", ".opus"})) {
-      // Each sound's decoder costs milliseconds to set up, however short the sound. Not the
-      // other formats: they need the video plugin, which is not loaded for a maybe.
+      // Not the other formats: they need the video plugin, which is not loaded for a maybe.
       if (auto it = audioClips_.find(path); it != audioClips_.end() && !it->second.expired()) continue;
       if (!unreadableAudio_.contains(path)) prep->jobs.push_back({path, *clip, false, nullptr, {}});
-    } else if (!Resolve(path, {".wav"}) && SafeRelative(path)) {
+    } else if (common.contains(path) && !Resolve(path, {".wav"}) && SafeRelative(path)) {
       for (const auto& file : ListFolder(path, {".png", ".jpg"})) add(ResourcePathOf(file), file);
     }
   }

@@ -66,9 +66,9 @@ class Resources {
   using Held = std::vector<std::shared_ptr<const void>>;
   Held PrefetchScene(std::string_view sceneName);
 
-  // Starts decoding, on low-priority workers, the pictures and Ogg sounds that every one of these
-  // scenes names, while the current scene runs on (the intro, a menu button held down, a
-  // character screen), so that loading one of them finds them decoded. One preparation at a time:
+  // Starts decoding, on low-priority workers, the pictures that every one of these scenes names
+  // and the Ogg sounds that any of them names, while the current scene runs on (the intro, a menu
+  // button held down, a character screen), so that loading one of them finds them decoded. One preparation at a time:
   // a new one replaces the last, and loading a scene it was not for drops it. Pictures that fail
   // are reported by the load, as if nothing had been prepared; a sound, when it is tried.
   void PrepareScenes(const std::vector<std::string>& sceneNames);

@@ -143,12 +143,6 @@ class WindowBackend : public Backend {
       Log(std::string("No renderer for the window: ") + SDL_GetError());
       return false;
     }
-    SDL_RendererInfo info;
-    // A software renderer draws into the window's own surface, in the window's format.
-    if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
-      const Uint32 own = SDL_GetWindowPixelFormat(window_);
-      if (own != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(own) == 4) pictureFormat_ = own;
-    }
     SDL_DisplayMode mode;
     const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30) refreshRate_ = mode.refresh_rate;
@@ -164,7 +158,6 @@ class WindowBackend : public Backend {
   bool IsHeadless() const override { return false; }
   double Now() const override { return SDL_GetPerformanceCounter() / static_cast<double>(SDL_GetPerformanceFrequency()); }
   SDL_Renderer* Renderer() override { return renderer_; }
-  std::uint32_t PictureFormat() const override { return pictureFormat_; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
@@ -370,7 +363,6 @@ class WindowBackend : public Backend {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  Uint32 pictureFormat_ = SDL_PIXELFORMAT_ARGB8888;
   int width_ = 0, height_ = 0;
   int windowedW_ = 1280, windowedH_ = 720;  // the size to take back when full screen ends
   int refreshRate_ = 60;
