@@ -346,6 +346,15 @@ SDL_Surface* Sprite::Pixels() const {
   return surface_;
 }
 
+const Sprite::Outline* Sprite::TracedOutline(int alphaThreshold) const {
+  const auto it = outlines_.find(alphaThreshold);
+  return it == outlines_.end() ? nullptr : &it->second;
+}
+
+void Sprite::KeepTracedOutline(int alphaThreshold, Outline outline) const {
+  outlines_.insert_or_assign(alphaThreshold, std::move(outline));
+}
+
 int Sprite::AlphaAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   Decode();
