@@ -232,6 +232,36 @@ TEST(Resources, PreparedPicturesAreTakenOverOnlyByTheLoadOfTheirScene) {
   EXPECT_EQ(r.PreparingCount(), 0u) << "an empty list drops the preparation";
 }
 
+// The first scene's pictures decode while the window opens, and its load, however soon it
+// comes, takes every one it shows decoded, waiting for them rather than decoding anything twice.
+TEST(Resources, TheFirstScenesLoadTakesAllItsShownPicturesDecoded) {
+  TempDir dir;
+  for (const char* name : {"UI/Shared", "UI/Panel", "Backgrounds/A"}) Png(dir.Path() / (std::string(name) + ".png"), 64, 64);
+  std::ofstream(dir.Path() / "UI/Broken.png") << "not a picture";
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  std::ofstream(dir.Path() / "scenes/A.json") << R"({"objects": [{"name": "Bg", "components": [
+      {"type": "Image", "sprite": "Backgrounds/A"}, {"type": "Image", "sprite": "UI/Shared"},
+      {"type": "Image", "sprite": "UI/Broken"}]},
+    {"name": "Panel", "active": false, "components": [{"type": "Image", "sprite": "UI/Panel"}]}]})";
+  Resources r(dir.Path());
+  LogCapture log;
+  r.PrepareFirstScene("A");
+  EXPECT_EQ(r.PreparingCount(), 3u) << "what the scene shows at once";
+  EXPECT_TRUE(log.Lines().empty()) << "nothing is reported ahead of the load";
+  Resources::Held held = r.PrefetchScene("A");
+  for (const char* shown : {"Backgrounds/A", "UI/Shared"}) {
+    auto sprite = r.LoadSprite(shown);
+    ASSERT_NE(sprite, nullptr) << shown;
+    EXPECT_TRUE(sprite->Decoded()) << shown;
+  }
+  auto panel = r.LoadSprite("UI/Panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->Decoded()) << "hidden: decoded when it shows";
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("UI/Broken"), std::string::npos) << "reported once, by the load";
+  EXPECT_EQ(r.PreparingCount(), 0u);
+}
+
 // The sounds of every scene the screen leads to are decoded ahead, each one's own words too:
 // setting up each decoder is most of the cost of a short sound, and sounds are small. Pictures
 // stay those that every scene shows.

@@ -120,6 +120,12 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
     std::fprintf(stderr, "tovik: another copy of Tovik is using %s; close it first\n", store.c_str());
     return 1;
   }
+  // The first scene's pictures decode on workers while SDL opens the window, which is most of the
+  // wait before the first frame and needs none of them.
+  RuntimeOptions options = MakeRuntimeOptions(o);
+  if (options.contentRoot.empty()) options.contentRoot = Resources::DefaultRoot();
+  options.resources = std::make_shared<Resources>(options.contentRoot);
+  options.resources->PrepareFirstScene(firstScene);
   auto backend = MakeWindowBackend(o);
   if (!backend) return 1;
   PreloadIntroVideo(firstScene);
@@ -129,7 +135,7 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
     e.type = SDL_USEREVENT;
     SDL_PushEvent(&e);
   });
-  Runtime rt(*backend, MakeRuntimeOptions(o));
+  Runtime rt(*backend, std::move(options));
   if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
   while (!rt.QuitRequested()) {
     if (instance.TakeShowRequest()) backend->BringToFront();

@@ -57,7 +57,10 @@ void Resources::RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::
     Job& job = jobs[i];
     if (job.picture) job.result = job.decode ? DecodeSpriteFile(job.file, job.path, job.problem) : OpenSpriteFile(job.file, job.path, job.problem);
     else job.result = AudioClip::Load(job.file, job.path);
-    if (done) done[i].store(true, std::memory_order_release);
+    if (done) {
+      done[i].store(true, std::memory_order_release);
+      done[i].notify_all();
+    }
   }
 }
 
@@ -69,6 +72,10 @@ struct Resources::Preparation {
   std::atomic<unsigned> running{0};
   std::vector<std::thread> threads;
 
+  // Nothing runs yet that its workers could hold up: they run at full speed, and the load waits
+  // for them.
+  bool urgent = false;
+
   void Start(unsigned workers) {
     done = std::make_unique<std::atomic<bool>[]>(jobs.size());
     running = workers;
@@ -76,7 +83,7 @@ struct Resources::Preparation {
       threads.emplace_back([this] {
 #ifdef __linux__
         // Below the main loop, so the running scene never waits for a picture it does not show.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        if (!urgent) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 #endif
         RunJobs(jobs, next, done.get());
         running.fetch_sub(1, std::memory_order_release);
@@ -129,7 +136,11 @@ std::set<std::string> Resources::ScenePaths(std::string_view sceneName, bool sho
   return paths;
 }
 
-void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
+void Resources::PrepareFirstScene(const std::string& sceneName) { Prepare({sceneName}, true); }
+
+void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) { Prepare(sceneNames, false); }
+
+void Resources::Prepare(const std::vector<std::string>& sceneNames, bool urgent) {
   std::erase_if(retired_, [](const auto& p) { return p->Idle(); });
   if (prepared_ && prepared_->scenes == sceneNames) return;
   if (prepared_) {
@@ -151,6 +162,7 @@ void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
   }
   auto prep = std::make_unique<Preparation>();
   prep->scenes = sceneNames;
+  prep->urgent = urgent;
   auto add = [&](const std::string& path, fs::path file) {
     if (auto it = sprites_.find(path); it != sprites_.end() && !it->second.expired()) return;
     if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}, true});
@@ -166,7 +178,9 @@ void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
       for (const auto& file : ListFolder(path, {".png", ".jpg"})) add(ResourcePathOf(file), file);
     }
   }
-  const unsigned workers = static_cast<unsigned>(std::min<size_t>({prep->jobs.size(), std::max(1u, Cores() / 2), kMaxPrepareWorkers}));
+  const unsigned workers = static_cast<unsigned>(
+      urgent ? std::min<size_t>({prep->jobs.size(), Cores(), kMaxWorkers})
+             : std::min<size_t>({prep->jobs.size(), std::max(1u, Cores() / 2), kMaxPrepareWorkers}));
   prep->Start(workers);
   prepared_ = std::move(prep);
 }
@@ -183,10 +197,13 @@ size_t Resources::PreparedCount() const {
 void Resources::TakePrepared(std::string_view sceneName, Held& held) {
   if (!prepared_) return;
   std::unique_ptr<Preparation> prep = std::move(prepared_);
+  const bool covered = std::find(prep->scenes.begin(), prep->scenes.end(), sceneName) != prep->scenes.end();
+  // Workers at full speed are waited for; what low-priority ones have not finished is decoded
+  // again at full speed.
+  if (covered && prep->urgent)
+    for (size_t i = 0; i < prep->jobs.size(); ++i) prep->done[i].wait(false, std::memory_order_acquire);
   prep->Stop();
-  if (std::find(prep->scenes.begin(), prep->scenes.end(), sceneName) != prep->scenes.end()) {
-    // Only what is finished: a picture still under way is decoded again at full speed rather
-    // than waited for on a low-priority worker.
+  if (covered) {
     for (size_t i = 0; i < prep->jobs.size(); ++i) {
       if (!prep->done[i].load(std::memory_order_acquire)) continue;
       Job& job = prep->jobs[i];

@@ -72,6 +72,9 @@ class Resources {
   // a new one replaces the last, and loading a scene it was not for drops it. Pictures that fail
   // are reported by the load, as if nothing had been prepared; a sound, when it is tried.
   void PrepareScenes(const std::vector<std::string>& sceneNames);
+  // The same for the first scene, while the window opens: on workers as fast as the main loop,
+  // and its load waits for them instead of decoding anything again.
+  void PrepareFirstScene(const std::string& sceneName);
   // Pictures and sounds the current preparation holds or is decoding, and how many are decoded.
   size_t PreparingCount() const;
   size_t PreparedCount() const;
@@ -93,6 +96,7 @@ class Resources {
                                                       std::string& problem);
   static SDL_Surface* DecodePicture(const std::filesystem::path& file, std::string& problem);
   static std::shared_ptr<const Sprite> LoadSpriteFile(const std::filesystem::path& file, std::string name);
+  void Prepare(const std::vector<std::string>& sceneNames, bool urgent);
   // Runs jobs until none is left; `done[i]`, when given, is set once job i is finished.
   static void RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done);
   // Takes the prepared pictures into the cache (and `held`) when the preparation covers this

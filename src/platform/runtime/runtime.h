@@ -36,6 +36,8 @@ struct RuntimeOptions {
   // A headless run opens the store at its first use, unless this asks it to open beside the
   // first scene's loading as a window does (the app's runs, whose first scene reads it at once).
   bool storeAhead = false;
+  // Made ahead for contentRoot (its first scene already being prepared), or null: made here.
+  std::shared_ptr<Resources> resources;
 };
 
 // The runtime's own context: everything a scene needs, reachable from every scene object.
@@ -105,7 +107,7 @@ class Runtime {
 
   Backend& backend_;
   RuntimeOptions options_;
-  std::unique_ptr<Resources> resources_;
+  std::shared_ptr<Resources> resources_;
   std::filesystem::path prefsPath_;
   std::unique_ptr<PreferenceStore> prefs_;
   struct OpenedStore {

@@ -1,12 +1,15 @@
 #include "platform/backend/sdl/window_backend.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/backend/sdl/app_icon.h"
@@ -143,6 +146,7 @@ class WindowBackend : public Backend {
       Log(std::string("No renderer for the window: ") + SDL_GetError());
       return false;
     }
+    PrefaultWindowPixels();
     SDL_DisplayMode mode;
     const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30) refreshRate_ = mode.refresh_rate;
@@ -151,6 +155,7 @@ class WindowBackend : public Backend {
     return true;
   }
   ~WindowBackend() override {
+    if (prefault_.joinable()) prefault_.join();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
   }
@@ -193,6 +198,8 @@ class WindowBackend : public Backend {
   double IdleRestSeconds() const override { return idleRest_; }
 
   void BeginFrame(Runtime& rt) override {
+    // Before any event can make SDL replace the window's pixels.
+    if (prefault_.joinable()) prefault_.join();
     // Drawn in code, the icon costs as much as a good part of the first frame: it follows it.
     if (presented_ && !iconSet_) {
       iconSet_ = true;
@@ -236,6 +243,22 @@ class WindowBackend : public Backend {
   }
 
  private:
+  // Drawn in software, a frame goes into the window's pixels, which the first frame would fault
+  // in a page at a time (thousands of faults, most of its presenting): a worker maps them in at
+  // once while the first scene loads. Their content is left as it is.
+  void PrefaultWindowPixels() {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (!s || !s->pixels || page <= 0) return;
+    const auto from = reinterpret_cast<uintptr_t>(s->pixels) & ~static_cast<uintptr_t>(page - 1);
+    const auto to = reinterpret_cast<uintptr_t>(s->pixels) + static_cast<size_t>(s->pitch) * s->h;
+#ifdef MADV_POPULATE_WRITE
+    prefault_ = std::thread([from, to] { madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); });
+#endif
+  }
+
   double RestSeconds(Runtime& rt) {
     const uint64_t drawn = rt.GetRenderer().FramesDrawn();
     stillFrames_ = drawn == drawnSeen_ ? stillFrames_ + 1 : 0;
@@ -378,6 +401,7 @@ class WindowBackend : public Backend {
   int stillFrames_ = 0;
   std::filesystem::path screenshot_;
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
+  std::thread prefault_;
 };
 
 }  // namespace
