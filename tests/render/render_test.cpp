@@ -305,8 +305,8 @@ TEST(DrawnCopiesTest, CopiesFollowThePictureAndGoWhenNotDrawn) {
 }
 
 // A picture from a file drawn only through copies lets its own pixels go once its copy is made;
-// drawn at another size it reads its file again, the same picture, and keeps it from then on; a
-// file gone by then draws nothing and says so once.
+// drawn at another size it reads its file again, the same picture, and lets it go again; read a
+// second time it keeps it. A file gone by then draws nothing and says so once.
 TEST(DrawnCopiesTest, APictureDrawnOnlyThroughCopiesLetsItsOwnPixelsGo) {
   testing::TempDir dir;
   SDL_Surface* gradient = GradientPicture(200, 120, false);
@@ -336,7 +336,8 @@ TEST(DrawnCopiesTest, APictureDrawnOnlyThroughCopiesLetsItsOwnPixelsGo) {
     Uint8 a;
     bool holds;
   };
-  for (const Step& step : {Step{{10, 10, 150, 90}, 255, false}, Step{{5, 20, 100, 60}, 153, true}, Step{{10, 10, 150, 90}, 255, true}}) {
+  for (const Step& step : {Step{{10, 10, 150, 90}, 255, false}, Step{{5, 20, 100, 60}, 153, false}, Step{{10, 10, 150, 90}, 255, true},
+                          Step{{5, 20, 100, 60}, 153, true}}) {
     DrawCommand c = command(*grad, step.dst), r = command(inMemory, step.dst);
     c.a = r.a = step.a;
     copies.Substitute(target.renderer, {c}, out);

@@ -356,7 +356,7 @@ bool Sprite::HoldsPixels() const { return Decoded() && !released_.load(std::memo
 bool Sprite::ReleasePixels() const {
   if (!Decoded()) return false;
   std::lock_guard lock(decoding_);
-  if (keep_ || released_.load(std::memory_order_relaxed) || !surface_ || !decoder_ || file_.empty() || texture_) return false;
+  if (readAgain_ >= 2 || released_.load(std::memory_order_relaxed) || !surface_ || !decoder_ || file_.empty() || texture_) return false;
   SDL_FreeSurface(surface_);
   surface_ = nullptr;
   released_.store(true, std::memory_order_release);
@@ -368,7 +368,7 @@ void Sprite::Restore() const {
   if (!released_.load(std::memory_order_relaxed)) return;
   // Changed or gone since: it draws nothing, as a picture that could not be decoded at first.
   surface_ = ReadFile();
-  keep_ = true;
+  ++readAgain_;
   released_.store(false, std::memory_order_release);
 }
 

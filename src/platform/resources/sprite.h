@@ -52,9 +52,10 @@ class Sprite {
   // Reading its pixels would decode it: not decoded yet, or let go.
   bool PixelsPending() const { return !Decoded() || released_.load(std::memory_order_acquire); }
   // Software drawing keeps copies at the size a picture is drawn, so the picture's own pixels can
-  // go: read again from its file if it is ever drawn another way, and kept from then on, so a
-  // picture that changes size reads its file at most once more. Whether they went. Safe on any
-  // thread for pictures no other thread uses.
+  // go: read again from its file if it is ever drawn another way. A picture that changed size
+  // once (a layout settling) goes again; one read twice (a picture that changes size or tint
+  // time and again) keeps them from then on. Whether they went. Safe on any thread for
+  // pictures no other thread uses.
   bool ReleasePixels() const;
   // Its pixels were decoded, or failed to be (a failure is logged once, and it draws nothing).
   bool Decoded() const { return decoded_.load(std::memory_order_acquire); }
@@ -84,7 +85,7 @@ class Sprite {
   mutable std::mutex decoding_;
   mutable std::atomic<bool> decoded_{true};
   mutable std::atomic<bool> released_{false};
-  mutable bool keep_ = false;  // read again once already: a picture drawn in more than one way
+  mutable int readAgain_ = 0;
   uintptr_t serial_;
   mutable SDL_Texture* texture_ = nullptr;
   mutable SDL_Renderer* textureOwner_ = nullptr;
