@@ -95,7 +95,19 @@ class Bench:
         return args
 
     def first_frame_ms(self, args, window):
-        """Milliseconds from just before the process is started to its first presented frame."""
+        """Milliseconds from just before the process is started to its first frame. In a window, as
+        seen on the screen: the first capture of the window from the X server with more than 1 % of
+        its pixels changed (bench/first_frame_capture), so a frame presented black, or handed over
+        but not yet drawn by the server, does not count. Headless, the app's trace of its first
+        presented frame."""
+        capture = os.path.join(self.build, "bench", "first_frame_capture")
+        if window and os.path.exists(capture):
+            out = subprocess.run([capture, "--timeout", "20", "--"] + args, env=self.env(True), stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True).stdout.strip()
+            try:
+                return float(out)
+            except ValueError:
+                return None
         t0 = time.monotonic_ns()
         p = subprocess.Popen(args, env=self.env(window), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         found = None

@@ -15,8 +15,36 @@
 
 namespace tovik {
 
+namespace {
+// The clips `folder`/0, `folder`/1, ... up to the first number missing.
+std::vector<std::string> SongPaths(const Resources& resources, const std::string& folder) {
+  std::vector<std::string> paths;
+  for (int i = 0;; ++i) {
+    std::string path = folder + "/" + std::to_string(i);
+    if (!resources.Resolve(path, {".mp4", ".webm"})) break;
+    paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+// The thumbnails are named by number, so no scene file names them: they are found from the
+// folder the way Awake finds them.
+std::vector<std::string> Thumbnails(const Json& component, const Resources& resources) {
+  auto text = [&](const char* key) {
+    const auto it = component.find(key);
+    return it != component.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  const std::string folder = text("folder"), thumbnails = text("thumbnails");
+  std::vector<std::string> paths;
+  if (folder.empty() || thumbnails.empty()) return paths;
+  for (size_t i = 0; i < SongPaths(resources, folder).size(); ++i) paths.push_back(thumbnails + std::to_string(i));
+  return paths;
+}
+}  // namespace
+
 void SongList::Describe(TypeBuilder<SongList>& t) {
-  t.Field("folder", &SongList::folder)
+  t.Loads(Thumbnails)
+      .Field("folder", &SongList::folder)
       .Field("thumbnails", &SongList::thumbnails)
       .Field("buttonTemplate", &SongList::buttonTemplate)
       .Field("player", &SongList::player)
@@ -30,11 +58,7 @@ void SongList::Awake() {
   Resources& resources = rt().GetResources();
   if (songs->Songs.empty()) {
     // Numbered, not sorted by name: "10" must come after "9", as the subtitle files count.
-    for (int i = 0;; ++i) {
-      const std::string path = folder + "/" + std::to_string(i);
-      if (!resources.Resolve(path, {".mp4", ".webm"})) break;
-      songs->Songs.push_back(resources.LoadVideoClip(path));
-    }
+    for (const std::string& path : SongPaths(resources, folder)) songs->Songs.push_back(resources.LoadVideoClip(path));
     if (songs->Songs.empty()) Log("No songs in " + folder);
   }
   for (size_t i = 0; i < songs->Songs.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +58,45 @@ TEST(HostileFiles, PictureHeadersAreReadAndHugeOrForeignPicturesRefused) {
     if (h) {
       EXPECT_EQ(std::make_pair(h->width, h->height), std::make_pair(c.width, c.height));
     }
+  }
+}
+
+// A chunk as a PNG file holds it: length, type, data and a checksum (not looked at here).
+std::string Chunk(const std::string& type, const std::string& data) { return Be32(uint32_t(data.size())) + type + data + "CRC!"; }
+std::string PngOfType(char colourType, const std::vector<std::string>& chunks) {
+  std::string png = std::string("\x89PNG\r\n\x1a\n", 8) +
+                    Chunk("IHDR", Be32(16) + Be32(16) + std::string{'\x08', colourType, 0, 0, 0});
+  for (const auto& c : chunks) png += c;
+  return png;
+}
+
+// Opacity is only taken from a header that says so plainly: an alpha channel, a transparency
+// chunk, or a file cut short before its pixels leave it to be found by decoding.
+TEST(HostileFiles, APictureIsKnownOpaqueFromItsHeaderOnlyWhenItSaysSo) {
+  const std::string pixels = Chunk("IDAT", "xx"), palette = Chunk("PLTE", std::string(6, '\x10'));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"colour", PngOfType(2, {Chunk("gAMA", "abcd"), pixels}), true},
+      {"grey", PngOfType(0, {pixels}), true},
+      {"palette", PngOfType(3, {palette, pixels}), true},
+      {"palette with transparency", PngOfType(3, {palette, Chunk("tRNS", "\x80"), pixels}), false},
+      {"colour with transparency", PngOfType(2, {Chunk("tRNS", "abcdef"), pixels}), false},
+      {"colour and alpha", PngOfType(6, {pixels}), false},
+      {"grey and alpha", PngOfType(4, {pixels}), false},
+      {"cut before its pixels", PngOfType(2, {Chunk("gAMA", "abcd")}), false},
+      {"a chunk longer than the file", PngOfType(2, {Be32(0x7FFFFFF0) + "zTXt", pixels}), false},
+      {"only the header's first 24 bytes", PngOfType(2, {pixels}).substr(0, 24), false},
+      {"JPEG", Jpeg(64, 48), true},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto h = ReadPictureHeader(c.bytes, error);
+    ASSERT_TRUE(h) << c.what << ": " << error;
+    EXPECT_EQ(h->opaque, c.opaque) << c.what;
   }
 }
 

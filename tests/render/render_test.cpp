@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <png.h>
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/backend/sdl/window_backend.h"
@@ -411,6 +414,75 @@ TEST(ScreenshotTest, PicturesAreDecodedOnlyOnceTheyShow) {
   app.Find("Canvas/Panel")->SetActive(true);
   EXPECT_NE(frame(), faded);
   EXPECT_TRUE(panel->Decoded());
+}
+
+// A PNG of one colour without an alpha channel: its header alone says it is opaque.
+void WriteRgbPng(const std::filesystem::path& file, int w, int h, Rgb colour) {
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_TRUE(f);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row;
+  for (int x = 0; x < w; ++x) row.insert(row.end(), {png_byte(colour.r), png_byte(colour.g), png_byte(colour.b)});
+  for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+// A background whose file says it is opaque hides what is under it without being decoded first;
+// one that then cannot be decoded hides nothing, from its first frame on.
+TEST(ScreenshotTest, ABackgroundOpaqueByItsHeaderHidesWhatIsUnderItUnlessItCannotBeDecoded) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "Pics");
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  SDL_Surface* under = GradientPicture(60, 60, false);
+  std::string error;
+  ASSERT_TRUE(WritePng(under, dir.Path() / "Pics/Under.png", error)) << error;
+  SDL_FreeSurface(under);
+  WriteRgbPng(dir.Path() / "Pics/Back.png", 64, 36, {20, 200, 90});
+  // The same picture cut off inside its pixel data: the header still reads, decoding fails.
+  WriteRgbPng(dir.Path() / "Pics/Broken.png", 64, 36, {20, 200, 90});
+  std::filesystem::resize_file(dir.Path() / "Pics/Broken.png", 60);
+  std::ofstream(dir.Path() / "scenes/Covered.json") << R"({"objects": [
+    {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+     "components": [{"type": "Camera", "orthographicSize": 5.4}]},
+    {"name": "Under", "scale": [10, 10, 1], "components": [{"type": "SpriteRenderer", "sprite": "Pics/Under"}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Back", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+       "components": [{"type": "Image", "sprite": "Pics/Back"}]}]}]})";
+  auto frame = [](TestRuntime& app) {
+    app.rt.RunFrame();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 180; ++y)
+      for (int x = 0; x < 320; ++x) pixels.push_back(app.backend.PixelAt(x, y));
+    return pixels;
+  };
+  {
+    TestRuntime app(dir.Path(), 320, 180);
+    ASSERT_TRUE(app.rt.LoadSceneNow("Covered"));
+    const auto back = app.rt.GetResources().LoadSprite("Pics/Back");
+    const auto hidden = app.rt.GetResources().LoadSprite("Pics/Under");
+    ASSERT_TRUE(back && hidden);
+    EXPECT_TRUE(back->OpaqueBeforeDecoding());
+    EXPECT_FALSE(back->Decoded()) << "its header said so";
+    frame(app);
+    EXPECT_TRUE(back->Decoded());
+    EXPECT_FALSE(hidden->Decoded()) << "covered by the background";
+    ExpectNear(At(app, 160, 90), {20, 200, 90}, 1, "the background shows");
+  }
+  TestRuntime app(dir.Path(), 320, 180);
+  ASSERT_TRUE(app.rt.LoadSceneNow("Covered"));
+  app.Find("Canvas/Back")->Get<Image>()->sprite = app.rt.GetResources().LoadSprite("Pics/Broken");
+  LogCapture log;
+  const std::vector<uint32_t> first = frame(app);
+  EXPECT_EQ(log.Lines().size(), 1u) << "the damaged picture is reported once";
+  app.Find("Canvas/Back")->SetActive(false);
+  EXPECT_EQ(frame(app), first) << "what the damaged background was to cover showed in its first frame";
 }
 
 TEST(FramePacingTest, AStillPictureIsDrawnOnceAndEveryChangeIsDrawn) {

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "platform/log/log.h"
 #include "platform/render/png_file.h"
 #include "platform/resources/material.h"
 #include "platform/resources/sprite.h"
+#include "platform/audio/audio_clip.h"
+#include "support/media_files.h"
 #include "support/test_runtime.h"
 
 namespace tovik {
@@ -227,6 +230,101 @@ TEST(Resources, PreparedPicturesAreTakenOverOnlyByTheLoadOfTheirScene) {
   EXPECT_EQ(r.PreparingCount(), 1u) << "A's background, no longer shown";
   r.PrepareScenes({});
   EXPECT_EQ(r.PreparingCount(), 0u) << "an empty list drops the preparation";
+}
+
+// The first scene's pictures decode while the window opens, and its load, however soon it
+// comes, takes every one it shows decoded, waiting for them rather than decoding anything twice.
+TEST(Resources, TheFirstScenesLoadTakesAllItsShownPicturesDecoded) {
+  TempDir dir;
+  for (const char* name : {"UI/Shared", "UI/Panel", "Backgrounds/A"}) Png(dir.Path() / (std::string(name) + ".png"), 64, 64);
+  std::ofstream(dir.Path() / "UI/Broken.png") << "not a picture";
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  std::ofstream(dir.Path() / "scenes/A.json") << R"({"objects": [{"name": "Bg", "components": [
+      {"type": "Image", "sprite": "Backgrounds/A"}, {"type": "Image", "sprite": "UI/Shared"},
+      {"type": "Image", "sprite": "UI/Broken"}]},
+    {"name": "Panel", "active": false, "components": [{"type": "Image", "sprite": "UI/Panel"}]}]})";
+  Resources r(dir.Path());
+  LogCapture log;
+  r.PrepareFirstScene("A");
+  EXPECT_EQ(r.PreparingCount(), 3u) << "what the scene shows at once";
+  EXPECT_TRUE(log.Lines().empty()) << "nothing is reported ahead of the load";
+  Resources::Held held = r.PrefetchScene("A");
+  for (const char* shown : {"Backgrounds/A", "UI/Shared"}) {
+    auto sprite = r.LoadSprite(shown);
+    ASSERT_NE(sprite, nullptr) << shown;
+    EXPECT_TRUE(sprite->Decoded()) << shown;
+  }
+  auto panel = r.LoadSprite("UI/Panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->Decoded()) << "hidden: decoded when it shows";
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("UI/Broken"), std::string::npos) << "reported once, by the load";
+  EXPECT_EQ(r.PreparingCount(), 0u);
+}
+
+// The sounds of every scene the screen leads to are decoded ahead, each one's own words too:
+// setting up each decoder is most of the cost of a short sound, and sounds are small. Pictures
+// stay those that every scene shows.
+TEST(Resources, EveryNextScenesSoundsArePreparedAheadWithTheSharedPictures) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "Sounds");
+  for (const char* sound : {"Tap", "Word"}) {
+    const auto file = dir.Path() / (std::string(sound) + ".ogg");
+    ASSERT_TRUE(test::FfmpegCached("-f lavfi -i sine=frequency=440:duration=0.3 -c:a libvorbis", file));
+    std::filesystem::rename(file, dir.Path() / "Sounds" / file.filename());
+  }
+  Png(dir.Path() / "UI/Shared.png", 4, 4);
+  Png(dir.Path() / "UI/OnlyA.png", 4, 4);
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  const std::string shared = R"({"name": "Bg", "components": [{"type": "Image", "sprite": "UI/Shared"},
+      {"type": "AudioSource", "clip": "Sounds/Tap"}]})";
+  std::ofstream(dir.Path() / "scenes/A.json") << R"({"objects": [)" << shared << R"(, {"name": "Card", "components": [
+      {"type": "Image", "sprite": "UI/OnlyA"}, {"type": "AudioSource", "clip": "Sounds/Word"}]}]})";
+  std::ofstream(dir.Path() / "scenes/B.json") << R"({"objects": [)" << shared << "]}";
+  Resources r(dir.Path());
+  r.PrepareScenes({"A", "B"});
+  EXPECT_EQ(r.PreparingCount(), 3u) << "UI/Shared, Sounds/Tap and Sounds/Word; not UI/OnlyA";
+  for (int i = 0; i < 20000 && r.PreparedCount() < r.PreparingCount(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(r.PreparedCount(), 3u) << "the workers never finished";
+  for (const char* sound : {"Sounds/Tap.ogg", "Sounds/Word.ogg"}) std::filesystem::remove(dir.Path() / sound);
+  Resources::Held held = r.PrefetchScene("A");
+  for (const char* sound : {"Sounds/Tap", "Sounds/Word"}) {
+    auto clip = r.LoadAudioClip(sound);
+    ASSERT_NE(clip, nullptr) << sound << " is taken over from the preparation, though its file is gone";
+    EXPECT_GT(clip->Frames(), 0) << sound;
+    EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.get() == clip.get(); })) << sound;
+  }
+}
+
+// A song screen's thumbnails are named by number, one per song clip, in no scene file: they are
+// decoded with the scene and ahead of it all the same, and only as many as there are songs.
+TEST(Resources, PicturesAComponentMakesUpFromItsFieldsAreDecodedWithItsScene) {
+  TempDir dir;
+  for (const char* clip : {"Video/Songs/0.mp4", "Video/Songs/1.mp4"}) {
+    std::filesystem::create_directories((dir.Path() / clip).parent_path());
+    std::ofstream(dir.Path() / clip) << "a clip";
+  }
+  for (const char* name : {"Songs/Thumb0", "Songs/Thumb1", "Songs/Thumb2"}) Png(dir.Path() / (std::string(name) + ".png"), 4, 4);
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  std::ofstream(dir.Path() / "scenes/Songs.json") << R"({"objects": [{"name": "Strip", "components": [
+    {"type": "SongList", "folder": "Video/Songs", "thumbnails": "Songs/Thumb"}]}]})";
+  std::ofstream(dir.Path() / "scenes/Odd.json") << R"({"objects": [{"name": "Strip", "components": [
+    {"type": "SongList", "folder": 3, "thumbnails": ["Songs/Thumb"]}]}]})";
+
+  Resources r(dir.Path());
+  r.PrepareScenes({"Songs"});
+  EXPECT_EQ(r.PreparingCount(), 2u) << "Thumb0 and Thumb1: there is no third song";
+  Resources::Held held = r.PrefetchScene("Songs");
+  // What the preparation finished is held by it and by the scene's own list alike.
+  std::set<const void*> distinct;
+  for (const auto& h : held) distinct.insert(h.get());
+  ASSERT_EQ(distinct.size(), 2u);
+  for (const char* name : {"Songs/Thumb0", "Songs/Thumb1"}) {
+    auto thumb = r.LoadSprite(name);
+    EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.get() == thumb.get(); })) << name;
+  }
+  EXPECT_TRUE(r.PrefetchScene("Odd").empty()) << "fields of the wrong kind name nothing";
 }
 
 TEST(Resources, OpaquePicturesKeepNoOpacityMaskButAnswerLikeOthers) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_system.h"
@@ -228,6 +229,24 @@ TEST_F(Timing, AStillScreenRestsUntilTheNextTimedStepAndNotWhileAnythingRuns) {
     c.start(app, *app.rt.GetWorld().FindByName("A")->Get<Clocked>());
     EXPECT_NEAR(RestBeforeNextFrame(app.rt, kStill), c.rest, 1e-6) << c.what;
   }
+}
+
+// The first frame of a window goes out as soon as it is ready, never a period after the window
+// opened; later frames keep one period apart and do not rush to catch up after a stall.
+TEST(FramePacing, TheFirstFrameWaitsForNothingAndLaterOnesKeepThePeriod) {
+  struct Case {
+    const char* what;
+    std::optional<uint64_t> previous;
+    uint64_t now, start;
+  };
+  constexpr uint64_t kPeriod = 16;
+  const std::vector<Case> cases = {
+      {"the first frame", std::nullopt, 1000, 1000},
+      {"the next frame, early", 1000, 1005, 1016},
+      {"the next frame, late within a period", 1000, 1030, 1016},
+      {"after a stall", 1000, 1100, 1100},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NextFrameStart(c.previous, c.now, kPeriod), c.start) << c.what;
 }
 
 // A headless clock that can jump, as a window's does across a rest or a stall.

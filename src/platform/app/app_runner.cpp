@@ -91,7 +91,8 @@ int RunHeadless(const AppOptions& o, const std::string& firstScene) {
   HeadlessBackend backend(o.width, o.height);
   if (!backend.Renderer()) return 1;
   Runtime rt(backend, MakeRuntimeOptions(o));
-  if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
+  if (!CanStart(rt, o, firstScene)) return 1;
+  if (!rt.LoadSceneNow(firstScene)) return 1;
   int code = 0;
   if (driver) {
     while (driver->BeforeFrame(rt, backend)) {
@@ -118,6 +119,12 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
     std::fprintf(stderr, "tovik: another copy of Tovik is using %s; close it first\n", store.c_str());
     return 1;
   }
+  // The first scene's pictures decode on workers while SDL opens the window, which is most of the
+  // wait before the first frame and needs none of them.
+  RuntimeOptions options = MakeRuntimeOptions(o);
+  if (options.contentRoot.empty()) options.contentRoot = Resources::DefaultRoot();
+  options.resources = std::make_shared<Resources>(options.contentRoot);
+  options.resources->PrepareFirstScene(firstScene);
   auto backend = MakeWindowBackend(o);
   if (!backend) return 1;
   PreloadIntroVideo(firstScene);
@@ -127,7 +134,7 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
     e.type = SDL_USEREVENT;
     SDL_PushEvent(&e);
   });
-  Runtime rt(*backend, MakeRuntimeOptions(o));
+  Runtime rt(*backend, std::move(options));
   if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
   while (!rt.QuitRequested()) {
     if (instance.TakeShowRequest()) backend->BringToFront();
@@ -234,7 +241,9 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
 
 int RunApp(const AppOptions& o) {
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
-  if (o.headless) PreloadIntroVideo(firstScene);
+  // Not for a plain headless run: its intro opens on the clip's still, and mapping FFmpeg's
+  // libraries beside the first frame would only slow it. Its decoder loads the plugin after it.
+  if (o.headless && o.monkey > 0) PreloadIntroVideo(firstScene);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
                    : o.headless  ? RunHeadless(o, firstScene)

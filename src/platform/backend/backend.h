@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -28,9 +27,6 @@ class Backend {
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   virtual void Present() = 0;
-  // The SDL pixel format the output is drawn in: a texture made in it is copied without a
-  // conversion, which in software costs as much as the copy itself.
-  virtual std::uint32_t PictureFormat() const = 0;
   // True once after the window's old picture was lost (exposed, resized, device reset): the next
   // frame must be drawn even if nothing in the scene changed.
   virtual bool TakeRedrawRequest() { return false; }

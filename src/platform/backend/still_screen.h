@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace tovik {
 
 class Runtime;
@@ -20,5 +23,14 @@ constexpr double kLongestIdleRestSeconds = 1.0;
 // delayed call, and short while a tick counts time. Events end a rest at once, so a tap is taken
 // as fast as ever.
 double RestBeforeNextFrame(Runtime& rt, int stillFrames);
+
+// When a frame may start, in clock ticks: one period after the previous one, at once for the
+// first (there is nothing on screen yet to keep pace with, and the window stays empty until it
+// comes), and from now after a stall, so frames do not rush to catch up.
+inline uint64_t NextFrameStart(std::optional<uint64_t> previous, uint64_t now, uint64_t period) {
+  if (!previous) return now;
+  const uint64_t next = *previous + period;
+  return next + period < now ? now : next;
+}
 
 }  // namespace tovik

@@ -133,16 +133,20 @@ bool CoversScreen(const DrawCommand& c, int width, int height) {
 
 // Drops what an opaque picture or fill drawn over the whole screen hides, before anything of it
 // is decoded or scaled: a hidden background still cost its decoding and, drawn larger than the
-// screen, a temporary copy of its whole drawn size in SDL's software renderer.
-void DropHidden(std::vector<DrawCommand>& commands, int width, int height) {
+// screen, a temporary copy of its whole drawn size in SDL's software renderer. A picture whose
+// file says it is opaque is taken at its word, so it decodes beside the others rather than
+// first and alone; it is given back, to be checked once decoded.
+const Sprite* DropHidden(std::vector<DrawCommand>& commands, int width, int height) {
   for (size_t i = commands.size(); i-- > 1;) {
     const DrawCommand& c = commands[i];
     if (c.a != 255 || c.flip != SDL_FLIP_NONE || !CoversScreen(c, width, height)) continue;
-    const bool opaque = c.sprite ? c.sprite->Opaque() : (c.texture ? c.opaque : true);
+    const bool opaque = c.sprite ? c.sprite->OpaqueBeforeDecoding() : (c.texture ? c.opaque : true);
     if (!opaque) continue;
+    const Sprite* trusted = c.sprite && !c.sprite->Decoded() ? c.sprite : nullptr;
     commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(i));
-    return;
+    return trusted;
   }
+  return nullptr;
 }
 
 // Decodes, several at a time, the pictures this frame shows for the first time, then settles
@@ -178,6 +182,27 @@ bool Renderer::Draw(World& world) {
   Backend& backend = rt_.GetBackend();
   SDL_Renderer* r = backend.Renderer();
   if (!r) return false;
+  // A picture that said it was opaque and could not be decoded draws nothing: what it was to
+  // cover is drawn after all, in this same frame. Each pass leaves one more picture decoded.
+  for (const Sprite* trusted = Record(world, r); trusted && !trusted->Opaque();) trusted = Record(world, r);
+
+  const bool redraw = backend.TakeRedrawRequest();
+  const int width = backend.Width(), height = backend.Height();
+  if (!dirty_ && !redraw && current_ == previous_ && width == previousW_ && height == previousH_) {
+    ++skipped_;
+    return false;
+  }
+  Replay(r, current_);
+  previous_.swap(current_);
+  previousW_ = width;
+  previousH_ = height;
+  dirty_ = false;
+  ++drawn_;
+  return true;
+}
+
+const Sprite* Renderer::Record(World& world, SDL_Renderer* r) {
+  Backend& backend = rt_.GetBackend();
   current_.clear();
   DrawContext ctx{rt_, r, backend.Width(), backend.Height(), 1, &current_, false, {}};
   ctx.software = SoftwareRenderer(r);
@@ -209,21 +234,9 @@ bool Renderer::Draw(World& world) {
   ctx.alpha = 1;
   ctx.clipped = false;
   rt_.Focus().Draw(ctx);
-  if (ctx.software) DropHidden(current_, ctx.width, ctx.height);
+  const Sprite* trusted = ctx.software ? DropHidden(current_, ctx.width, ctx.height) : nullptr;
   ResolvePictures(ctx, current_);
-
-  const bool redraw = backend.TakeRedrawRequest();
-  if (!dirty_ && !redraw && current_ == previous_ && ctx.width == previousW_ && ctx.height == previousH_) {
-    ++skipped_;
-    return false;
-  }
-  Replay(r, current_);
-  previous_.swap(current_);
-  previousW_ = ctx.width;
-  previousH_ = ctx.height;
-  dirty_ = false;
-  ++drawn_;
-  return true;
+  return trusted;
 }
 
 void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded) {

@@ -14,6 +14,7 @@ class Graphic;
 class Fonts;
 class SceneObject;
 class DrawnCopies;
+class Sprite;
 
 // One canvas element in drawing order, with the opacity of its groups, whether it may take
 // presses (no enclosing group stops them) and the screen area its masks leave visible.
@@ -50,6 +51,9 @@ class Renderer {
   size_t DrawnCopiesHeld() const;
 
  private:
+  // Records this frame's commands into current_, its pictures decoded; gives the picture taken
+  // as opaque by its file's word before it was decoded, if one hid what is under it.
+  const Sprite* Record(World& world, SDL_Renderer* r);
   void Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands);
 
   Runtime& rt_;

@@ -12,11 +12,30 @@ uint32_t Be(std::string_view b, size_t at, int bytes) {
   return v;
 }
 
+// Grey, colour or palette pixels, and no transparency chunk before the pixel data; anything
+// cut short or unclear is not known to be opaque.
+bool PngOpaque(std::string_view b) {
+  constexpr unsigned char kGrey = 0, kColour = 2, kPalette = 3;
+  if (b.size() < 26) return false;
+  const unsigned char type = static_cast<unsigned char>(b[25]);
+  if (type != kGrey && type != kColour && type != kPalette) return false;
+  size_t at = 8;
+  while (at + 8 <= b.size()) {
+    const std::string_view chunk = b.substr(at + 4, 4);
+    if (chunk == "IDAT") return true;
+    if (chunk == "tRNS") return false;
+    const uint64_t next = at + 12 + static_cast<uint64_t>(Be(b, at, 4));
+    if (next > b.size()) return false;
+    at = static_cast<size_t>(next);
+  }
+  return false;
+}
+
 std::optional<PictureHeader> Png(std::string_view b, std::string& error) {
   // Signature, then the IHDR chunk must come first: length 13, "IHDR", width, height.
   if (b.size() < 24 || b.substr(12, 4) != "IHDR") return error = "PNG without a header chunk", std::nullopt;
   return PictureHeader{PictureHeader::Format::Png, static_cast<int>(std::min<uint32_t>(Be(b, 16, 4), INT32_MAX)),
-                       static_cast<int>(std::min<uint32_t>(Be(b, 20, 4), INT32_MAX))};
+                       static_cast<int>(std::min<uint32_t>(Be(b, 20, 4), INT32_MAX)), PngOpaque(b)};
 }
 
 std::optional<PictureHeader> Jpeg(std::string_view b, std::string& error) {
@@ -39,7 +58,7 @@ std::optional<PictureHeader> Jpeg(std::string_view b, std::string& error) {
     if (frame) {
       if (length < 7 || at + 9 > b.size()) break;
       return PictureHeader{PictureHeader::Format::Jpeg, static_cast<int>(Be(b, at + 7, 2)),
-                           static_cast<int>(Be(b, at + 5, 2))};
+                           static_cast<int>(Be(b, at + 5, 2)), true};
     }
     at += 2 + length;
   }

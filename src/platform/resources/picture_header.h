@@ -13,6 +13,9 @@ struct PictureHeader {
   Format format = Format::Png;
   int width = 0;
   int height = 0;
+  // The file itself says no pixel is transparent (a JPEG; a PNG without an alpha channel or a
+  // transparency chunk), so a picture drawn over others hides them before it is decoded.
+  bool opaque = false;
 };
 
 inline constexpr int kMaxPictureSide = 8192;

@@ -6,7 +6,6 @@
 #include <set>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -17,6 +16,7 @@
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/sprite.h"
+#include "platform/scene/registry.h"
 
 namespace tovik {
 
@@ -57,7 +57,10 @@ void Resources::RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::
     Job& job = jobs[i];
     if (job.picture) job.result = job.decode ? DecodeSpriteFile(job.file, job.path, job.problem) : OpenSpriteFile(job.file, job.path, job.problem);
     else job.result = AudioClip::Load(job.file, job.path);
-    if (done) done[i].store(true, std::memory_order_release);
+    if (done) {
+      done[i].store(true, std::memory_order_release);
+      done[i].notify_all();
+    }
   }
 }
 
@@ -69,6 +72,10 @@ struct Resources::Preparation {
   std::atomic<unsigned> running{0};
   std::vector<std::thread> threads;
 
+  // Nothing runs yet that its workers could hold up: they run at full speed, and the load waits
+  // for them.
+  bool urgent = false;
+
   void Start(unsigned workers) {
     done = std::make_unique<std::atomic<bool>[]>(jobs.size());
     running = workers;
@@ -76,7 +83,7 @@ struct Resources::Preparation {
       threads.emplace_back([this] {
 #ifdef __linux__
         // Below the main loop, so the running scene never waits for a picture it does not show.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        if (!urgent) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 #endif
         RunJobs(jobs, next, done.get());
         running.fetch_sub(1, std::memory_order_release);
@@ -102,11 +109,11 @@ std::set<std::string> Resources::ScenePaths(std::string_view sceneName, bool sho
     if (depth > kMaxTemplateDepth) return;
     auto text = ReadFile(relative);
     if (!text) return;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+    auto json = Json::parse(*text, nullptr, false);
     if (json.is_discarded()) return;  // the scene loader reports a bad file
-    std::vector<const nlohmann::json*> stack{&json};
+    std::vector<const Json*> stack{&json};
     while (!stack.empty()) {
-      const nlohmann::json* j = stack.back();
+      const Json* j = stack.back();
       stack.pop_back();
       if (j->is_object()) {
         if (auto a = j->find("active"); shownOnly && a != j->end() && a->is_boolean() && !a->get<bool>()) continue;
@@ -114,6 +121,9 @@ std::set<std::string> Resources::ScenePaths(std::string_view sceneName, bool sho
           const std::string name = t->get<std::string>();
           if (templatesSeen.insert(name).second) self(self, "templates/" + name + ".json", depth + 1);
         }
+        if (auto t = j->find("type"); t != j->end() && t->is_string())
+          if (const TypeInfo* type = Registry::Instance().Find(t->get_ref<const std::string&>()); type && type->loads)
+            for (std::string& path : type->loads(*j, *this)) paths.insert(std::move(path));
         for (const auto& item : j->items()) stack.push_back(&item.value());
       } else if (j->is_array()) {
         for (const auto& item : *j) stack.push_back(&item);
@@ -126,7 +136,11 @@ std::set<std::string> Resources::ScenePaths(std::string_view sceneName, bool sho
   return paths;
 }
 
-void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
+void Resources::PrepareFirstScene(const std::string& sceneName) { Prepare({sceneName}, true); }
+
+void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) { Prepare(sceneNames, false); }
+
+void Resources::Prepare(const std::vector<std::string>& sceneNames, bool urgent) {
   std::erase_if(retired_, [](const auto& p) { return p->Idle(); });
   if (prepared_ && prepared_->scenes == sceneNames) return;
   if (prepared_) {
@@ -134,25 +148,39 @@ void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) {
     retired_.push_back(std::move(prepared_));
   }
   if (sceneNames.empty()) return;
-  // What every one of the scenes names: whichever the child picks, the work is not wasted.
+  // Pictures that every one of the scenes names: whichever the child picks, the work is not
+  // wasted. Sounds that any of them names: a scene's own sounds (its spoken words) take longer to
+  // set up than its pictures take to decode, and the few scenes one screen leads to hold only a
+  // few of them, small beside one picture each.
   // What a scene shows only later (its settings or pause panel) is decoded when it shows.
   std::set<std::string> common = ScenePaths(sceneNames.front(), true);
-  for (size_t i = 1; i < sceneNames.size() && !common.empty(); ++i) {
+  std::set<std::string> any = common;
+  for (size_t i = 1; i < sceneNames.size(); ++i) {
     const std::set<std::string> other = ScenePaths(sceneNames[i], true);
     std::erase_if(common, [&](const std::string& p) { return !other.contains(p); });
+    any.insert(other.begin(), other.end());
   }
   auto prep = std::make_unique<Preparation>();
   prep->scenes = sceneNames;
+  prep->urgent = urgent;
   auto add = [&](const std::string& path, fs::path file) {
     if (auto it = sprites_.find(path); it != sprites_.end() && !it->second.expired()) return;
     if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}, true});
   };
-  for (const auto& path : common) {
-    if (auto file = Resolve(path, {".png", ".jpg"})) add(path, *file);
-    else if (!Resolve(path, {".ogg", ".opus", ".wav"}) && SafeRelative(path))
+  for (const auto& path : any) {
+    if (auto file = Resolve(path, {".png", ".jpg"})) {
+      if (common.contains(path)) add(path, *file);
+    } else if (auto clip = Resolve(path, {".ogg", ".opus"})) {
+      // Not the other formats: they need the video plugin, which is not loaded for a maybe.
+      if (auto it = audioClips_.find(path); it != audioClips_.end() && !it->second.expired()) continue;
+      if (!unreadableAudio_.contains(path)) prep->jobs.push_back({path, *clip, false, nullptr, {}});
+    } else if (common.contains(path) && !Resolve(path, {".wav"}) && SafeRelative(path)) {
       for (const auto& file : ListFolder(path, {".png", ".jpg"})) add(ResourcePathOf(file), file);
+    }
   }
-  const unsigned workers = static_cast<unsigned>(std::min<size_t>({prep->jobs.size(), std::max(1u, Cores() / 2), kMaxPrepareWorkers}));
+  const unsigned workers = static_cast<unsigned>(
+      urgent ? std::min<size_t>({prep->jobs.size(), Cores(), kMaxWorkers})
+             : std::min<size_t>({prep->jobs.size(), std::max(1u, Cores() / 2), kMaxPrepareWorkers}));
   prep->Start(workers);
   prepared_ = std::move(prep);
 }
@@ -169,13 +197,27 @@ size_t Resources::PreparedCount() const {
 void Resources::TakePrepared(std::string_view sceneName, Held& held) {
   if (!prepared_) return;
   std::unique_ptr<Preparation> prep = std::move(prepared_);
+  const bool covered = std::find(prep->scenes.begin(), prep->scenes.end(), sceneName) != prep->scenes.end();
+  // Workers at full speed are waited for; what low-priority ones have not finished is decoded
+  // again at full speed.
+  if (covered && prep->urgent)
+    for (size_t i = 0; i < prep->jobs.size(); ++i) prep->done[i].wait(false, std::memory_order_acquire);
   prep->Stop();
-  if (std::find(prep->scenes.begin(), prep->scenes.end(), sceneName) != prep->scenes.end()) {
-    // Only what is finished: a picture still under way is decoded again at full speed rather
-    // than waited for on a low-priority worker.
+  if (covered) {
     for (size_t i = 0; i < prep->jobs.size(); ++i) {
       if (!prep->done[i].load(std::memory_order_acquire)) continue;
       Job& job = prep->jobs[i];
+      if (!job.picture) {
+        // A sound that failed is left for the load to try, which reports it.
+        auto clip = std::static_pointer_cast<const AudioClip>(job.result);
+        if (auto it = audioClips_.find(job.path); it != audioClips_.end())
+          if (auto live = it->second.lock()) clip = live;
+        if (clip) {
+          audioClips_.insert_or_assign(job.path, clip);
+          held.push_back(std::move(clip));
+        }
+        continue;
+      }
       auto sprite = std::static_pointer_cast<const Sprite>(job.result);
       if (auto it = sprites_.find(job.path); it != sprites_.end())
         if (auto live = it->second.lock()) sprite = live;  // loaded meanwhile: one copy only

@@ -145,7 +145,8 @@ std::shared_ptr<const Sprite> Resources::OpenSpriteFile(const fs::path& file, st
     problem = "Picture could not be read: " + file.string() + ": " + problem;
     return nullptr;
   }
-  return std::make_shared<const Sprite>(std::move(name), file, header->width, header->height, &DecodePicture);
+  return std::make_shared<const Sprite>(std::move(name), file, header->width, header->height, &DecodePicture,
+                                        header->opaque);
 }
 
 std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
@@ -264,9 +265,9 @@ Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), su
   alphaRead_ = true;
 }
 
-Sprite::Sprite(std::string name, fs::path file, int width, int height, Decoder decoder)
-    : name_(std::move(name)), width_(width), height_(height), file_(std::move(file)), decoder_(decoder),
-      serial_(NewPictureSerial()) {
+Sprite::Sprite(std::string name, fs::path file, int width, int height, Decoder decoder, bool declaredOpaque)
+    : name_(std::move(name)), declaredOpaque_(declaredOpaque), width_(width), height_(height), file_(std::move(file)),
+      decoder_(decoder), serial_(NewPictureSerial()) {
   decoded_.store(false, std::memory_order_relaxed);
 }
 

@@ -66,13 +66,16 @@ class Resources {
   using Held = std::vector<std::shared_ptr<const void>>;
   Held PrefetchScene(std::string_view sceneName);
 
-  // Starts decoding, on low-priority workers, the pictures that every one of these scenes names,
-  // while the current scene runs on (the intro, a menu button held down, a character screen), so
-  // that loading one of them finds its pictures decoded. One preparation at a time: a new one
-  // replaces the last, and loading a scene it was not for drops it. Failures are reported by the
-  // load, as if nothing had been prepared.
+  // Starts decoding, on low-priority workers, the pictures that every one of these scenes names
+  // and the Ogg sounds that any of them names, while the current scene runs on (the intro, a menu
+  // button held down, a character screen), so that loading one of them finds them decoded. One preparation at a time:
+  // a new one replaces the last, and loading a scene it was not for drops it. Pictures that fail
+  // are reported by the load, as if nothing had been prepared; a sound, when it is tried.
   void PrepareScenes(const std::vector<std::string>& sceneNames);
-  // Pictures the current preparation holds or is decoding, and how many of them are decoded.
+  // The same for the first scene, while the window opens: on workers as fast as the main loop,
+  // and its load waits for them instead of decoding anything again.
+  void PrepareFirstScene(const std::string& sceneName);
+  // Pictures and sounds the current preparation holds or is decoding, and how many are decoded.
   size_t PreparingCount() const;
   size_t PreparedCount() const;
 
@@ -80,8 +83,9 @@ class Resources {
   struct Job;
   struct Preparation;
   bool SafeRelative(std::string_view path) const;
-  // The resource paths a scene file and the templates it places name, that look like assets;
-  // with `shownOnly`, none under an object the file makes inactive (a panel shown later).
+  // The resource paths a scene file and the templates it places name, that look like assets, and
+  // those their components make up from their fields; with `shownOnly`, none under an object the
+  // file makes inactive (a panel shown later).
   std::set<std::string> ScenePaths(std::string_view sceneName, bool shownOnly = false) const;
   // Safe on any thread: reads and decodes one picture file, nothing else. On failure gives
   // nothing and says why in `problem`.
@@ -92,6 +96,7 @@ class Resources {
                                                       std::string& problem);
   static SDL_Surface* DecodePicture(const std::filesystem::path& file, std::string& problem);
   static std::shared_ptr<const Sprite> LoadSpriteFile(const std::filesystem::path& file, std::string name);
+  void Prepare(const std::vector<std::string>& sceneNames, bool urgent);
   // Runs jobs until none is left; `done[i]`, when given, is set once job i is finished.
   static void RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done);
   // Takes the prepared pictures into the cache (and `held`) when the preparation covers this

@@ -28,8 +28,10 @@ class Sprite {
   using Decoder = SDL_Surface* (*)(const std::filesystem::path& file, std::string& problem);
   // Takes ownership of an RGBA surface.
   Sprite(std::string name, SDL_Surface* rgba);
-  // A picture of this size, decoded from the file when first needed.
-  Sprite(std::string name, std::filesystem::path file, int width, int height, Decoder decoder);
+  // A picture of this size, decoded from the file when first needed; `declaredOpaque` when the
+  // file's header already says no pixel is transparent.
+  Sprite(std::string name, std::filesystem::path file, int width, int height, Decoder decoder,
+         bool declaredOpaque = false);
   // A picture decoded already (ahead of its scene), that can read its file again if need be.
   Sprite(std::string name, std::filesystem::path file, SDL_Surface* rgba, Decoder decoder);
   ~Sprite();
@@ -43,6 +45,9 @@ class Sprite {
   int AlphaAt(int x, int y) const;
   // No pixel of it is transparent at all.
   bool Opaque() const;
+  // The same, without decoding it when its file's header already says so. A picture that then
+  // fails to decode is not opaque after all: Opaque() says so once it is decoded.
+  bool OpaqueBeforeDecoding() const { return Decoded() ? opaque_ : declaredOpaque_ || Opaque(); }
   // The texture for this renderer, made on first use.
   SDL_Texture* Texture(SDL_Renderer* renderer) const;
   // The decoded pixels (RGBA32), until a texture takes them over; read again if they were let go.
@@ -79,6 +84,7 @@ class Sprite {
   mutable std::vector<unsigned char> alpha_;
   mutable bool alphaRead_ = false;
   mutable bool opaque_ = false;
+  bool declaredOpaque_ = false;
   int width_ = 0, height_ = 0;
   std::filesystem::path file_;
   Decoder decoder_ = nullptr;

@@ -28,7 +28,7 @@ namespace tovik {
 Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), options_(std::move(options)) {
   ForgetLoggedOnce();
   if (options_.contentRoot.empty()) options_.contentRoot = Resources::DefaultRoot();
-  resources_ = std::make_unique<Resources>(options_.contentRoot);
+  resources_ = options_.resources ? std::move(options_.resources) : std::make_shared<Resources>(options_.contentRoot);
   prefsPath_ = options_.prefsFile.empty() ? PreferenceStore::DefaultPath() : options_.prefsFile;
   // A new store is made and synced to disk, milliseconds of waiting: a window opens it beside the
   // first scene's loading; a headless run at its first use, which keeps the log lines in order and

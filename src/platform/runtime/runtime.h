@@ -33,6 +33,8 @@ struct RuntimeOptions {
   bool seeded = false;
   std::string aboutHost;                // empty: the content's app settings
   std::filesystem::path audioDump;      // empty: none
+  // Made ahead for contentRoot (its first scene already being prepared), or null: made here.
+  std::shared_ptr<Resources> resources;
 };
 
 // The runtime's own context: everything a scene needs, reachable from every scene object.
@@ -98,7 +100,7 @@ class Runtime {
  private:
   Backend& backend_;
   RuntimeOptions options_;
-  std::unique_ptr<Resources> resources_;
+  std::shared_ptr<Resources> resources_;
   std::filesystem::path prefsPath_;
   std::unique_ptr<PreferenceStore> prefs_;
   std::future<std::unique_ptr<PreferenceStore>> prefsOpening_;

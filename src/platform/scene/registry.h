@@ -16,6 +16,7 @@
 
 namespace tovik {
 
+class Resources;
 using Json = nlohmann::ordered_json;
 
 struct FieldInfo {
@@ -41,6 +42,9 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  // The resource paths a component loads that no field of its scene-file form names (it makes
+  // them up from its fields), so that they are decoded ahead with the rest of its scene.
+  std::function<std::vector<std::string>(const Json&, const Resources&)> loads;
 
   const FieldInfo* FindField(std::string_view field) const;
   // Operations are matched by name and argument count.
@@ -126,6 +130,10 @@ class TypeBuilder {
     return *this;
   }
 
+  TypeBuilder& Loads(std::vector<std::string> (*paths)(const Json& component, const Resources& resources)) {
+    info_.loads = paths;
+    return *this;
+  }
   template <class... A>
   TypeBuilder& Op(const char* name, void (T::*fn)(A...)) {
     OperationInfo op;

@@ -52,13 +52,14 @@ void VideoDecoder::Open() {
     state = State::Ready;
     return;
   }
-  if (options.mixer != nullptr && soundEnabled) {
-    sound = std::make_shared<AudioStream>(audio::kSampleRate * DecodeSession::kSoundSeconds);
-  }
-  session = std::make_unique<DecodeSession>(clip->Path(), sound);
+  openWithSound = options.mixer != nullptr && soundEnabled;
+  openingDeferred = false;
+  // A window's worker opens the clip while its still loads.
+  if (!options.deterministic) StartSession();
   // The still stands in for the first picture until the decoder has it; the clip's time only
   // starts then, so sound and pictures stay in step. A fixed-step run, which would otherwise
-  // wait for the decoder at once, shows it for the step that opened the clip.
+  // wait for the decoder at once, shows it for the step that opened the clip, and starts the
+  // decoder only after it: that step needs neither the video library nor the sound ring.
   if (!clip->StillPath().empty()) {
     if (VideoFrame still = LoadVideoStill(clip->StillPath(), clip->Path())) {
       frame = std::move(still);
@@ -66,15 +67,24 @@ void VideoDecoder::Open() {
       openingDeferred = options.deterministic;
     }
   }
+  if (!openingDeferred) StartSession();
   Poll();
 }
 
+void VideoDecoder::StartSession() {
+  if (session) return;
+  if (openWithSound) sound = std::make_shared<AudioStream>(audio::kSampleRate * DecodeSession::kSoundSeconds);
+  session = std::make_unique<DecodeSession>(clip->Path(), sound);
+}
+
 void VideoDecoder::Poll() {
-  if (state != State::Preparing || !session) return;
+  if (state != State::Preparing) return;
   if (options.deterministic) {
     if (openingDeferred) return;
+    StartSession();
     session->WaitUntilOpened();
   }
+  if (!session) return;
   DecodeSession::Status status = session->GetStatus();
   if (status == DecodeSession::Status::Opening) return;
   failed = status == DecodeSession::Status::Failed;
@@ -101,8 +111,9 @@ bool VideoDecoder::IsPrepared() {
       return false;
     case State::Preparing:
       // Whoever asks gets the same answer in every fixed-step run: the decoder is waited for.
-      if (options.deterministic && session) {
+      if (options.deterministic) {
         openingDeferred = false;
+        StartSession();
         session->WaitUntilOpened();
       }
       return session && session->GetStatus() != DecodeSession::Status::Opening;

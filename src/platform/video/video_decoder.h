@@ -72,6 +72,8 @@ class VideoDecoder {
   enum class State { Stopped, Preparing, Ready, Playing, Paused, Ended };
 
   void Open();
+  // Starts the worker on the clip, unless it runs already.
+  void StartSession();
   // Moves Preparing on to Ready once the worker has the first picture (or failed).
   void Poll();
   void StartSound();
@@ -86,6 +88,8 @@ class VideoDecoder {
   VoiceId voice = kNoVoice;
   std::vector<float> discard;
   bool soundEnabled = true;
+  // soundEnabled as it was at the opening, for a worker started later.
+  bool openWithSound = false;
   float volume = 1.0f;
 
   State state = State::Stopped;

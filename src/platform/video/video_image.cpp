@@ -3,8 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "platform/log/log.h"
 #include "platform/video/video_frame.h"
@@ -18,15 +16,28 @@ void VideoImage::Release() {
   if (yuv != nullptr) SDL_DestroyTexture(yuv);
   target = yuv = nullptr;
   owner = nullptr;
+  black = false;
   width = height = 0;
-  format = 0;
 }
 
-SDL_Texture* VideoImage::Texture() const { return direct ? yuv : target; }
+SDL_Texture* VideoImage::Texture() const {
+  if (direct) return black ? nullptr : yuv;
+  return target;
+}
 
-bool VideoImage::Ensure(SDL_Renderer* renderer, std::uint32_t targetFormat, int w, int h) {
+namespace {
+// A software renderer keeps a YUV texture's pictures converted to RGB already, and draws them
+// as fast as a target's: a target would only add a picture-sized copy, and its memory.
+bool DrawsYuvDirectly(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (!SDL_RenderTargetSupported(renderer)) return true;
+  return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+}  // namespace
+
+bool VideoImage::Ensure(SDL_Renderer* renderer, int w, int h) {
   if (renderer == nullptr || w <= 0 || h <= 0) return false;
-  if (renderer == owner && w == width && h == height && targetFormat == format && yuv != nullptr) return true;
+  if (renderer == owner && w == width && h == height && yuv != nullptr) return true;
   Release();
   yuv = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, w, h);
   if (yuv == nullptr) {
@@ -34,25 +45,25 @@ bool VideoImage::Ensure(SDL_Renderer* renderer, std::uint32_t targetFormat, int 
     return false;
   }
   SDL_SetTextureBlendMode(yuv, SDL_BLENDMODE_NONE);
-  direct = !SDL_RenderTargetSupported(renderer);
+  direct = DrawsYuvDirectly(renderer);
   if (!direct) {
-    target = SDL_CreateTexture(renderer, targetFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+    target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     direct = target == nullptr;
     if (target != nullptr) SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
   }
   owner = renderer;
   width = w;
   height = h;
-  format = targetFormat;
   return true;
 }
 
-void VideoImage::Show(SDL_Renderer* renderer, std::uint32_t targetFormat, const VideoFrame& frame) {
-  if (!frame || !Ensure(renderer, targetFormat, frame.Width(), frame.Height())) return;
+void VideoImage::Show(SDL_Renderer* renderer, const VideoFrame& frame) {
+  if (!frame || !Ensure(renderer, frame.Width(), frame.Height())) return;
   if (SDL_UpdateYUVTexture(yuv, nullptr, frame.Plane(0), frame.Pitch(0), frame.Plane(1), frame.Pitch(1),
                            frame.Plane(2), frame.Pitch(2)) != 0) {
     return;
   }
+  black = false;
   if (direct) return;
   SDL_Texture* previous = SDL_GetRenderTarget(renderer);
   SDL_SetRenderTarget(renderer, target);
@@ -60,15 +71,20 @@ void VideoImage::Show(SDL_Renderer* renderer, std::uint32_t targetFormat, const 
   SDL_SetRenderTarget(renderer, previous);
 }
 
-void VideoImage::Clear(SDL_Renderer* renderer, std::uint32_t targetFormat, int w, int h) {
-  if (yuv == nullptr || renderer != owner || targetFormat != format) {
-    if (!Ensure(renderer, targetFormat, std::max(w, 2), std::max(h, 2))) return;
+void VideoImage::Clear(SDL_Renderer* renderer, int w, int h) {
+  if (renderer == nullptr) return;
+  if (renderer != owner) {
+    Release();
+    owner = renderer;
+    direct = DrawsYuvDirectly(renderer);
+  }
+  if (!direct && target == nullptr && !Ensure(renderer, std::max(w, 2), std::max(h, 2))) {
+    return;
   }
   if (direct) {
-    // Black in video levels, written into the picture itself.
-    std::vector<std::uint8_t> luma(static_cast<std::size_t>(width) * height, 16);
-    std::vector<std::uint8_t> chroma(static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2), 128);
-    SDL_UpdateYUVTexture(yuv, nullptr, luma.data(), width, chroma.data(), (width + 1) / 2, chroma.data(), (width + 1) / 2);
+    // Drawn as a black rectangle until the next picture: the same as a black picture, without
+    // making or converting one.
+    black = true;
     return;
   }
   SDL_Texture* previous = SDL_GetRenderTarget(renderer);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -11,7 +9,8 @@ class VideoFrame;
 
 // A video player's output image: a texture the size of the clip that each new picture is drawn
 // into (streamed through a YUV texture) and that a video surface shows. Like any picture it keeps
-// its last content until it is drawn over or cleared.
+// its last content until it is drawn over or cleared. Software renderers, and those without
+// render targets, show the YUV texture itself.
 class VideoImage {
  public:
   VideoImage() = default;
@@ -19,30 +18,30 @@ class VideoImage {
   VideoImage(const VideoImage&) = delete;
   VideoImage& operator=(const VideoImage&) = delete;
 
-  // Draws this picture into the image. `format` is the renderer's own output format (see
-  // Backend::PictureFormat), which the image is kept in, so drawing it needs no conversion.
-  void Show(SDL_Renderer* renderer, std::uint32_t format, const VideoFrame& frame);
+  // Draws this picture into the image.
+  void Show(SDL_Renderer* renderer, const VideoFrame& frame);
   // Opaque black, cleared as the render target; the previous render target is made the target
   // again. An image that does not exist yet is made at this size first.
-  void Clear(SDL_Renderer* renderer, std::uint32_t format, int width, int height);
+  void Clear(SDL_Renderer* renderer, int width, int height);
 
-  // Null until the first picture or clear.
+  // Null until the first picture or clear, and while a YUV texture shown itself is cleared: a
+  // surface draws black for it.
   SDL_Texture* Texture() const;
   int Width() const { return width; }
   int Height() const { return height; }
   void Release();
 
  private:
-  bool Ensure(SDL_Renderer* renderer, std::uint32_t format, int width, int height);
+  bool Ensure(SDL_Renderer* renderer, int width, int height);
 
   SDL_Renderer* owner = nullptr;
   SDL_Texture* target = nullptr;
   SDL_Texture* yuv = nullptr;
   int width = 0;
   int height = 0;
-  std::uint32_t format = 0;
-  // Renderers without render targets show the YUV texture itself.
   bool direct = false;
+  // Cleared since the last picture (shown directly).
+  bool black = false;
 };
 
 }  // namespace tovik

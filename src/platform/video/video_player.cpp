@@ -128,7 +128,7 @@ std::size_t VideoPlayer::EndHandlerCount() const {
 void VideoPlayer::ClearOutputImage() {
   int w = image.Width() > 0 ? image.Width() : ClipWidth();
   int h = image.Height() > 0 ? image.Height() : ClipHeight();
-  image.Clear(rt().GetBackend().Renderer(), rt().GetBackend().PictureFormat(), w, h);
+  image.Clear(rt().GetBackend().Renderer(), w, h);
   rt().GetRenderer().MarkDirty();  // the picture changed in place
 }
 
@@ -147,7 +147,7 @@ void VideoPlayer::Advance(double seconds, int soundLead, SDL_Renderer* renderer)
   if (decoder->FrameSerial() != shownSerial) {
     shownSerial = decoder->FrameSerial();
     if (decoder->Frame()) {
-      image.Show(renderer, rt().GetBackend().PictureFormat(), decoder->Frame());
+      image.Show(renderer, decoder->Frame());
       rt().GetRenderer().MarkDirty();  // a new frame in the same texture
     }
   }

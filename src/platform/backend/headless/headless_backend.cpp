@@ -26,8 +26,6 @@ void HeadlessBackend::Present() {
   if (renderer_) SDL_RenderPresent(renderer_);
 }
 
-std::uint32_t HeadlessBackend::PictureFormat() const { return SDL_PIXELFORMAT_RGBA32; }
-
 bool HeadlessBackend::SaveScreenshot(const std::filesystem::path& file) {
   std::string error;
   if (!WritePng(surface_, file, error)) {

@@ -23,7 +23,6 @@ class HeadlessBackend : public Backend {
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   void Present() override;
-  std::uint32_t PictureFormat() const override;
   bool SaveScreenshot(const std::filesystem::path& file) override;
   bool OpenURL(const std::string& url) override;
   void SetScreenSaver(bool) override {}

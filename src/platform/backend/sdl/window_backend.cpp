@@ -1,12 +1,15 @@
 #include "platform/backend/sdl/window_backend.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/backend/sdl/app_icon.h"
@@ -143,21 +146,16 @@ class WindowBackend : public Backend {
       Log(std::string("No renderer for the window: ") + SDL_GetError());
       return false;
     }
-    SDL_RendererInfo info;
-    // A software renderer draws into the window's own surface, in the window's format.
-    if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
-      const Uint32 own = SDL_GetWindowPixelFormat(window_);
-      if (own != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(own) == 4) pictureFormat_ = own;
-    }
+    PrefaultWindowPixels();
     SDL_DisplayMode mode;
     const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30) refreshRate_ = mode.refresh_rate;
     UpdateSize();
     focused_ = true;
-    nextFrame_ = SDL_GetPerformanceCounter();
     return true;
   }
   ~WindowBackend() override {
+    if (prefault_.joinable()) prefault_.join();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
   }
@@ -165,7 +163,6 @@ class WindowBackend : public Backend {
   bool IsHeadless() const override { return false; }
   double Now() const override { return SDL_GetPerformanceCounter() / static_cast<double>(SDL_GetPerformanceFrequency()); }
   SDL_Renderer* Renderer() override { return renderer_; }
-  std::uint32_t PictureFormat() const override { return pictureFormat_; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
@@ -201,6 +198,8 @@ class WindowBackend : public Backend {
   double IdleRestSeconds() const override { return idleRest_; }
 
   void BeginFrame(Runtime& rt) override {
+    // Before any event can make SDL replace the window's pixels.
+    if (prefault_.joinable()) prefault_.join();
     // Drawn in code, the icon costs as much as a good part of the first frame: it follows it.
     if (presented_ && !iconSet_) {
       iconSet_ = true;
@@ -215,10 +214,9 @@ class WindowBackend : public Backend {
     const double fps = background ? kBackgroundFps : refreshRate_;
     const Uint64 freq = SDL_GetPerformanceFrequency();
     const Uint64 period = static_cast<Uint64>(freq / fps);
-    nextFrame_ += period;
     Uint64 now = SDL_GetPerformanceCounter();
-    // After a stall (or a vsync'd present that took the time already) start afresh from now.
-    if (nextFrame_ + period < now) nextFrame_ = now;
+    nextFrame_ = NextFrameStart(started_ ? std::optional<uint64_t>(nextFrame_) : std::nullopt, now, period);
+    started_ = true;
     // A still screen rests longer; the first event brings the frame back to its usual time.
     Uint64 until = nextFrame_;
     const double rest = RestSeconds(rt);
@@ -245,6 +243,22 @@ class WindowBackend : public Backend {
   }
 
  private:
+  // Drawn in software, a frame goes into the window's pixels, which the first frame would fault
+  // in a page at a time (thousands of faults, most of its presenting): a worker maps them in at
+  // once while the first scene loads. Their content is left as it is.
+  void PrefaultWindowPixels() {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (!s || !s->pixels || page <= 0) return;
+    const auto from = reinterpret_cast<uintptr_t>(s->pixels) & ~static_cast<uintptr_t>(page - 1);
+    const auto to = reinterpret_cast<uintptr_t>(s->pixels) + static_cast<size_t>(s->pitch) * s->h;
+#ifdef MADV_POPULATE_WRITE
+    prefault_ = std::thread([from, to] { madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); });
+#endif
+  }
+
   double RestSeconds(Runtime& rt) {
     const uint64_t drawn = rt.GetRenderer().FramesDrawn();
     stillFrames_ = drawn == drawnSeen_ ? stillFrames_ + 1 : 0;
@@ -372,7 +386,6 @@ class WindowBackend : public Backend {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  Uint32 pictureFormat_ = SDL_PIXELFORMAT_ARGB8888;
   int width_ = 0, height_ = 0;
   int windowedW_ = 1280, windowedH_ = 720;  // the size to take back when full screen ends
   int refreshRate_ = 60;
@@ -380,6 +393,7 @@ class WindowBackend : public Backend {
   bool redraw_ = true;
   bool presented_ = false;
   bool iconSet_ = false;
+  bool started_ = false;
   Uint64 nextFrame_ = 0;
   Uint64 lastFrame_ = 0;
   double idleRest_ = 0;
@@ -387,6 +401,7 @@ class WindowBackend : public Backend {
   int stillFrames_ = 0;
   std::filesystem::path screenshot_;
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
+  std::thread prefault_;
 };
 
 }  // namespace
