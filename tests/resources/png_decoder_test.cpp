@@ -20,6 +20,7 @@ struct Kind {
   int bitDepth;
   bool interlaced = false;
   bool transparency = false;  // a tRNS chunk: palette alphas, or one transparent grey or colour
+  int filter = 0;             // one row filter for every row (PNG_FILTER_...), or libpng's choice
 };
 
 constexpr int kW = 13, kH = 11;  // odd sides, wide enough that each interlace pass has pixels
@@ -63,6 +64,7 @@ bool Encode(const Kind& k, const std::vector<std::vector<unsigned char>>& rows, 
   bool ok = false;
   if (setjmp(png_jmpbuf(png)) == 0) {
     png_set_write_fn(png, &out, AppendBytes, nullptr);
+    if (k.filter) png_set_filter(png, PNG_FILTER_TYPE_BASE, k.filter);
     png_set_IHDR(png, info, kW, kH, k.bitDepth, k.colorType, k.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
@@ -162,6 +164,16 @@ const Kind kKinds[] = {
     {"RGBA 8", PNG_COLOR_TYPE_RGB_ALPHA, 8},
     {"RGBA 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
     {"RGBA 16", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+    // The content's kinds, each row filter on its own: they are unfiltered by code of our own.
+    {"RGBA 8, rows unfiltered", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_NONE},
+    {"RGBA 8, rows by their left", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_SUB},
+    {"RGBA 8, rows by the row above", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_UP},
+    {"RGBA 8, rows by the mean", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_AVG},
+    {"RGBA 8, rows by Paeth", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, PNG_FILTER_PAETH},
+    {"palette 8, rows by their left", PNG_COLOR_TYPE_PALETTE, 8, false, true, PNG_FILTER_SUB},
+    {"palette 8, rows by the row above", PNG_COLOR_TYPE_PALETTE, 8, false, true, PNG_FILTER_UP},
+    {"palette 8, rows by the mean", PNG_COLOR_TYPE_PALETTE, 8, false, true, PNG_FILTER_AVG},
+    {"palette 8, rows by Paeth", PNG_COLOR_TYPE_PALETTE, 8, false, true, PNG_FILTER_PAETH},
 };
 
 std::vector<std::array<unsigned char, 4>> PixelsOf(SDL_Surface* s) {
@@ -192,7 +204,7 @@ TEST(PngDecoder, EveryColourTypeDepthAndInterlacingDecodesToThePixelsItWasWritte
 // Every byte of the file is under a chunk checksum or is the signature, so any damage is refused
 // with a reason, however few bytes it changes; so is a file cut anywhere short of its end.
 TEST(PngDecoder, AFileDamagedOrCutAnywhereIsRefusedWithAReason) {
-  for (const Kind& k : {kKinds[1], kKinds[17]}) {
+  for (const Kind& k : {kKinds[1], kKinds[16], kKinds[17], kKinds[23]}) {
     SCOPED_TRACE(k.name);
     const std::string good = Make(k).bytes;
     ASSERT_FALSE(good.empty());
