@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -170,6 +171,40 @@ TEST(StoreSafety, ASecondCopyOnTheSameStoreAsksTheFirstToComeForward) {
   EXPECT_EQ(wakes, 1);
   EXPECT_TRUE(next.TakeShowRequest());
   EXPECT_FALSE(next.TakeShowRequest());
+}
+
+// Opened ahead on a worker, a damaged store is moved aside at once, but says so only where the
+// first use takes it (or when the run ends without one), once, so the lines keep their order.
+TEST(StoreSafety, AStoreOpenedAheadSaysWhatWasWrongWhereItIsFirstUsed) {
+  for (const bool used : {true, false}) {
+    SCOPED_TRACE(used ? "used" : "never used");
+    testing::TempDir dir;
+    const fs::path file = dir / "preferences.db";
+    std::ofstream(file, std::ios::binary) << std::string(5000, '\x5a');
+    const auto movedAside = [&] {
+      for (const auto& entry : fs::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().starts_with("preferences.db.damaged")) return true;
+      return false;
+    };
+    LogCapture log;
+    {
+      HeadlessBackend backend(64, 36);
+      RuntimeOptions options = testing::TestRuntime::Options(testing::FixtureContent(), file);
+      options.storeAhead = true;
+      Runtime rt(backend, options);
+      for (int i = 0; i < 2000 && !movedAside(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(movedAside()) << "the worker opens it without being asked";
+      Log("before the first use");
+      if (used) {
+        rt.Prefs().SetString("Audio", "Off");
+        EXPECT_EQ(rt.Prefs().GetString("Audio", "On"), "Off");
+        EXPECT_TRUE(rt.Prefs().IsPersistent());
+      }
+    }
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[0], "before the first use");
+    EXPECT_NE(log.Lines()[1].find("is damaged"), std::string::npos) << log.Lines()[1];
+  }
 }
 
 }  // namespace

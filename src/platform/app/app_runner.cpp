@@ -75,6 +75,7 @@ RuntimeOptions MakeRuntimeOptions(const AppOptions& o) {
   }
   r.aboutHost = o.aboutHost;
   r.audioDump = o.audioDump;
+  r.storeAhead = true;  // the intro's services read it in the first frame
   return r;
 }
 

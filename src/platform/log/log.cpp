@@ -23,12 +23,18 @@ LogSink& Sink() {
   return sink;
 }
 
+thread_local LogDeferral* deferral = nullptr;
+
 }  // namespace
 
 void Log(std::string_view line) {
   // One entry must stay one line on stderr and in a capture.
   std::string text(line);
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  if (deferral != nullptr) {
+    deferral->lines.push_back(std::move(text));
+    return;
+  }
   LogSink& sink = Sink();
   std::lock_guard lock(sink.mutex);
   for (LogCapture* capture : sink.captures) {
@@ -87,6 +93,12 @@ std::vector<std::string> LogCapture::Take() {
   std::lock_guard lock(Sink().mutex);
   return std::exchange(lines, {});
 }
+
+LogDeferral::LogDeferral() : outer(std::exchange(deferral, this)) {}
+
+LogDeferral::~LogDeferral() { deferral = outer; }
+
+std::vector<std::string> LogDeferral::Take() { return std::exchange(lines, {}); }
 
 void LogCapture::Clear() {
   std::lock_guard lock(Sink().mutex);

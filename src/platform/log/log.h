@@ -34,12 +34,25 @@ class LogCapture {
 
  private:
   friend void Log(std::string_view line);
-// Logs `line` only the first time `key` (say, a file) is reported in this run, so a bad file of
-// the content is named once, not at every scene that uses it. A Runtime starts a run.
-void LogOnce(std::string_view key, std::string_view line);
-void ForgetLoggedOnce();
-// Whether lines also go to stderr (on by default); a fuzzer running thousands of runs turns it off.
-void SetLogEcho(bool toStderr);
+  std::vector<std::string> lines;
+};
+
+// While one lives, what its own thread logs is kept in it instead of logged, so a worker's lines
+// can be logged where the main loop takes the worker's result: at the same point in every run.
+// Lines of other threads are logged as ever.
+class LogDeferral {
+ public:
+  LogDeferral();
+  ~LogDeferral();
+  LogDeferral(const LogDeferral&) = delete;
+  LogDeferral& operator=(const LogDeferral&) = delete;
+
+  // The lines kept so far, which are then forgotten.
+  std::vector<std::string> Take();
+
+ private:
+  friend void Log(std::string_view line);
+  LogDeferral* outer;
   std::vector<std::string> lines;
 };
 

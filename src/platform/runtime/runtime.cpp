@@ -30,11 +30,15 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   if (options_.contentRoot.empty()) options_.contentRoot = Resources::DefaultRoot();
   resources_ = options_.resources ? std::move(options_.resources) : std::make_shared<Resources>(options_.contentRoot);
   prefsPath_ = options_.prefsFile.empty() ? PreferenceStore::DefaultPath() : options_.prefsFile;
-  // A new store is made and synced to disk, milliseconds of waiting: a window opens it beside the
-  // first scene's loading; a headless run at its first use, which keeps the log lines in order and
-  // leaves the first frame (the intro uses no store) without it.
-  if (!backend_.IsHeadless()) {
-    prefsOpening_ = std::async(std::launch::async, [store = prefsPath_] { return PreferenceStore::Open(store); });
+  // A new store is made and synced to disk, milliseconds of waiting that the first scene's loading
+  // hides. What the opening logs waits for the first use, so a headless run's lines keep their
+  // order; a headless run of no first scene in particular (a test's) opens it only if used.
+  if (!backend_.IsHeadless() || options_.storeAhead) {
+    prefsOpening_ = std::async(std::launch::async, [store = prefsPath_] {
+      LogDeferral deferred;
+      std::unique_ptr<PreferenceStore> opened = PreferenceStore::Open(store);
+      return OpenedStore{std::move(opened), deferred.Take()};
+    });
   }
   const uint64_t seed = options_.seeded ? options_.seed
                                         : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -58,10 +62,21 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
 Runtime::~Runtime() {
   // Scene objects go first: their OnDestroy may still use the other services.
   world_.reset();
+  // A store nobody used still says what was wrong with it.
+  if (prefsOpening_.valid()) TakeOpenedStore();
+}
+
+void Runtime::TakeOpenedStore() {
+  OpenedStore opened = prefsOpening_.get();
+  for (const std::string& line : opened.log) Log(line);
+  prefs_ = std::move(opened.store);
 }
 
 PreferenceStore& Runtime::Prefs() {
-  if (!prefs_) prefs_ = prefsOpening_.valid() ? prefsOpening_.get() : PreferenceStore::Open(prefsPath_);
+  if (!prefs_) {
+    if (prefsOpening_.valid()) TakeOpenedStore();
+    else prefs_ = PreferenceStore::Open(prefsPath_);
+  }
   return *prefs_;
 }
 

@@ -33,6 +33,9 @@ struct RuntimeOptions {
   bool seeded = false;
   std::string aboutHost;                // empty: the content's app settings
   std::filesystem::path audioDump;      // empty: none
+  // A headless run opens the store at its first use, unless this asks it to open beside the
+  // first scene's loading as a window does (the app's runs, whose first scene reads it at once).
+  bool storeAhead = false;
   // Made ahead for contentRoot (its first scene already being prepared), or null: made here.
   std::shared_ptr<Resources> resources;
 };
@@ -47,7 +50,8 @@ class Runtime {
 
   World& GetWorld() { return *world_; }
   Resources& GetResources() { return *resources_; }
-  // In a window the store opens beside the first scene's loading; the first use waits for it.
+  // In a window the store opens beside the first scene's loading; the first use waits for it,
+  // and logs what the opening had to say.
   PreferenceStore& Prefs();
   Random& GetRandom() { return *random_; }
   Tweens& GetTweens() { return *tweens_; }
@@ -98,12 +102,19 @@ class Runtime {
   bool QuitRequested() const { return quit_; }
 
  private:
+  // The store the worker opened, with the lines its opening logged, which are logged now.
+  void TakeOpenedStore();
+
   Backend& backend_;
   RuntimeOptions options_;
   std::shared_ptr<Resources> resources_;
   std::filesystem::path prefsPath_;
   std::unique_ptr<PreferenceStore> prefs_;
-  std::future<std::unique_ptr<PreferenceStore>> prefsOpening_;
+  struct OpenedStore {
+    std::unique_ptr<PreferenceStore> store;
+    std::vector<std::string> log;
+  };
+  std::future<OpenedStore> prefsOpening_;
   std::unique_ptr<Random> random_;
   std::unique_ptr<Tweens> tweens_;
   std::unique_ptr<RoutineScheduler> routines_;
