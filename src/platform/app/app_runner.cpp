@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/app/instance_lock.h"
 #include "platform/app/monkey.h"
@@ -39,7 +40,10 @@ std::string CheckStartingContent(Runtime& rt, const std::string& firstScene, boo
   auto sceneFile = [&](const std::string& name) { return root / "scenes" / (name + ".json"); };
   if (!std::filesystem::is_regular_file(sceneFile(firstScene), ec))
     return "the content at " + root.string() + " has no first scene " + sceneFile(firstScene).string() + ": " + build;
-  for (const std::string& name : {firstScene, std::string(kHomeScene)}) {
+  // Each scene file is read once: a start on the home screen does not check it twice.
+  std::vector<std::string> names{firstScene};
+  if (firstScene != kHomeScene) names.emplace_back(kHomeScene);
+  for (const std::string& name : names) {
     if (name != firstScene && !homeRequired && !std::filesystem::exists(sceneFile(name), ec)) continue;
     const std::string error = CheckSceneFile(rt.GetWorld(), rt.GetResources(), name);
     if (!error.empty())
