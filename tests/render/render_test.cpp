@@ -307,6 +307,61 @@ TEST(DrawnCopiesTest, CopiesFollowThePictureAndGoWhenNotDrawn) {
   SDL_DestroyTexture(plain);
 }
 
+// A picture from a file drawn only through copies lets its own pixels go once its copy is made;
+// drawn at another size it reads its file again, the same picture, and lets it go again; read a
+// second time it keeps it. A file gone by then draws nothing and says so once.
+TEST(DrawnCopiesTest, APictureDrawnOnlyThroughCopiesLetsItsOwnPixelsGo) {
+  testing::TempDir dir;
+  SDL_Surface* gradient = GradientPicture(200, 120, false);
+  std::string error;
+  bool written = true;
+  for (const char* name : {"Grad.png", "Gone.png"}) written = written && WritePng(gradient, dir.Path() / name, error);
+  const Sprite inMemory("InMemory", SDL_DuplicateSurface(gradient));  // has no file to read again
+  SDL_FreeSurface(gradient);
+  ASSERT_TRUE(written) << error;
+  Resources res(dir.Path());
+  LogCapture log;
+  const auto grad = res.LoadSprite("Grad"), gone = res.LoadSprite("Gone");
+  ASSERT_TRUE(grad && gone);
+  auto command = [](const Sprite& s, SDL_FRect dst) {
+    DrawCommand c;
+    c.sprite = &s;
+    c.serial = s.Serial();
+    c.dst = dst;
+    return c;
+  };
+  SoftwareTarget target(320, 180), reference(320, 180), backdrop(320, 180);
+  backdrop.Draw({});
+  DrawnCopies copies, referenceCopies;
+  std::vector<DrawCommand> out, referenceOut;
+  struct Step {
+    SDL_FRect dst;
+    Uint8 a;
+    bool holds;
+  };
+  for (const Step& step : {Step{{10, 10, 150, 90}, 255, false}, Step{{5, 20, 100, 60}, 153, false}, Step{{10, 10, 150, 90}, 255, true},
+                          Step{{5, 20, 100, 60}, 153, true}}) {
+    DrawCommand c = command(*grad, step.dst), r = command(inMemory, step.dst);
+    c.a = r.a = step.a;
+    copies.Substitute(target.renderer, {c}, out);
+    target.Draw(out);
+    referenceCopies.Substitute(reference.renderer, {r}, referenceOut);
+    reference.Draw(referenceOut);
+    EXPECT_EQ(target.Difference(reference), 0) << step.dst.w;
+    EXPECT_EQ(grad->HoldsPixels(), step.holds) << step.dst.w;
+  }
+  EXPECT_TRUE(inMemory.HoldsPixels());
+
+  copies.Substitute(target.renderer, {command(*gone, {10, 10, 150, 90})}, out);
+  EXPECT_FALSE(gone->HoldsPixels());
+  std::filesystem::remove(dir.Path() / "Gone.png");
+  copies.Substitute(target.renderer, {command(*gone, {5, 20, 100, 60})}, out);
+  target.Draw(out);
+  EXPECT_EQ(target.Difference(backdrop), 0) << "it draws nothing";
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("Gone"), std::string::npos);
+}
+
 // Pictures are decoded when they first show: a hidden panel's, and a world picture that an opaque
 // background drawn over the whole screen covers, cost no memory until then, and the frame is the
 // same as if the covered picture had been drawn.

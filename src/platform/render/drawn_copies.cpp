@@ -22,23 +22,30 @@ constexpr long kPixelsPerWorker = 256 * 256;
 uintptr_t SerialOf(SDL_Texture* texture) { return reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(texture)); }
 
 // The picture a command draws: its pixels (a sprite's own, or its texture's if it has one), their
-// serial and size; null pixels if there is nothing a copy can be made from.
+// serial and size; no serial if there is nothing a copy can be made from.
 struct Source {
   uintptr_t serial = 0;
   int w = 0, h = 0;
   SDL_Surface* pixels = nullptr;  // a sprite's decoded pixels
   SDL_Texture* texture = nullptr; // or a readable texture
+  const Sprite* pending = nullptr;  // or a sprite whose pixels are read as its copy is made
+  bool opaque = false;
 };
 
 Source SourceOf(const DrawCommand& c, SDL_Renderer* renderer) {
   Source s;
   SDL_Texture* texture = c.texture;
   if (!texture && c.sprite) {
-    if (SDL_Surface* p = c.sprite->Pixels()) return {c.sprite->Serial(), p->w, p->h, p, nullptr};
-    texture = c.sprite->Texture(renderer);
+    const Sprite& sp = *c.sprite;
+    if (sp.HoldsPixels()) return {sp.Serial(), sp.Width(), sp.Height(), sp.Pixels(), nullptr, nullptr, sp.Opaque()};
+    // Nothing is decoded unless a copy is made.
+    if (sp.PixelsPending()) return {sp.Serial(), sp.Width(), sp.Height(), nullptr, nullptr, &sp, false};
+    // Its texture took the pixels; none if it could not be decoded.
+    texture = sp.Texture(renderer);
   }
   if (!texture || !(s.serial = SerialOf(texture))) return {};
   s.texture = texture;
+  s.opaque = c.sprite ? c.sprite->Opaque() : c.opaque;
   SDL_QueryTexture(texture, nullptr, nullptr, &s.w, &s.h);
   return s;
 }
@@ -53,7 +60,12 @@ struct Job {
   SDL_Surface* from = nullptr;  // over the picture's own pixels
   SDL_Surface* to = nullptr;    // over the copy's locked pixels
   uint32_t tint = 0xffffffff;
+  const Sprite* owner = nullptr;  // the sprite whose pixels `from` shows
+  bool pending = false;           // its pixels are read first, here
+  bool release = false;           // and let go once the copy is made
+  bool opaque = false;            // of the copy
   bool ok = false;
+  std::tuple<uintptr_t, int, int, uint32_t> key;
 };
 
 // Channel times tint over 255, truncated, as SDL's tinting blend does before it blends; rows
@@ -83,15 +95,38 @@ void MultiplyTint(SDL_Surface* s, uint32_t tint, int y0, int y1) {
   }
 }
 
-void Resize(Job& job) {
-  if (job.from->w == job.to->w && job.from->h == job.to->h) {
-    for (int y = 0; y < job.to->h; ++y)
-      std::memcpy(static_cast<Uint8*>(job.to->pixels) + y * job.to->pitch,
-                  static_cast<const Uint8*>(job.from->pixels) + y * job.from->pitch, static_cast<size_t>(job.to->w) * 4);
-    job.ok = true;
-  } else {
-    // The filter SDL's software renderer scales with, so the copy is the picture SDL would draw.
-    job.ok = SDL_SoftStretchLinear(job.from, nullptr, job.to, nullptr) == 0;
+bool Scale(SDL_Surface* from, SDL_Surface* to) {
+  if (from->w == to->w && from->h == to->h) {
+    for (int y = 0; y < to->h; ++y)
+      std::memcpy(static_cast<Uint8*>(to->pixels) + y * to->pitch, static_cast<const Uint8*>(from->pixels) + y * from->pitch,
+                  static_cast<size_t>(to->w) * 4);
+    return true;
+  }
+  // The filter SDL's software renderer scales with, so the copy is the picture SDL would draw.
+  return SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
+}
+
+// Reads the picture if it waits for this, scales it into the copy, and lets it go if it may.
+void MakeCopy(Job& job) {
+  if (job.pending) {
+    SDL_Surface* p = job.owner->Pixels();
+    if (!p) {
+      // It could not be read (that is logged once): it draws nothing, as it would by itself.
+      for (int y = 0; y < job.to->h; ++y) std::memset(static_cast<Uint8*>(job.to->pixels) + y * job.to->pitch, 0, static_cast<size_t>(job.to->w) * 4);
+      job.tint = 0xffffffff;
+      job.ok = true;
+      return;
+    }
+    job.opaque = job.owner->Opaque() && (job.tint & 255) == 255;
+    if (p->format->format == job.to->format->format)
+      job.from = SDL_CreateRGBSurfaceWithFormatFrom(p->pixels, p->w, p->h, 32, p->pitch, p->format->format);
+    if (!job.from) return;
+  }
+  job.ok = Scale(job.from, job.to);
+  if (job.release && job.ok) {
+    SDL_FreeSurface(job.from);
+    job.from = nullptr;
+    job.owner->ReleasePixels();
   }
 }
 
@@ -111,12 +146,13 @@ void ShareOut(size_t count, unsigned workers, const Task& task) {
 void RunAll(std::vector<Job>& jobs) {
   if (jobs.empty()) return;
   long pixels = 0;
-  for (const Job& j : jobs) pixels += static_cast<long>(j.to->w) * j.to->h;
+  for (const Job& j : jobs)
+    pixels += static_cast<long>(j.to->w) * j.to->h + (j.pending ? static_cast<long>(j.owner->Width()) * j.owner->Height() : 0);
   const unsigned workers = static_cast<unsigned>(std::min<long>(
       {kMaxWorkers, std::max(1u, std::thread::hardware_concurrency()), std::max(1L, pixels / kPixelsPerWorker)}));
   // Largest first, so one big picture does not start last.
   std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.to->w * a.to->h > b.to->w * b.to->h; });
-  ShareOut(jobs.size(), workers, [&](size_t i) { Resize(jobs[i]); });
+  ShareOut(jobs.size(), workers, [&](size_t i) { MakeCopy(jobs[i]); });
   struct Band {
     Job* job;
     int y0, y1;
@@ -190,6 +226,17 @@ DrawnCopies::~DrawnCopies() {
   for (auto& [_, copy] : copies_) SDL_DestroyTexture(copy.texture);
 }
 
+bool DrawnAsCopy(const DrawCommand& c, int w, int h) {
+  // A flipped copy goes through SDL's rotating path, which scales on its own.
+  if ((!c.texture && !c.sprite) || c.flip != SDL_FLIP_NONE) return false;
+  // The size SDL's software renderer draws it at: it truncates the rectangle.
+  const int dw = static_cast<int>(c.dst.w), dh = static_cast<int>(c.dst.h);
+  const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+  if (dw <= 0 || dh <= 0 || (dw == w && dh == h && !tinted)) return false;
+  // A copy of a picture drawn larger than it is would hold more than the picture itself.
+  return static_cast<long>(dw) * dh <= static_cast<long>(w) * h;
+}
+
 void DrawnCopies::Substitute(SDL_Renderer* renderer, const std::vector<DrawCommand>& commands,
                              std::vector<DrawCommand>& out) {
   out = commands;
@@ -197,57 +244,80 @@ void DrawnCopies::Substitute(SDL_Renderer* renderer, const std::vector<DrawComma
   std::vector<Job> jobs;
   std::vector<Locked> locked;
   std::vector<Key> made;
+  std::vector<std::pair<DrawCommand*, Key>> substituted;
+  std::map<const Sprite*, int> drawnAsItself, copiesMade;
   for (DrawCommand& c : out) {
-    // A flipped copy goes through SDL's rotating path, which scales on its own.
-    if ((!c.texture && !c.sprite) || c.flip != SDL_FLIP_NONE) continue;
+    if (!c.texture && !c.sprite) continue;
+    const bool bySprite = !c.texture;
+    if (bySprite && !DrawnAsCopy(c, c.sprite->Width(), c.sprite->Height())) {
+      ++drawnAsItself[c.sprite];
+      continue;
+    }
     const Source source = SourceOf(c, renderer);
-    if (!source.serial) continue;
-    // The size SDL's software renderer draws it at: it truncates the rectangle.
+    if (!source.serial || !DrawnAsCopy(c, source.w, source.h)) {
+      if (bySprite) ++drawnAsItself[c.sprite];
+      continue;
+    }
     const int w = static_cast<int>(c.dst.w), h = static_cast<int>(c.dst.h);
     const uint32_t tint = TintOf(c);
-    if (w <= 0 || h <= 0 || (w == source.w && h == source.h && tint == 0xffffffff)) continue;
-    // A copy of a picture drawn larger than it is would hold more than the picture itself.
-    if (static_cast<long>(w) * h > static_cast<long>(source.w) * source.h) continue;
     const Key key{source.serial, w, h, tint};
     auto [it, fresh] = copies_.try_emplace(key);
     if (fresh) {
-      Job job{nullptr, nullptr, tint, false};
-      if (source.pixels) {
+      Job job;
+      job.key = key;
+      job.tint = tint;
+      job.opaque = source.opaque && (tint & 255) == 255;
+      Uint32 format = 0;
+      if (source.pending) {
+        job.owner = source.pending;
+        job.pending = true;
+        format = SDL_PIXELFORMAT_RGBA32;  // what pictures decode to
+      } else if (source.pixels) {
+        job.owner = c.sprite;
         job.from = SDL_CreateRGBSurfaceWithFormatFrom(source.pixels->pixels, source.w, source.h, 32,
                                                       source.pixels->pitch, source.pixels->format->format);
       } else if (const Locked l = Lock(source.texture, locked); l.pixels) {
         job.from = Over(l.pixels, l.pitch, source.texture);
       }
-      const Uint32 format = job.from ? job.from->format->format : 0;
-      SDL_Texture* copy = job.from ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h) : nullptr;
+      if (job.from) format = job.from->format->format;
+      SDL_Texture* copy = format ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h) : nullptr;
       if (const Locked l = copy ? Lock(copy, locked) : Locked{}; l.pixels) job.to = Over(l.pixels, l.pitch, copy);
       if (!job.to) {
         if (copy) SDL_DestroyTexture(copy);  // destroying a texture unlocks it
         std::erase_if(locked, [&](const Locked& l) { return l.texture == copy; });
         SDL_FreeSurface(job.from);
         copies_.erase(it);
+        if (bySprite) ++drawnAsItself[c.sprite];
         continue;
       }
       it->second.texture = copy;
+      if (job.owner) ++copiesMade[job.owner];
       jobs.push_back(job);
       made.push_back(key);
     }
     it->second.used = true;
+    substituted.emplace_back(&c, key);
     c.texture = it->second.texture;
     c.dst.w = static_cast<float>(w);
     c.dst.h = static_cast<float>(h);
     c.r = c.g = c.b = c.a = 255;
   }
+  // A picture drawn only through the one copy this frame makes needs its own pixels no more.
+  for (Job& j : jobs)
+    j.release = j.owner && copiesMade[j.owner] == 1 && !drawnAsItself.contains(j.owner);
   RunAll(jobs);
-  for (const Job& j : jobs) {
-    SDL_FreeSurface(j.from);
-    SDL_FreeSurface(j.to);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    SDL_FreeSurface(jobs[i].from);
+    SDL_FreeSurface(jobs[i].to);
   }
   for (const Locked& l : locked) SDL_UnlockTexture(l.texture);
   if (std::any_of(jobs.begin(), jobs.end(), [](const Job& j) { return !j.ok; })) {
     // Rare (SDL refused to scale): this frame is drawn as SDL would, from the pictures themselves.
     for (const Key& key : made) copies_[key].used = false;
     out = commands;
+  } else {
+    for (const Job& j : jobs) copies_[j.key].opaque = j.opaque;
+    for (auto& [c, key] : substituted) c->opaque = copies_[key].opaque;
   }
   DropUnused();
 }

@@ -21,11 +21,18 @@ uintptr_t NewPictureSerial();
 // `serial`: the picture's, when it has one already.
 SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* pixels, uintptr_t serial = 0);
 
+// Whether a software renderer draws this command, of a picture `w` x `h`, from a copy: scaled
+// down or tinted, not flipped, and no larger than the picture.
+bool DrawnAsCopy(const DrawCommand& c, int w, int h);
+
 // Copies of pictures at the size and tint they are drawn with, for a software renderer. There,
 // SDL scales a picture again at every frame, and a tinted or faded picture goes through a generic
 // blending loop about seven times slower than the plain one. A copy is scaled the way SDL scales
 // (so a picture looks the same) and has the tint multiplied in, so it is drawn by the plain loop.
 // New copies of a frame are made side by side. Only copies the last frame drew are kept.
+// A picture read from a file and drawn only through copies is decoded as its copy is made (one
+// not decoded yet waits for this) and then lets its own pixels go, so a frame never holds all
+// its pictures at both sizes.
 class DrawnCopies {
  public:
   DrawnCopies();
@@ -46,6 +53,7 @@ class DrawnCopies {
   struct Copy {
     SDL_Texture* texture = nullptr;
     bool used = false;
+    bool opaque = false;
   };
   std::map<Key, Copy> copies_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "platform/backend/backend.h"
 #include "platform/input/keyboard_focus.h"
@@ -149,14 +150,18 @@ const Sprite* DropHidden(std::vector<DrawCommand>& commands, int width, int heig
 }
 
 // Decodes, several at a time, the pictures this frame shows for the first time, then settles
-// what needed their pixels; a picture that cannot be decoded draws nothing.
+// what needed their pixels; a picture that cannot be decoded draws nothing. In software, one drawn
+// only through copies is decoded as its copy is made, and its opacity is the copy's.
 void ResolvePictures(const DrawContext& ctx, std::vector<DrawCommand>& commands) {
-  std::vector<const Sprite*> fresh;
+  std::set<const Sprite*> asItself;
   for (const DrawCommand& c : commands)
-    if (c.sprite && !c.sprite->Decoded()) fresh.push_back(c.sprite);
+    if (c.sprite && (!ctx.software || !DrawnAsCopy(c, c.sprite->Width(), c.sprite->Height()))) asItself.insert(c.sprite);
+  std::vector<const Sprite*> fresh;
+  for (const Sprite* s : asItself)
+    if (!s->Decoded()) fresh.push_back(s);
   if (!fresh.empty()) Sprite::DecodeAll(std::move(fresh));
   for (DrawCommand& c : commands) {
-    if (!c.sprite) continue;
+    if (!c.sprite || !asItself.contains(c.sprite)) continue;
     c.opaque = c.sprite->Opaque() && c.a == 255;
     if (!ctx.software) {
       c.texture = c.sprite->Texture(ctx.renderer);

@@ -285,19 +285,16 @@ void Sprite::KeepAlpha() const {
     ScanAlpha(surface_, &alpha_);
     return;
   }
-  std::string problem;
-  SDL_Surface* again = decoder_ ? decoder_(file_, problem) : nullptr;
-  if (again && again->w == width_ && again->h == height_) ScanAlpha(again, &alpha_);
-  else LogOnce(file_.string(), again ? "Picture could not be read: " + file_.string() + ": its size differs from its header" : problem);
-  if (again) SDL_FreeSurface(again);
+  if (SDL_Surface* again = ReadFile()) {
+    ScanAlpha(again, &alpha_);
+    SDL_FreeSurface(again);
+  }
 }
 
-void Sprite::Decode() const {
-  if (Decoded()) return;
-  std::lock_guard lock(decoding_);
-  if (Decoded()) return;
+SDL_Surface* Sprite::ReadFile() const {
+  if (!decoder_) return nullptr;
   std::string problem;
-  SDL_Surface* rgba = decoder_ ? decoder_(file_, problem) : nullptr;
+  SDL_Surface* rgba = decoder_(file_, problem);
   if (rgba && (rgba->w != width_ || rgba->h != height_)) {
     // Scenes were laid out with the header's size: a picture of another size is damaged.
     problem = "Picture could not be read: " + file_.string() + ": its size differs from its header";
@@ -305,6 +302,14 @@ void Sprite::Decode() const {
     rgba = nullptr;
   }
   if (!rgba) LogOnce(file_.string(), problem);
+  return rgba;
+}
+
+void Sprite::Decode() const {
+  if (Decoded()) return;
+  std::lock_guard lock(decoding_);
+  if (Decoded()) return;
+  SDL_Surface* rgba = ReadFile();
   surface_ = rgba;
   opaque_ = ScanAlpha(rgba, nullptr);
   decoded_.store(true, std::memory_order_release);
@@ -343,7 +348,29 @@ bool Sprite::Opaque() const {
 
 SDL_Surface* Sprite::Pixels() const {
   Decode();
+  if (released_.load(std::memory_order_acquire)) Restore();
   return surface_;
+}
+
+bool Sprite::HoldsPixels() const { return Decoded() && !released_.load(std::memory_order_acquire) && surface_; }
+
+bool Sprite::ReleasePixels() const {
+  if (!Decoded()) return false;
+  std::lock_guard lock(decoding_);
+  if (readAgain_ >= 2 || released_.load(std::memory_order_relaxed) || !surface_ || !decoder_ || file_.empty() || texture_) return false;
+  SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+  released_.store(true, std::memory_order_release);
+  return true;
+}
+
+void Sprite::Restore() const {
+  std::lock_guard lock(decoding_);
+  if (!released_.load(std::memory_order_relaxed)) return;
+  // Changed or gone since: it draws nothing, as a picture that could not be decoded at first.
+  surface_ = ReadFile();
+  ++readAgain_;
+  released_.store(false, std::memory_order_release);
 }
 
 int Sprite::AlphaAt(int x, int y) const {
@@ -358,6 +385,7 @@ int Sprite::AlphaAt(int x, int y) const {
 SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {
   if (texture_ && textureOwner_ == renderer) return texture_;
   Decode();
+  if (released_.load(std::memory_order_acquire)) Restore();
   if (!surface_) return nullptr;  // not decodable, or its pixels went into the texture of another renderer
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = MakeTexture(renderer, surface_, serial_);

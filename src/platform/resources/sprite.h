@@ -50,8 +50,18 @@ class Sprite {
   bool OpaqueBeforeDecoding() const { return Decoded() ? opaque_ : declaredOpaque_ || Opaque(); }
   // The texture for this renderer, made on first use.
   SDL_Texture* Texture(SDL_Renderer* renderer) const;
-  // The decoded pixels (RGBA32), until a texture takes them over.
+  // The decoded pixels (RGBA32), until a texture takes them over; read again if they were let go.
   SDL_Surface* Pixels() const;
+  // Its decoded pixels are in memory now: Pixels() gives them without decoding.
+  bool HoldsPixels() const;
+  // Reading its pixels would decode it: not decoded yet, or let go.
+  bool PixelsPending() const { return !Decoded() || released_.load(std::memory_order_acquire); }
+  // Software drawing keeps copies at the size a picture is drawn, so the picture's own pixels can
+  // go: read again from its file if it is ever drawn another way. A picture that changed size
+  // once (a layout settling) goes again; one read twice (a picture that changes size or tint
+  // time and again) keeps them from then on. Whether they went. Safe on any thread for
+  // pictures no other thread uses.
+  bool ReleasePixels() const;
   // Its pixels were decoded, or failed to be (a failure is logged once, and it draws nothing).
   bool Decoded() const { return decoded_.load(std::memory_order_acquire); }
   // Decodes what is not decoded yet, several pictures at a time: a frame showing new pictures
@@ -62,6 +72,9 @@ class Sprite {
 
  private:
   void Decode() const;
+  void Restore() const;
+  // The file's pixels at the header's size, or null with the reason logged once.
+  SDL_Surface* ReadFile() const;
   // Keeps the opacity of each pixel, from its pixels or, once a texture took them, its file.
   void KeepAlpha() const;
 
@@ -77,6 +90,8 @@ class Sprite {
   Decoder decoder_ = nullptr;
   mutable std::mutex decoding_;
   mutable std::atomic<bool> decoded_{true};
+  mutable std::atomic<bool> released_{false};
+  mutable int readAgain_ = 0;
   uintptr_t serial_;
   mutable SDL_Texture* texture_ = nullptr;
   mutable SDL_Renderer* textureOwner_ = nullptr;
