@@ -1,7 +1,11 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "platform/input/collider.h"
 #include "platform/input/finger_selectable.h"
+#include "platform/resources/sprite.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -97,6 +101,36 @@ TEST(HitTestTest, PolygonFittedToTheSpriteMissesItsTransparentCorner) {
   poly->SetEnabled(false);
   app.Tap(centre);
   EXPECT_EQ(app.Probe("Ball")->downs, 0);
+}
+
+// Several copies of one picture share one tracing of its outline, and each threshold keeps its own:
+// a faint rim counts at a low threshold and not at a high one.
+TEST(HitTestTest, CollidersFittedToOnePictureShareItsOutlineByThreshold) {
+  constexpr int kSide = 200;
+  SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(rgba, nullptr);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      // Solid within 40 pixels of the centre, faint out to 90.
+      const int dx = x - kSide / 2, dy = y - kSide / 2, d2 = dx * dx + dy * dy;
+      const Uint8 alpha = d2 < 40 * 40 ? 255 : d2 < 90 * 90 ? 60 : 0;
+      static_cast<Uint32*>(rgba->pixels)[y * kSide + x] = SDL_MapRGBA(rgba->format, 200, 100, 50, alpha);
+    }
+  const auto sprite = std::make_shared<const Sprite>("Disc", rgba);
+  struct Case {
+    int threshold;
+    float radius;  // in world units, 100 pixels a unit
+  };
+  for (const Case& c : {Case{30, 0.9f}, Case{128, 0.4f}, Case{30, 0.9f}, Case{128, 0.4f}}) {
+    SCOPED_TRACE(c.threshold);
+    PolygonCollider2D collider;
+    ASSERT_TRUE(collider.FitToSprite(*sprite, c.threshold));
+    const Rect bounds = collider.AreaBounds();
+    EXPECT_NEAR(bounds.w, 2 * c.radius, 0.1f);
+    EXPECT_NEAR(bounds.h, 2 * c.radius, 0.1f);
+    ASSERT_NE(sprite->TracedOutline(c.threshold), nullptr);
+    EXPECT_EQ(collider.paths, *sprite->TracedOutline(c.threshold));
+  }
 }
 
 TEST(PointerTest, PressedObjectGetsHeldEveryFrameAndItsRelease) {

@@ -66,7 +66,12 @@ void PolygonCollider2D::Awake() {
 }
 
 bool PolygonCollider2D::FitToSprite(const Sprite& sprite, int alphaThreshold) {
-  paths = TraceSpriteOutline(sprite, alphaThreshold);
+  if (const Sprite::Outline* traced = sprite.TracedOutline(alphaThreshold)) {
+    paths = *traced;
+  } else {
+    paths = TraceSpriteOutline(sprite, alphaThreshold);
+    sprite.KeepTracedOutline(alphaThreshold, paths);
+  }
   offset = {};
   if (paths.empty()) Log("Sprite " + sprite.Name() + " has no opaque pixels to fit a collider to");
   return !paths.empty();

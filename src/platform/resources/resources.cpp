@@ -352,6 +352,15 @@ SDL_Surface* Sprite::Pixels() const {
   return surface_;
 }
 
+const Sprite::Outline* Sprite::TracedOutline(int alphaThreshold) const {
+  const auto it = outlines_.find(alphaThreshold);
+  return it == outlines_.end() ? nullptr : &it->second;
+}
+
+void Sprite::KeepTracedOutline(int alphaThreshold, Outline outline) const {
+  outlines_.insert_or_assign(alphaThreshold, std::move(outline));
+}
+
 bool Sprite::HoldsPixels() const { return Decoded() && !released_.load(std::memory_order_acquire) && surface_; }
 
 bool Sprite::ReleasePixels() const {

@@ -3,10 +3,13 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/core/types.h"
 
 struct SDL_Surface;
 struct SDL_Texture;
@@ -69,6 +72,11 @@ class Sprite {
   static void DecodeAll(std::vector<const Sprite*> sprites);
   // Never shared by two pictures, even at one address after another.
   uintptr_t Serial() const { return serial_; }
+  // Outlines traced from its opacity, by threshold: the colliders of the several copies of one
+  // picture that a scene places (a game's concealers) share one tracing. Main thread only.
+  using Outline = std::vector<std::vector<Vec2>>;
+  const Outline* TracedOutline(int alphaThreshold) const;
+  void KeepTracedOutline(int alphaThreshold, Outline outline) const;
 
  private:
   void Decode() const;
@@ -82,6 +90,7 @@ class Sprite {
   mutable SDL_Surface* surface_ = nullptr;
   // Only outlines read it, so a picture from a file keeps it only once one is asked for.
   mutable std::vector<unsigned char> alpha_;
+  mutable std::map<int, Outline> outlines_;
   mutable bool alphaRead_ = false;
   mutable bool opaque_ = false;
   bool declaredOpaque_ = false;

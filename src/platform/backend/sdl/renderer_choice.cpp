@@ -57,7 +57,8 @@ GpuFacts ProbeGpu(SDL_Window* window) {
   const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE");
   f.softwareGlAsked = soft && *soft && std::strcmp(soft, "0") != 0 && std::strcmp(soft, "false") != 0;
   f.gpuDevice = GpuDeviceExists();
-  f.xDirect = XServerRendersDirect(window);
+  // Only asked where it decides anything: each answer is a round trip to the X server.
+  if (!f.rendererAsked && !f.softwareGlAsked && f.gpuDevice) f.xDirect = XServerRendersDirect(window);
   return f;
 }
 
