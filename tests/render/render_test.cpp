@@ -362,6 +362,45 @@ TEST(DrawnCopiesTest, APictureDrawnOnlyThroughCopiesLetsItsOwnPixelsGo) {
   EXPECT_NE(log.Lines()[0].find("Gone"), std::string::npos);
 }
 
+// Large pictures are read for their copies one at a time, beside the small ones: every copy of a
+// frame that reads several of each is still made, and is the picture.
+TEST(DrawnCopiesTest, AFrameReadingSeveralLargePicturesCopiesThemAll) {
+  testing::TempDir dir;
+  Resources res(dir.Path());
+  std::vector<std::shared_ptr<const Sprite>> fromFiles;
+  std::vector<std::unique_ptr<const Sprite>> inMemory;
+  const std::vector<std::pair<int, int>> sizes = {{900, 800}, {200, 150}, {800, 900}, {160, 120}, {1000, 700}, {180, 100}};
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    SDL_Surface* picture = GradientPicture(sizes[i].first, sizes[i].second, i % 2 == 0);
+    std::string error;
+    EXPECT_TRUE(WritePng(picture, dir.Path() / ("P" + std::to_string(i) + ".png"), error)) << error;
+    inMemory.push_back(std::make_unique<const Sprite>("M", picture));
+    fromFiles.push_back(res.LoadSprite("P" + std::to_string(i)));
+    ASSERT_NE(fromFiles.back(), nullptr);
+  }
+  SoftwareTarget target(320, 180), reference(320, 180);
+  DrawnCopies copies, referenceCopies;
+  std::vector<DrawCommand> commands, referenceCommands, out;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    DrawCommand c;
+    c.dst = {static_cast<float>(i % 3) * 100, static_cast<float>(i / 3) * 90, 90.5f, 80.5f};
+    c.a = 230;
+    c.sprite = fromFiles[i].get();
+    c.serial = c.sprite->Serial();
+    commands.push_back(c);
+    c.sprite = inMemory[i].get();
+    c.serial = c.sprite->Serial();
+    referenceCommands.push_back(c);
+  }
+  copies.Substitute(target.renderer, commands, out);
+  EXPECT_EQ(copies.Held(), sizes.size());
+  target.Draw(out);
+  referenceCopies.Substitute(reference.renderer, referenceCommands, out);
+  reference.Draw(out);
+  EXPECT_EQ(target.Difference(reference), 0);
+  for (const auto& s : fromFiles) EXPECT_FALSE(s->HoldsPixels());
+}
+
 // Pictures are decoded when they first show: a hidden panel's, and a world picture that an opaque
 // background drawn over the whole screen covers, cost no memory until then, and the frame is the
 // same as if the covered picture had been drawn.

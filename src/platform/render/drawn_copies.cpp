@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/render/draw_context.h"
@@ -16,6 +18,8 @@ namespace {
 std::atomic<uintptr_t> nextSerial{1};
 
 constexpr unsigned kMaxWorkers = 4;
+// A picture read for its copy of more bytes than this is read while no other such is.
+constexpr long kLargeSource = 2L << 20;
 // Below this many new pixels in a frame, starting threads costs more than it saves.
 constexpr long kPixelsPerWorker = 256 * 256;
 
@@ -152,7 +156,43 @@ void RunAll(std::vector<Job>& jobs) {
       {kMaxWorkers, std::max(1u, std::thread::hardware_concurrency()), std::max(1L, pixels / kPixelsPerWorker)}));
   // Largest first, so one big picture does not start last.
   std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.to->w * a.to->h > b.to->w * b.to->h; });
-  ShareOut(jobs.size(), workers, [&](size_t i) { MakeCopy(jobs[i]); });
+  // Two large pictures are never read at once: their copies already stand beside them.
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<bool> taken(jobs.size(), false);
+  bool largeBusy = false;
+  auto large = [](const Job& j) { return j.pending && static_cast<long>(j.owner->Width()) * j.owner->Height() * 4 > kLargeSource; };
+  auto work = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      size_t pick = jobs.size();
+      bool left = false;
+      for (size_t i = 0; i < jobs.size() && pick == jobs.size(); ++i) {
+        if (taken[i]) continue;
+        left = true;
+        if (!large(jobs[i]) || !largeBusy) pick = i;
+      }
+      if (!left) return;
+      if (pick == jobs.size()) {
+        done.wait(lock);
+        continue;
+      }
+      taken[pick] = true;
+      const bool isLarge = large(jobs[pick]);
+      largeBusy = largeBusy || isLarge;
+      lock.unlock();
+      MakeCopy(jobs[pick]);
+      lock.lock();
+      if (isLarge) {
+        largeBusy = false;
+        done.notify_all();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < workers && i < jobs.size(); ++i) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
   struct Band {
     Job* job;
     int y0, y1;

@@ -1,6 +1,7 @@
 #include "platform/backend/headless/headless_backend.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
 
 #include "platform/log/log.h"
 #include "platform/render/png_file.h"
@@ -10,14 +11,31 @@ namespace tovik {
 HeadlessBackend::HeadlessBackend(int width, int height) : width_(width), height_(height) {
   // Explicit, so that scaled pictures come out the same on every machine.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  // SDL would clear pixels of its own, faulting every page in before anything else can happen:
+  // fresh pages are already clear, and a worker maps them in while the first scene loads.
+  if (width_ > 0 && height_ > 0) {
+    const std::size_t pitch = static_cast<std::size_t>(width_) * 4;
+    pixelBytes_ = pitch * static_cast<std::size_t>(height_);
+    void* pixels = mmap(nullptr, pixelBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pixels != MAP_FAILED) {
+      pixels_ = pixels;
+      surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_, width_, height_, 32, static_cast<int>(pitch),
+                                                    SDL_PIXELFORMAT_RGBA32);
+#ifdef MADV_POPULATE_WRITE
+      if (surface_) prefault_ = std::thread([pixels, bytes = pixelBytes_] { madvise(pixels, bytes, MADV_POPULATE_WRITE); });
+#endif
+    }
+  }
+  if (!surface_) surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
   if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
   if (!renderer_) Log(std::string("Offscreen renderer could not be made: ") + SDL_GetError());
 }
 
 HeadlessBackend::~HeadlessBackend() {
+  if (prefault_.joinable()) prefault_.join();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
+  if (pixels_) munmap(pixels_, pixelBytes_);
 }
 
 void HeadlessBackend::BeginFrame(Runtime&) { ++frames_; }

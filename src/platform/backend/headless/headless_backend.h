@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include "platform/backend/backend.h"
 
@@ -33,6 +35,10 @@ class HeadlessBackend : public Backend {
  private:
   int width_, height_;
   uint64_t frames_ = 0;
+  // The surface's own pixels, fresh zero pages (null when SDL made them).
+  void* pixels_ = nullptr;
+  std::size_t pixelBytes_ = 0;
+  std::thread prefault_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
 };
