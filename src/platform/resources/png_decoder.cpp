@@ -254,28 +254,29 @@ SDL_Surface* Decode(std::string_view bytes) {
   const size_t rowBytes = size_t{width} * bpp;
   const size_t inflatedBytes = (rowBytes + 1) * height;
   if (inflatedBytes > kMaxInflatedBytes) return nullptr;
-  std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[inflatedBytes]);
-  if (!raw) return nullptr;
-  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-  if (!inflater) return nullptr;
-  size_t got = 0;
-  const libdeflate_result result = libdeflate_zlib_decompress(inflater, compressed.data(), compressed.size(), raw.get(), inflatedBytes, &got);
-  libdeflate_free_decompressor(inflater);
-  if (result != LIBDEFLATE_SUCCESS || got != inflatedBytes) return nullptr;
-  for (uint32_t y = 0; y < height; ++y)
-    if (raw[y * (rowBytes + 1)] > 4) return nullptr;
-
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(width), static_cast<int>(height), 32, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return nullptr;
-  if (surface->pitch != static_cast<int>(width) * 4) {
+  auto* pixels = static_cast<unsigned char*>(surface->pixels);
+  const size_t pixelBytes = size_t{width} * height * 4;
+  // A palette's rows, a quarter of the size, go at the end of the surface itself: expanded from
+  // the first on, each colour lands on rows already read, so no other buffer is needed.
+  std::unique_ptr<unsigned char[]> own(bpp == 4 ? new (std::nothrow) unsigned char[inflatedBytes] : nullptr);
+  unsigned char* raw = bpp == 4 ? own.get() : pixels + pixelBytes - inflatedBytes;
+  libdeflate_decompressor* inflater = raw && surface->pitch == static_cast<int>(width) * 4 ? libdeflate_alloc_decompressor() : nullptr;
+  size_t got = 0;
+  const libdeflate_result result =
+      inflater ? libdeflate_zlib_decompress(inflater, compressed.data(), compressed.size(), raw, inflatedBytes, &got) : LIBDEFLATE_BAD_DATA;
+  if (inflater) libdeflate_free_decompressor(inflater);
+  bool ok = result == LIBDEFLATE_SUCCESS && got == inflatedBytes;
+  for (uint32_t y = 0; ok && y < height; ++y) ok = raw[y * (rowBytes + 1)] <= 4;
+  if (!ok) {
     SDL_FreeSurface(surface);
     return nullptr;
   }
-  auto* pixels = static_cast<unsigned char*>(surface->pixels);
   const std::vector<unsigned char> zeros(rowBytes, 0);
   if (bpp == 4) {
     for (uint32_t y = 0; y < height; ++y) {
-      const unsigned char* in = raw.get() + y * (rowBytes + 1);
+      const unsigned char* in = raw + y * (rowBytes + 1);
       const unsigned char* prev = y ? pixels + (y - 1) * rowBytes : zeros.data();
 #ifdef __SSE2__
       UnfilterRow4(in[0], in + 1, prev, pixels + y * rowBytes, rowBytes);
@@ -285,14 +286,18 @@ SDL_Surface* Decode(std::string_view bytes) {
     }
     return surface;
   }
+  // Every row is unfiltered before any is expanded: a row's colours reach into the rows above it.
+  for (uint32_t y = 0; y < height; ++y) {
+    unsigned char* row = raw + y * (rowBytes + 1) + 1;
+    UnfilterRow(row[-1], row, y ? row - rowBytes - 1 : zeros.data(), row, rowBytes, 1);
+  }
   // Entries past the palette are opaque black, as libpng gives them.
   unsigned char table[256][4];
   for (auto& entry : table) entry[0] = entry[1] = entry[2] = 0, entry[3] = 255;
   for (size_t i = 0; i < paletteBytes / 3; ++i) std::memcpy(table[i], palette + 3 * i, 3);
   for (size_t i = 0; i < alphaCount; ++i) table[i][3] = alphas[i];
   for (uint32_t y = 0; y < height; ++y) {
-    unsigned char* row = raw.get() + y * (rowBytes + 1) + 1;
-    UnfilterRow(row[-1], row, y ? row - rowBytes - 1 : zeros.data(), row, rowBytes, 1);
+    const unsigned char* row = raw + y * (rowBytes + 1) + 1;
     unsigned char* out = pixels + y * rowBytes * 4;
     for (size_t x = 0; x < rowBytes; ++x) std::memcpy(out + 4 * x, table[row[x]], 4);
   }
