@@ -105,7 +105,7 @@ TEST(SongPlayerTest, TheThreeResetsShareACoreAndDifferAsTheirTableSays) {
     ASSERT_EQ(s.player->SubtitleLines.size(), 2u);
     ASSERT_FALSE(s.Music().IsMusicPlaying());
     ASSERT_FALSE(s.Shown("Canvas/HomeButton"));
-    SceneObject* stray = s.app.rt->GetWorld().Instantiate("SubtitleLine", s.player->SubtitleContainer());
+    Ref<SceneObject> stray = s.app.rt->GetWorld().Instantiate("SubtitleLine", s.player->SubtitleContainer());
     s.screen->pausebase->SetActive(true);
     switch (c.kind) {
       case Ended: s.player->CheckOver(s.player->vp.Get()); break;
@@ -128,7 +128,7 @@ TEST(SongPlayerTest, TheThreeResetsShareACoreAndDifferAsTheirTableSays) {
     EXPECT_EQ(s.screen->pausebase->ActiveSelf(), c.pausePanel);
     EXPECT_EQ(s.app.rt->GetDevice().NeverSleep(), c.neverSleep);
     EXPECT_EQ(s.app.rt->GetWorld().FindAll<DisplaySubtitle>(true).size(), c.strayLineLeft ? 1u : 0u);
-    EXPECT_EQ(stray->IsDestroyed(), !c.strayLineLeft);
+    EXPECT_EQ(!stray || stray->IsDestroyed(), !c.strayLineLeft);
   }
 }
 

@@ -103,11 +103,15 @@ TEST(MusicPreferencesTest, SettingsHomeClearsTheNavigationFlag) {
   ASSERT_TRUE(app.Load("Games"));
   app.Frames(1);
   // Placeholder sections carry no services of their own; give the run one, as the splash would.
-  auto* dm = app.rt->GetWorld().CreateObject("DataManager")->Add<DataManager>();
+  app.rt->GetWorld().CreateObject("DataManager")->Add<DataManager>();
+  // The run's instance, whichever it is: a second copy destroys itself.
+  Ref<DataManager> dm = DataManager::DM;
+  ASSERT_TRUE(dm);
   dm->isSubGameBGLastShown = true;
   app.Tap(app.Find("Canvas/SettingsButton"));
   app.Tap(app.Find("Canvas/Settings/Panel/SettingsHomeButton"));
   EXPECT_EQ(app.Scene(), "GameScene");
+  ASSERT_TRUE(dm) << "gone with the scene";
   EXPECT_FALSE(dm->isSubGameBGLastShown);
 }
 

@@ -320,7 +320,9 @@ TEST_F(VideoDecoderTest, ThePluginIsMappedOnlyWhileAClipADecodeOrAPictureHoldsIt
   };
   media::Hold().reset();  // whatever an earlier preload left is let go
   ASSERT_FALSE(media::Loaded());
-  if (kUnloadUnmaps) EXPECT_FALSE(mapped());
+  if (kUnloadUnmaps) {
+    EXPECT_FALSE(mapped());
+  }
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -338,7 +340,9 @@ TEST_F(VideoDecoderTest, ThePluginIsMappedOnlyWhileAClipADecodeOrAPictureHoldsIt
     EXPECT_EQ(first.Width(), 160);
     first = VideoFrame();
     EXPECT_FALSE(media::Loaded());
-    if (kUnloadUnmaps) EXPECT_FALSE(mapped());
+    if (kUnloadUnmaps) {
+      EXPECT_FALSE(mapped());
+    }
   }
 
   // A player keeps its last picture after the end, so the plugin stays until it is stopped.
@@ -355,7 +359,9 @@ TEST_F(VideoDecoderTest, ThePluginIsMappedOnlyWhileAClipADecodeOrAPictureHoldsIt
   EXPECT_TRUE(media::Loaded());
   decoder.SetClip(nullptr);
   EXPECT_FALSE(media::Loaded());
-  if (kUnloadUnmaps) EXPECT_FALSE(mapped());
+  if (kUnloadUnmaps) {
+    EXPECT_FALSE(mapped());
+  }
 }
 
 }  // namespace

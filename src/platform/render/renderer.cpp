@@ -204,8 +204,7 @@ bool Renderer::Draw(World& world) {
 const Sprite* Renderer::Record(World& world, SDL_Renderer* r) {
   Backend& backend = rt_.GetBackend();
   current_.clear();
-  DrawContext ctx{rt_, r, backend.Width(), backend.Height(), 1, &current_, false, {}};
-  ctx.software = SoftwareRenderer(r);
+  DrawContext ctx{rt_, r, backend.Width(), backend.Height(), 1, &current_, false, SoftwareRenderer(r), {}};
   Camera* camera = Camera::Main(world);
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   FillRect(ctx, {0, 0, static_cast<float>(ctx.width), static_cast<float>(ctx.height)}, {bg.r, bg.g, bg.b, 1});
