@@ -401,6 +401,15 @@ TEST(DrawnCopiesTest, AFrameReadingSeveralLargePicturesCopiesThemAll) {
   for (const auto& s : fromFiles) EXPECT_FALSE(s->HoldsPixels());
 }
 
+// Runs one frame and gives back every pixel of it.
+std::vector<uint32_t> FramePixels(TestRuntime& app) {
+  app.rt.RunFrame();
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < app.backend.Height(); ++y)
+    for (int x = 0; x < app.backend.Width(); ++x) pixels.push_back(app.backend.PixelAt(x, y));
+  return pixels;
+}
+
 // Pictures are decoded when they first show: a hidden panel's, and a world picture that an opaque
 // background drawn over the whole screen covers, cost no memory until then, and the frame is the
 // same as if the covered picture had been drawn.
@@ -428,13 +437,7 @@ TEST(ScreenshotTest, PicturesAreDecodedOnlyOnceTheyShow) {
   Resources& res = app.rt.GetResources();
   const auto back = res.LoadSprite("Pics/Back"), panel = res.LoadSprite("Pics/Panel"), under = res.LoadSprite("Pics/Under");
   ASSERT_TRUE(back && panel && under);
-  auto frame = [&] {
-    app.rt.RunFrame();
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < 180; ++y)
-      for (int x = 0; x < 320; ++x) pixels.push_back(app.backend.PixelAt(x, y));
-    return pixels;
-  };
+  auto frame = [&] { return FramePixels(app); };
   const std::vector<uint32_t> covered = frame();
   EXPECT_TRUE(back->Decoded());
   EXPECT_FALSE(under->Decoded()) << "covered by an opaque background";
@@ -494,13 +497,6 @@ TEST(ScreenshotTest, ABackgroundOpaqueByItsHeaderHidesWhatIsUnderItUnlessItCanno
     {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
       {"name": "Back", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
        "components": [{"type": "Image", "sprite": "Pics/Back"}]}]}]})";
-  auto frame = [](TestRuntime& app) {
-    app.rt.RunFrame();
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < 180; ++y)
-      for (int x = 0; x < 320; ++x) pixels.push_back(app.backend.PixelAt(x, y));
-    return pixels;
-  };
   {
     TestRuntime app(dir.Path(), 320, 180);
     ASSERT_TRUE(app.rt.LoadSceneNow("Covered"));
@@ -509,7 +505,7 @@ TEST(ScreenshotTest, ABackgroundOpaqueByItsHeaderHidesWhatIsUnderItUnlessItCanno
     ASSERT_TRUE(back && hidden);
     EXPECT_TRUE(back->OpaqueBeforeDecoding());
     EXPECT_FALSE(back->Decoded()) << "its header said so";
-    frame(app);
+    FramePixels(app);
     EXPECT_TRUE(back->Decoded());
     EXPECT_FALSE(hidden->Decoded()) << "covered by the background";
     ExpectNear(At(app, 160, 90), {20, 200, 90}, 1, "the background shows");
@@ -518,10 +514,10 @@ TEST(ScreenshotTest, ABackgroundOpaqueByItsHeaderHidesWhatIsUnderItUnlessItCanno
   ASSERT_TRUE(app.rt.LoadSceneNow("Covered"));
   app.Find("Canvas/Back")->Get<Image>()->sprite = app.rt.GetResources().LoadSprite("Pics/Broken");
   LogCapture log;
-  const std::vector<uint32_t> first = frame(app);
+  const std::vector<uint32_t> first = FramePixels(app);
   EXPECT_EQ(log.Lines().size(), 1u) << "the damaged picture is reported once";
   app.Find("Canvas/Back")->SetActive(false);
-  EXPECT_EQ(frame(app), first) << "what the damaged background was to cover showed in its first frame";
+  EXPECT_EQ(FramePixels(app), first) << "what the damaged background was to cover showed in its first frame";
 }
 
 TEST(FramePacingTest, AStillPictureIsDrawnOnceAndEveryChangeIsDrawn) {
