@@ -401,6 +401,19 @@ TEST(DrawnCopiesTest, AFrameReadingSeveralLargePicturesCopiesThemAll) {
   for (const auto& s : fromFiles) EXPECT_FALSE(s->HoldsPixels());
 }
 
+// A scene "Covered": a world picture Pics/Under, and over it a full-screen background Pics/Back on
+// the canvas, followed by `moreOnCanvas` (more canvas children, each after a comma).
+void WriteCoveredScene(const std::filesystem::path& root, const std::string& moreOnCanvas = "") {
+  std::ofstream(root / "scenes/Covered.json") << R"({"objects": [
+    {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+     "components": [{"type": "Camera", "orthographicSize": 5.4}]},
+    {"name": "Under", "scale": [10, 10, 1], "components": [{"type": "SpriteRenderer", "sprite": "Pics/Under"}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Back", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+       "components": [{"type": "Image", "sprite": "Pics/Back"}]})"
+                                                  << moreOnCanvas << "]}]}";
+}
+
 // Runs one frame and gives back every pixel of it.
 std::vector<uint32_t> FramePixels(TestRuntime& app) {
   app.rt.RunFrame();
@@ -423,15 +436,9 @@ TEST(ScreenshotTest, PicturesAreDecodedOnlyOnceTheyShow) {
     ASSERT_TRUE(WritePng(s, dir.Path() / "Pics" / (std::string(name) + ".png"), error)) << error;
     SDL_FreeSurface(s);
   }
-  std::ofstream(dir.Path() / "scenes/Covered.json") << R"({"objects": [
-    {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
-     "components": [{"type": "Camera", "orthographicSize": 5.4}]},
-    {"name": "Under", "scale": [10, 10, 1], "components": [{"type": "SpriteRenderer", "sprite": "Pics/Under"}]},
-    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-      {"name": "Back", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-       "components": [{"type": "Image", "sprite": "Pics/Back"}]},
+  WriteCoveredScene(dir.Path(), R"(,
       {"name": "Panel", "active": false, "rect": {"pos": [0, 0], "size": [600, 600]},
-       "components": [{"type": "Image", "sprite": "Pics/Panel"}]}]}]})";
+       "components": [{"type": "Image", "sprite": "Pics/Panel"}]})");
   TestRuntime app(dir.Path(), 320, 180);
   ASSERT_TRUE(app.rt.LoadSceneNow("Covered"));
   Resources& res = app.rt.GetResources();
@@ -490,13 +497,7 @@ TEST(ScreenshotTest, ABackgroundOpaqueByItsHeaderHidesWhatIsUnderItUnlessItCanno
   // The same picture cut off inside its pixel data: the header still reads, decoding fails.
   WriteRgbPng(dir.Path() / "Pics/Broken.png", 64, 36, {20, 200, 90});
   std::filesystem::resize_file(dir.Path() / "Pics/Broken.png", 60);
-  std::ofstream(dir.Path() / "scenes/Covered.json") << R"({"objects": [
-    {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
-     "components": [{"type": "Camera", "orthographicSize": 5.4}]},
-    {"name": "Under", "scale": [10, 10, 1], "components": [{"type": "SpriteRenderer", "sprite": "Pics/Under"}]},
-    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-      {"name": "Back", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-       "components": [{"type": "Image", "sprite": "Pics/Back"}]}]}]})";
+  WriteCoveredScene(dir.Path());
   {
     TestRuntime app(dir.Path(), 320, 180);
     ASSERT_TRUE(app.rt.LoadSceneNow("Covered"));
