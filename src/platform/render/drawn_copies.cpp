@@ -346,9 +346,9 @@ void DrawnCopies::Substitute(SDL_Renderer* renderer, const std::vector<DrawComma
   for (Job& j : jobs)
     j.release = j.owner && copiesMade[j.owner] == 1 && !drawnAsItself.contains(j.owner);
   RunAll(jobs);
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    SDL_FreeSurface(jobs[i].from);
-    SDL_FreeSurface(jobs[i].to);
+  for (const Job& j : jobs) {
+    SDL_FreeSurface(j.from);
+    SDL_FreeSurface(j.to);
   }
   for (const Locked& l : locked) SDL_UnlockTexture(l.texture);
   if (std::any_of(jobs.begin(), jobs.end(), [](const Job& j) { return !j.ok; })) {
