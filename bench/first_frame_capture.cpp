@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
   XCloseDisplay(d);
   if (found == kNoCapture) return 2;
   if (found < 0) std::printf("none\n");
-  else std::printf("%.1f\n", found);
+  else
+    std::printf("%.1f\n", found);
   return 0;
 }

@@ -106,7 +106,8 @@ int GameUnit(const std::string& scene) {
 // on the home menu, a press on the section's button; in the hub, the game's unit opened.
 void ComeTowards(App& app, const std::string& scene) {
   const int unit = GameUnit(scene);
-  app.rt->LoadScene(scene == "GameScene" ? "Splash" : unit ? "Games" : "GameScene");
+  app.rt->LoadScene(scene == "GameScene" ? "Splash" : unit ? "Games"
+                                                           : "GameScene");
   app.Frames(3);
   tovik::World& world = app.rt->GetWorld();
   if (unit) {

@@ -48,7 +48,8 @@ class ClipFolder {
                           ":rate=" + std::to_string(kFps) + ":duration=" + std::to_string(kSeconds) +
                           " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(kSeconds) +
                           " -c:v libx264 -preset veryfast -crf 27 -tune animation -g 50 -pix_fmt yuv420p"
-                          " -c:a aac -b:a 96k -ar 44100 -ac 2 '" + path.string() + "'";
+                          " -c:a aac -b:a 96k -ar 44100 -ac 2 '" +
+                          path.string() + "'";
     if (std::system(command.c_str()) != 0) path.clear();
     return clips.emplace(key, path).first->second;
   }

@@ -20,8 +20,7 @@ inline const std::filesystem::path& Scratch() {
 }
 
 inline void WriteFile(const std::filesystem::path& file, const uint8_t* data, size_t size) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                 static_cast<std::streamsize>(size));
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 }  // namespace tovik::fuzz

@@ -50,7 +50,8 @@ void ActionSongScript::Start() {
   scene = rt().ActiveSceneName();
   if (scene != "FlashCards") return;
   if (auto* cards = Object()->Get<FlashCardScript>()) cards->Initialise();
-  else Log("ActionSongScript finds no FlashCardScript on " + Object()->Path());
+  else
+    Log("ActionSongScript finds no FlashCardScript on " + Object()->Path());
 }
 
 void ActionSongScript::Update() {

@@ -100,7 +100,8 @@ void FlashCardScript::Initialise() {
     SceneObject* card = MainFlashCards[i].Get();
     if (!card) continue;
     if (Image* picture = CardPicture(card); picture && i < FlashcardsMainList.size()) picture->sprite = FlashcardsMainList[i];
-    else Log("Flash-card grid card " + std::to_string(i + 1) + " gets no picture");
+    else
+      Log("Flash-card grid card " + std::to_string(i + 1) + " gets no picture");
     card->SetName("MainFlashcards" + std::to_string(i + 1));
   }
 }
@@ -174,13 +175,15 @@ void FlashCardScript::ReplayVideo() {
     if (ParseSubtitle* player = screen->Player("replay a card video")) player->ReplayVideo();
   }
   if (SubFlashCardScript* card = currentplayingGO.Get()) card->LoadVideo();
-  else Log("FlashCardScript has no card video to replay");
+  else
+    Log("FlashCardScript has no card video to replay");
 }
 
 void FlashCardScript::SetSubScrollOpacity(float alpha) {
   CanvasGroup* group = SubFlashCardScrollGO ? SubFlashCardScrollGO->Get<CanvasGroup>() : nullptr;
   if (group) group->alpha = alpha;
-  else Log("FlashCardScript's sub-list view has no CanvasGroup");
+  else
+    Log("FlashCardScript's sub-list view has no CanvasGroup");
 }
 
 void FlashCardScript::DisableSubScrollView() { SetSubScrollOpacity(0); }

@@ -46,8 +46,8 @@ TOVIK_COMPONENT(ParseSubtitle);
 
 // How the three resets differ around their shared core.
 struct ParseSubtitle::ResetSteps {
-  bool showCardList;     // the flash cards' list comes back from behind the video
-  bool everyLineInScene; // destroy every line object of the scene, not only this song's list
+  bool showCardList;      // the flash cards' list comes back from behind the video
+  bool everyLineInScene;  // destroy every line object of the scene, not only this song's list
   bool hidePausePanel;
   bool hideLetterBox;
   bool restoreSleep;
@@ -65,7 +65,8 @@ void RestoreMusicAfterVideo() {
   AudioManager* am = AudioManager::AM.Get();
   if (!am) return Log("No AudioManager: the music is not restored after the video");
   if (am->BGMusicEnabled) am->PlayAudio();
-  else am->StopAudio();
+  else
+    am->StopAudio();
 }
 
 void ParseSubtitle::ShowPauseButton() {
@@ -120,7 +121,8 @@ void ParseSubtitle::PlayVideo(int index) {
   const AudioManager* am = AudioManager::AM.Get();
   const bool subtitles = am && am->SubtitleEnabled;
   if (scene == "ActionSongs" && subtitles) LoadSubtitleVideo("Subtitle/AS" + std::to_string(index));
-  else if (scene == "StorySongs" && subtitles) LoadSubtitleVideo("Subtitle/SS" + std::to_string(index));
+  else if (scene == "StorySongs" && subtitles)
+    LoadSubtitleVideo("Subtitle/SS" + std::to_string(index));
   player->clip = selectedvideoclip;
   // One handler per player: a replay registers it again without running the reset twice.
   player->RemoveEndHandlers(*this);
@@ -144,7 +146,8 @@ void ParseSubtitle::Reset(const ResetSteps& steps, VideoPlayer* player) {
   if (steps.showCardList && rt().ActiveSceneName() == "FlashCards") {
     FlashCardScript* cards = screen ? screen->Object()->Get<FlashCardScript>() : nullptr;
     if (cards) cards->EnableSubScrollView();
-    else Log("ParseSubtitle finds no FlashCardScript: the card list stays hidden");
+    else
+      Log("ParseSubtitle finds no FlashCardScript: the card list stays hidden");
   }
   StopAllRoutines();
   if (player) {

@@ -13,7 +13,10 @@ constexpr size_t kOpenMarker = 8, kCloseMarker = 9;
 // Length in bytes of the UTF-8 character starting at s[i]; a stray byte counts as one.
 size_t CharLength(std::string_view s, size_t i) {
   const auto b = static_cast<unsigned char>(s[i]);
-  size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2
+                        : (b >> 4) == 0xE   ? 3
+                        : (b >> 3) == 0x1E  ? 4
+                                            : 1;
   if (i + n > s.size()) return 1;
   for (size_t k = 1; k < n; ++k)
     if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;

@@ -15,7 +15,8 @@ void ClickDetector::OnPointerDown(const PointerEvent&) {
   for (const char* character : {"Lion", "Flamingo", "Zebra", "Elephant"}) {
     if (tag != character) continue;
     if (MainGameScript* hub = GameScript.Get()) hub->SelectCharacter(character);
-    else Log("ClickDetector on " + Object()->Path() + " has no GameScript");
+    else
+      Log("ClickDetector on " + Object()->Path() + " has no GameScript");
     return;
   }
 }

@@ -32,7 +32,8 @@ void ShowChild(SceneObject* button, size_t index, bool shown) {
 void GameButtonScript::Start() {
   const std::string& name = Object()->Name();
   if (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) unitname = name.back() - '0';
-  else Log("Unit button " + Object()->Path() + " has no unit digit at the end of its name");
+  else
+    Log("Unit button " + Object()->Path() + " has no unit digit at the end of its name");
   isDisabled = true;
   const DataManager* dm = DataManager::DM.Get();
   if (unitname == kRewardButton && dm && dm->isUnit8Completed) {

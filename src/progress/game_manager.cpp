@@ -88,9 +88,11 @@ std::string GameManager::GameSceneName(int unit, const std::string& character) {
 
 void GameManager::LoadGame(int unit, std::string character) {
   if (AudioManager* am = AudioManager::AM.Get()) am->StopAudio();
-  else Log("No AudioManager: the music is not stopped");
+  else
+    Log("No AudioManager: the music is not stopped");
   if (DataManager* dm = DataManager::DM.Get()) dm->isSubGameBGLastShown = true;
-  else Log("No DataManager: the navigation flag is not set");
+  else
+    Log("No DataManager: the navigation flag is not set");
   const std::string scene = GameSceneName(unit, character);
   if (!scene.empty()) rt().LoadScene(scene);
 }

@@ -106,7 +106,8 @@ std::string Number(float v) {
 
 void Show(const Ref<SceneObject>& object, bool shown, const char* what) {
   if (SceneObject* o = object.Get()) o->SetActive(shown);
-  else Log(std::string("MainGameScript has no ") + what);
+  else
+    Log(std::string("MainGameScript has no ") + what);
 }
 
 void ShowChild(SceneObject* parent, size_t index, bool shown) {
@@ -133,7 +134,8 @@ void MainGameScript::Start() {
     const SceneObject* button = buttons[i].Get();
     const GameButtonScript* script = button ? button->Get<GameButtonScript>() : nullptr;
     if (script) EnabledSprites[i] = script->EnabledSprite;
-    else Log("MainGameScript: unit button " + std::to_string(i + 1) + " has no GameButtonScript");
+    else
+      Log("MainGameScript: unit button " + std::to_string(i + 1) + " has no GameButtonScript");
   }
   DataManager* dm = Progress("the hub's start");
   const int unit = dm ? dm->currentGameUnit : 0;
@@ -168,7 +170,8 @@ void MainGameScript::SelectGameUnit(int unit) {
   for (const Ref<SceneObject>& spot : Spotlights) {
     SpotLightScript* s = spot ? spot->Get<SpotLightScript>() : nullptr;
     if (s) s->SetEnabled(true);
-    else Log("MainGameScript: a spotlight has no SpotLightScript");
+    else
+      Log("MainGameScript: a spotlight has no SpotLightScript");
   }
   selectedGameUnit = unit;
   // The child picks one of the unit's four games from here: what they all show (the unit's
@@ -222,8 +225,10 @@ void MainGameScript::FadeOut3(float value) {
   for (const Character& c : kOrder) {
     const Color was = this->*c.col;
     if (this->*c.lit) SetMultiplier(c, {1, 1, 1, value});
-    else if (value <= kDim) SetMultiplier(c, {value, value, value, value});
-    else SetMultiplier(c, {was.r, was.g, was.b, value});
+    else if (value <= kDim)
+      SetMultiplier(c, {value, value, value, value});
+    else
+      SetMultiplier(c, {was.r, was.g, was.b, value});
   }
   SetOpacity(SubGameBG, value, "SubGameBG");
 }
@@ -272,7 +277,8 @@ void MainGameScript::SelectCharacter(std::string name) {
 void MainGameScript::SetMultiplier(const Character& c, Color value) {
   this->*c.col = value;
   if (Material* m = (this->*c.material).get()) m->SetColor(CharacterAnimation::kColorProperty, value);
-  else Log(std::string("MainGameScript has no ") + c.name + "Material");
+  else
+    Log(std::string("MainGameScript has no ") + c.name + "Material");
 }
 
 void MainGameScript::SetAllMultipliers(Color value) {
@@ -385,7 +391,8 @@ void MainGameScript::RestoreMusic() {
   AudioManager* am = AudioManager::AM.Get();
   if (!am) return Log("No AudioManager: the music is left as it is");
   if (am->BGMusicEnabled) am->PlayAudio();
-  else am->StopAudio();
+  else
+    am->StopAudio();
 }
 
 void MainGameScript::CheckOver(SceneObject* playerObject) {

@@ -37,7 +37,8 @@ void AudioManager::Start() {
   const std::string subtitles = prefs.GetString("SubTitles", "On");
   BGMusicEnabled = audio == "On";
   if (BGMusicEnabled) PlayAudio();
-  else StopAudio();
+  else
+    StopAudio();
   SubtitleEnabled = subtitles == "On";
 }
 

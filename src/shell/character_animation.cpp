@@ -34,10 +34,12 @@ void CharacterAnimation::ShareMaterial() {
   SceneObject* o = Object();
   if (auto* s = o->Get<SpriteRenderer>()) {
     if (material) s->material = material;
-    else material = s->material;
+    else
+      material = s->material;
   } else if (auto* g = o->Get<Graphic>()) {
     if (material) g->material = material;
-    else material = g->material;
+    else
+      material = g->material;
   }
 }
 
@@ -52,7 +54,8 @@ void CharacterAnimation::ShowCharacter(std::string name) {
   auto sprite = rt().GetResources().LoadSprite("Characters/" + name);
   if (!sprite) return;
   if (auto* s = Object()->Get<SpriteRenderer>()) s->sprite = sprite;
-  else if (auto* i = Object()->Get<Image>()) i->sprite = sprite;
+  else if (auto* i = Object()->Get<Image>())
+    i->sprite = sprite;
   material = rt().GetResources().GetMaterial(name + "Material");
   ShareMaterial();
 }
@@ -108,7 +111,8 @@ void CharacterAnimation::Apply(const Pose& pose) {
   writtenScale_ = {restScale_.x * pose.scale.x, restScale_.y * pose.scale.y, restScale_.z};
   o->SetLocalScale(writtenScale_);
   if (RectTransform* r = o->Rect()) r->anchoredPosition = {writtenPosition_.x, writtenPosition_.y};
-  else o->SetLocalPosition(writtenPosition_);
+  else
+    o->SetLocalPosition(writtenPosition_);
 }
 
 void CharacterAnimation::Rest() {

@@ -44,13 +44,15 @@ TOVIK_COMPONENT(GameScene);
 namespace {
 void Show(const Ref<SceneObject>& object, bool shown, const char* what) {
   if (SceneObject* o = object.Get()) o->SetActive(shown);
-  else Log(std::string("GameScene has no ") + what);
+  else
+    Log(std::string("GameScene has no ") + what);
 }
 }  // namespace
 
 void GameScene::Start() {
   if (DataManager* dm = DataManager::DM.Get()) dm->LoadData();
-  else Log("No DataManager: progress is not reloaded");
+  else
+    Log("No DataManager: progress is not reloaded");
   if (AudioManager* am = AudioManager::AM.Get()) {
     if (am->BGMusicEnabled && !am->IsMusicPlaying()) am->PlayAudio();
   } else {

@@ -22,7 +22,8 @@ TOVIK_COMPONENT(MenuButtonEvent);
 void MenuButtonEvent::OnPointerDown(const PointerEvent&) {
   SceneObject* selected = rt().GetInput().Selected();
   if (GameScene* s = script.Get()) s->selectedButton = selected;
-  else Log("MenuButtonEvent on " + Object()->Path() + " has no script");
+  else
+    Log("MenuButtonEvent on " + Object()->Path() + " has no script");
   if (!selected) return;
   rt().GetTweens().ScaleTo(selected, Vec2{scaleto, scaleto}, tweendelay);
   // The button is named after the scene it opens, which loads only after the release and two
@@ -49,7 +50,8 @@ void MenuButtonEvent::OnPointerUp(const PointerEvent&) {
 
 void MenuButtonEvent::LoadScene(SceneObject* button) {
   if (GameScene* s = script.Get()) s->LoadScene(button);
-  else Log("MenuButtonEvent on " + Object()->Path() + " has no script");
+  else
+    Log("MenuButtonEvent on " + Object()->Path() + " has no script");
 }
 
 }  // namespace tovik

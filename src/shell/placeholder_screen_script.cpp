@@ -26,7 +26,8 @@ void PlaceholderScreenScript::Update() {
 
 void PlaceholderScreenScript::OpenSettings() {
   if (SceneObject* panel = Settings.Get()) panel->SetActive(true);
-  else Log("PlaceholderScreenScript on " + Object()->Path() + " has no Settings");
+  else
+    Log("PlaceholderScreenScript on " + Object()->Path() + " has no Settings");
 }
 
 void PlaceholderScreenScript::LoadHome() { rt().LoadScene("GameScene"); }

@@ -71,14 +71,16 @@ void SettingsScript::ToggleBGMusic() {
   AudioManager* am = AudioManager::AM.Get();
   if (!am) return Log("No AudioManager: the music switch does nothing");
   if (BGMusic) am->StopAndSaveAudioStatus();
-  else am->PlayAndSaveAudioStatus();
+  else
+    am->PlayAndSaveAudioStatus();
 }
 
 void SettingsScript::ToggleSubtitle() {
   AudioManager* am = AudioManager::AM.Get();
   if (!am) return Log("No AudioManager: the subtitle switch does nothing");
   if (Subtitle) am->DisableSubtitle();
-  else am->EnableSubtitle();
+  else
+    am->EnableSubtitle();
 }
 
 std::string SettingsScript::AboutPageAddress(Runtime& rt, std::string& error) {
@@ -106,7 +108,8 @@ void SettingsScript::OpenURL() {
 
 void SettingsScript::GoHome() {
   if (DataManager* dm = DataManager::DM.Get()) dm->isSubGameBGLastShown = false;
-  else Log("No DataManager: the navigation flag is not cleared");
+  else
+    Log("No DataManager: the navigation flag is not cleared");
   rt().LoadScene("GameScene");
 }
 

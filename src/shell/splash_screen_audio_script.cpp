@@ -14,7 +14,8 @@ TOVIK_COMPONENT(SplashScreenAudioScript);
 
 void SplashScreenAudioScript::Start() {
   if (AudioSource* source = Object()->Get<AudioSource>()) source->PlayDelayed(delay);
-  else Log("SplashScreenAudioScript has no audio source on " + Object()->Path());
+  else
+    Log("SplashScreenAudioScript has no audio source on " + Object()->Path());
 }
 
 }  // namespace tovik

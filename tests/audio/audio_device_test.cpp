@@ -26,7 +26,8 @@ class ScopedEnv {
   }
   ~ScopedEnv() {
     if (previous) setenv(name, previous->c_str(), 1);
-    else unsetenv(name);
+    else
+      unsetenv(name);
   }
 
  private:

@@ -39,8 +39,10 @@ std::string Board(const std::vector<float>& ys, const std::vector<std::string>& 
     pictures += R"(, {"name": ")" + n + R"(", "position": [)" + x + ", " + std::to_string(ys[i]) + R"(, 0],
       "components": [{"type": "SpriteRenderer", "sprite": "Sprites/Ball"}, {"type": "BoxCollider2D", "size": [1, 1]},
         {"type": "AudioSource", "clip": "Music/Background"},
-        {"type": "DragScript", "script": "@Main Camera", "Duplicate": "@Board/)" + n + R"(Target",
-         "isDifferentMethod": )" + (n == "B" ? "true" : "false") + R"(,
+        {"type": "DragScript", "script": "@Main Camera", "Duplicate": "@Board/)" +
+                n + R"(Target",
+         "isDifferentMethod": )" +
+                (n == "B" ? "true" : "false") + R"(,
          "EnabledSprite": "Sprites/Lit", "DisabledSprite": "Sprites/Square"}]})";
   }
   return R"(, {"name": "Board", "children": [{"name": "Shelf"})" + targets + pictures + "]}";
@@ -201,7 +203,8 @@ TEST(DragAndDropTest, TheShuffleSwapsPlacesAndTwoScenesLineThePicturesUpAtMinusF
     }
     EXPECT_TRUE(moved);
     if (!c.linedUp) {  // each authored place, with its own height, is all that occurs
-      for (auto [x, y] : places) EXPECT_EQ(y, x == -3 ? -1 : x == 0 ? -2 : -3);
+      for (auto [x, y] : places) EXPECT_EQ(y, x == -3 ? -1 : x == 0 ? -2
+                                                                    : -3);
     }
   }
 }

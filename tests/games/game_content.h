@@ -34,7 +34,8 @@ struct GameContent {
       {"name": "DataManager", "components": [{"type": "DataManager"}]},
       {"name": "GameManager", "components": [{"type": "GameManager"}]},
       {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera"},
-        {"type": ")" + controller + R"(", )" + fields + R"(
+        {"type": ")" + controller + R"(", )" +
+                                           fields + R"(
         "LevelUp": "@Frame/LevelUp", "CharacterAnim": "@Frame/CharacterAnim", "PauseScreen": "@Frame/PauseScreen",
         "HomeBackPauseParent": "@Frame/Buttons", "SettingsBG": "@Frame/Settings",
         "Yes": "@Frame/Yes", "No": "@Frame/No", "Applause": "@Frame/Applause"}]},
@@ -44,7 +45,7 @@ struct GameContent {
         {"name": "Yes", "components": [{"type": "AudioSource", "clip": "Music/Background"}]},
         {"name": "No", "components": [{"type": "AudioSource", "clip": "Music/Background"}]},
         {"name": "Applause", "components": [{"type": "AudioSource", "clip": "Music/Background"}]}]})" +
-                                                objects + "]}");
+                                           objects + "]}");
   }
   TempDir dir;
 };

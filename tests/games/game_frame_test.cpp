@@ -87,14 +87,21 @@ struct FrameRun {
   DataManager* dm = nullptr;
 };
 
-enum class State { Playing, Tweening, WonWaiting, LevelUpShown };
-enum class Action { Pause, Home, Back, BackKey };
+enum class State { Playing,
+                   Tweening,
+                   WonWaiting,
+                   LevelUpShown };
+enum class Action { Pause,
+                    Home,
+                    Back,
+                    BackKey };
 
 void Enter(FrameRun& r, State s) {
   if (s == State::Tweening) r.frame->tweening = true;
   if (s == State::WonWaiting || s == State::LevelUpShown) r.frame->Win();
   if (s == State::LevelUpShown) r.Seconds(1.6f);
-  else r.app.Frames(1);
+  else
+    r.app.Frames(1);
 }
 
 void Do(FrameRun& r, Action a) {
@@ -209,7 +216,8 @@ TEST(GameFrameTest, ReloadGoesThroughTheRouterFromEveryState) {
       AudioManager::AM->PlayAudio();
       r.dm->isSubGameBGLastShown = false;
       if (s == 4) r.frame->PauseGame();
-      else Enter(r, State(s));
+      else
+        Enter(r, State(s));
       GameFrame* before = r.frame;
       r.frame->Reload();
       r.app.Frames(1);

@@ -34,7 +34,8 @@ struct HideContent : testing::GameContent {
       children += R"(, {"name": ")" + n + R"(", "position": [)" + x + R"(, -2, 0], "components": [
           {"type": "SpriteRenderer", "sprite": "Sprites/Square"}, {"type": "AudioSource", "clip": "Music/Background"},
           {"type": "ObjectCollector", "script": "@Main Camera"}]},
-        {"name": ")" + n + R"(Cover", "position": [)" + x + R"(, -2, 0], "components": [
+        {"name": ")" +
+                  n + R"(Cover", "position": [)" + x + R"(, -2, 0], "components": [
           {"type": "SpriteRenderer", "sprite": "Sprites/Ball", "sortingOrder": 1}, {"type": "BoxCollider2D"},
           {"type": "FingerSelectable"}, {"type": "ConcealerDrag"}]})";
       covers += sep + "\"@Hideout/" + n + "Cover\"";
@@ -106,13 +107,13 @@ TEST(HideAndSeekTest, CoversMoveOnlyUpAndDownBetweenTheirStartAndTheScenesLimit)
     float y;  // where the cover ends, from -2
   };
   const Case cases[] = {
-      {kScene, 1.5f, 1.0f, 1, -1.0f},                      // sideways movement is dropped
-      {kScene, 0, 3.0f, 2, 1.0f},                          // two fingers move it as one
-      {kScene, 0, 7.0f, 1, 3.0f},                          // stops at the unit 1 limit
+      {kScene, 1.5f, 1.0f, 1, -1.0f},                    // sideways movement is dropped
+      {kScene, 0, 3.0f, 2, 1.0f},                        // two fingers move it as one
+      {kScene, 0, 7.0f, 1, 3.0f},                        // stops at the unit 1 limit
       {"Unit6Game1ZebraHideAndSeek", 0, 7.0f, 1, 5.0f},  // 7.5 there: not reached
       {"Unit6Game1ZebraHideAndSeek", 0, 10.f, 1, 7.5f},
-      {kScene, 0, -1.0f, 1, -2.0f},                        // never below its start
-      {"AnotherScene", 0, -1.0f, 1, -3.0f},                // other scenes: no limits
+      {kScene, 0, -1.0f, 1, -2.0f},          // never below its start
+      {"AnotherScene", 0, -1.0f, 1, -3.0f},  // other scenes: no limits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.dy));
@@ -206,7 +207,8 @@ TEST(HideAndSeekTest, AWrongItemIsCoveredAgainAlsoWhenFoundBeforeAndTapsCountWhi
     g.Hush();
     const SceneObject* asked = g.Asked();
     if (wrong != first) g.Find(wrong);
-    else g.Tap(wrong);  // found before: its cover is hidden where it was lifted to
+    else
+      g.Tap(wrong);  // found before: its cover is hidden where it was lifted to
     EXPECT_TRUE(Playing(g.app.Find("Frame/No")));
     EXPECT_EQ(g.Cover(wrong)->LocalPosition(), g.Cover(wrong)->Get<ConcealerDrag>()->initialpos);
     EXPECT_EQ(g.Asked(), asked);

@@ -159,7 +159,7 @@ TEST(PelmanismTest, AMismatchSaysNoAndTurnsBothBackOverTwoAndAHalfSeconds) {
   EXPECT_FLOAT_EQ(m.PictureX(b), 1.f);  // both show their pictures for a moment
   EXPECT_FLOAT_EQ(m.PictureX(a), 1.f);
   m.Seconds(0.4f);  // 1.5 s
-  m.Tap(c);  // refused while the pair turns back
+  m.Tap(c);         // refused while the pair turns back
   m.Seconds(0.9f);  // 2.4 s
   EXPECT_TRUE(m.game->isTweening);
   EXPECT_FLOAT_EQ(m.CoverX(c), 1.f);

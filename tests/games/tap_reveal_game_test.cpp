@@ -29,7 +29,8 @@ std::string Pictures(const std::vector<std::string>& names) {
            R"(, 0, 0], "components": [
              {"type": "SpriteRenderer", "sprite": "Sprites/Square"}, {"type": "BoxCollider2D"}, {"type": "AudioSource"},
              {"type": "TapRevealObjectData", "audio": "Music/Background"},
-             {"type": "TapRevealObject", "data": "@Pictures/)" + names[i] + R"(",
+             {"type": "TapRevealObject", "data": "@Pictures/)" +
+           names[i] + R"(",
               "onTappedOnObject": [{"target": "@Main Camera", "op": "SelectObject"}]}]})";
   }
   return R"(, {"name": "Pictures", "children": [)" + out + "]}";

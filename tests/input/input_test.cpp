@@ -113,7 +113,8 @@ TEST(HitTestTest, CollidersFittedToOnePictureShareItsOutlineByThreshold) {
     for (int x = 0; x < kSide; ++x) {
       // Solid within 40 pixels of the centre, faint out to 90.
       const int dx = x - kSide / 2, dy = y - kSide / 2, d2 = dx * dx + dy * dy;
-      const Uint8 alpha = d2 < 40 * 40 ? 255 : d2 < 90 * 90 ? 60 : 0;
+      const Uint8 alpha = d2 < 40 * 40 ? 255 : d2 < 90 * 90 ? 60
+                                                            : 0;
       static_cast<Uint32*>(rgba->pixels)[y * kSide + x] = SDL_MapRGBA(rgba->format, 200, 100, 50, alpha);
     }
   const auto sprite = std::make_shared<const Sprite>("Disc", rgba);

@@ -43,10 +43,17 @@ TEST_F(HomeKeys, TabAndArrowsFollowReadingOrderFromTheFirstSectionButton) {
     const char* focus;
   } steps[] = {
       {Key::Tab, "ActionSongs"},  // the first key shows the ring where the focus starts
-      {Key::Tab, "StorySongs"},   {Key::Tab, "FlashCards"},     {Key::Tab, "Games"},
-      {Key::Tab, "SettingsButton"}, {Key::Tab, "ActionSongs"},  // round again
-      {Key::BackTab, "SettingsButton"}, {Key::Down, "StorySongs"}, {Key::Left, "ActionSongs"},
-      {Key::Down, "FlashCards"},  {Key::Right, "Games"},        {Key::Up, "StorySongs"},
+      {Key::Tab, "StorySongs"},
+      {Key::Tab, "FlashCards"},
+      {Key::Tab, "Games"},
+      {Key::Tab, "SettingsButton"},
+      {Key::Tab, "ActionSongs"},  // round again
+      {Key::BackTab, "SettingsButton"},
+      {Key::Down, "StorySongs"},
+      {Key::Left, "ActionSongs"},
+      {Key::Down, "FlashCards"},
+      {Key::Right, "Games"},
+      {Key::Up, "StorySongs"},
       {Key::Right, "SettingsButton"},  // nothing further right: on in reading order
   };
   for (const auto& s : steps) {

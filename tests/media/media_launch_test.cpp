@@ -14,7 +14,8 @@ TEST(MediaLaunchTest, SongsAndFlashCardsOnTheRealContent) {
     testing::TempDir dir;
     const auto r = testing::RunTovikScript(*content, dir / "prefs.db", testing::TestScripts("media") / script,
                                            {"--scene", "GameScene"});
-    EXPECT_EQ(r.code, 0) << script << ":\n" << r.output;
+    EXPECT_EQ(r.code, 0) << script << ":\n"
+                         << r.output;
   }
 }
 

@@ -52,14 +52,14 @@ TEST_F(Pagination, ANumberIsLitExactlyWhileItsCardIsWhollyInside) {
     float left, y;
     bool lit;
   } cases[] = {
-      {-500, 0, true},     // shares the area's left edge
-      {300, 0, true},      // shares its right edge
-      {-100, 0, true},     // well inside
-      {-500.5f, 0, false}, // half a unit out on the left
-      {300.5f, 0, false},  // half a unit out on the right
-      {-700, 0, false},    // half out
-      {900, 0, false},     // wholly out
-      {-100, 600, true},   // far above: only the horizontal edges count
+      {-500, 0, true},      // shares the area's left edge
+      {300, 0, true},       // shares its right edge
+      {-100, 0, true},      // well inside
+      {-500.5f, 0, false},  // half a unit out on the left
+      {300.5f, 0, false},   // half a unit out on the right
+      {-700, 0, false},     // half out
+      {900, 0, false},      // wholly out
+      {-100, 600, true},    // far above: only the horizontal edges count
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.left);

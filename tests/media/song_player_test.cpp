@@ -24,8 +24,7 @@ TEST(SongPlayerTest, EachSongScreenReadsTheSubtitleFileOfItsOwnSongIndex) {
     const char* scene;
     int index;
     const char* line;
-  } cases[] = {{"ActionSongs", 0, "Action zero"}, {"ActionSongs", 12, "Action twelve"},
-               {"StorySongs", 0, "Story zero"}, {"StorySongs", 12, "Story twelve"}};
+  } cases[] = {{"ActionSongs", 0, "Action zero"}, {"ActionSongs", 12, "Action twelve"}, {"StorySongs", 0, "Story zero"}, {"StorySongs", 12, "Story twelve"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.index));
     MediaScreen s(c.scene);
@@ -93,7 +92,9 @@ TEST(SongPlayerTest, TheVideoIsFittedToTheCanvasByTheSmallerRatio) {
 // What each reset leaves, from a paused song with its lines and a stray line outside the song's list.
 TEST(SongPlayerTest, TheThreeResetsShareACoreAndDifferAsTheirTableSays) {
   WriteSubtitle("AS5", SubtitleText({"One", "0 0.5", "Two", "0.5 0.9"}));
-  enum Kind { Ended, Closed, Replayed };
+  enum Kind { Ended,
+              Closed,
+              Replayed };
   const struct {
     Kind kind;
     bool letterBox, pausePanel, neverSleep, strayLineLeft;

@@ -26,19 +26,17 @@ TEST(SubtitleFileTest, ReadsEntriesAsThePackedFilesWriteThem) {
   const std::vector<Readable> cases = {
       {"only the envelope", kHead + kTail, {}, {}},
       {"envelope without a final line feed", kHead + "</lines>\n</song>\n", {}, {}},
-      {"two lines", File("  <lyrics>Hop hop</lyrics>\n  <timing>1.5 2 3</timing>\n  <lyrics>Go</lyrics>\n  <timing>4 5</timing>\n"),
-       {"Hop hop", "Go"}, {"1.5 2 3", "4 5"}},
+      {"two lines", File("  <lyrics>Hop hop</lyrics>\n  <timing>1.5 2 3</timing>\n  <lyrics>Go</lyrics>\n  <timing>4 5</timing>\n"), {"Hop hop", "Go"}, {"1.5 2 3", "4 5"}},
       {"an entry of exactly 17 characters is empty", File("<lyrics></lyrics>\n<timing>2</timing>\n"), {""}, {"2"}},
       {"apostrophes decoded, other ampersand sequences kept",
        File("<lyrics>We&apos;re &amp; &apos &quot;here&quot;&apos;</lyrics>\n<timing>1 2 3 4</timing>\n"),
-       {"We're &amp; &apos &quot;here&quot;'"}, {"1 2 3 4"}},
+       {"We're &amp; &apos &quot;here&quot;'"},
+       {"1 2 3 4"}},
       {"tabs and CR LF", File("\t\t<lyrics>Clap</lyrics>\r\n\t<timing>0.25</timing>\t\r\n"), {"Clap"}, {"0.25"}},
-      {"other Unicode white space", File("\u00a0\u3000<lyrics>Clap</lyrics>\u2028\n\u2003<timing>0.25</timing>\u0085\n"),
-       {"Clap"}, {"0.25"}},
+      {"other Unicode white space", File("\u00a0\u3000<lyrics>Clap</lyrics>\u2028\n\u2003<timing>0.25</timing>\u0085\n"), {"Clap"}, {"0.25"}},
       {"white space inside the markers is kept", File("<lyrics> Hi</lyrics>\n<timing>1 2</timing>\n"), {" Hi"}, {"1 2"}},
       {"more times than words", File("<lyrics>Jump</lyrics>\n<timing>1 2 3.5</timing>\n"), {"Jump"}, {"1 2 3.5"}},
-      {"two spaces make an empty word with a time of its own", File("<lyrics>a  b</lyrics>\n<timing>1 2 3</timing>\n"),
-       {"a  b"}, {"1 2 3"}},
+      {"two spaces make an empty word with a time of its own", File("<lyrics>a  b</lyrics>\n<timing>1 2 3</timing>\n"), {"a  b"}, {"1 2 3"}},
   };
   for (const Readable& c : cases) {
     SCOPED_TRACE(c.what);

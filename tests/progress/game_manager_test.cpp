@@ -55,10 +55,17 @@ TEST(GameManagerTest, LoadGameFollowsTheTableAndAlwaysStopsTheMusic) {
     const char* scene;  // empty: nothing loads
   };
   const Case cases[] = {
-      {3, "Lion", "Unit3Game3LionHideAndSeek"},     {6, "Elephant", "Unit6Game4ElephantDragAndDrop"},
-      {8, "Elephant", "Unit8Game4ElephantPelmanism"}, {1, "Zebra", "Unit1Game1ZebraPelmanism"},
-      {1, "Flamingo", "Unit1Game2FlamingoHideAndSeek"}, {5, "Lion", "Unit5Game3LionDragAndDrop"},
-      {3, "lion", ""}, {9, "Lion", ""}, {0, "Zebra", ""}, {-1, "Elephant", ""}, {2, "", ""},
+      {3, "Lion", "Unit3Game3LionHideAndSeek"},
+      {6, "Elephant", "Unit6Game4ElephantDragAndDrop"},
+      {8, "Elephant", "Unit8Game4ElephantPelmanism"},
+      {1, "Zebra", "Unit1Game1ZebraPelmanism"},
+      {1, "Flamingo", "Unit1Game2FlamingoHideAndSeek"},
+      {5, "Lion", "Unit5Game3LionDragAndDrop"},
+      {3, "lion", ""},
+      {9, "Lion", ""},
+      {0, "Zebra", ""},
+      {-1, "Elephant", ""},
+      {2, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.unit) + " " + c.character);

@@ -230,7 +230,7 @@ TEST_F(Hub, UnitButtonsShowLockedOpenAndCompleted) {
   } cases[] = {
       {"nothing", {}, "olllllll l", "-------- -"},
       {"unit 1", {"U1Z1", "U1F2", "U1L3", "U1E4"}, "oollllll l", "c------- -"},
-            // A locked button shows no completion mark: the mark is read only while opening.
+      // A locked button shows no completion mark: the mark is read only while opening.
       {"units 1 and 3", {"U1Z1", "U1F2", "U1L3", "U1E4", "U3Z1", "U3F2", "U3L3", "U3E4"}, "oolollll l", "c------- -"},
   };
   for (const Case& c : cases) {

@@ -112,10 +112,12 @@ TEST(CrashSafety, KilledWhileWinningAndTogglingTheStoreHoldsEveryWriteThatReturn
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     std::string check;
-    sqlite3_exec(db, "PRAGMA integrity_check", [](void* out, int, char** v, char**) {
-      *static_cast<std::string*>(out) = v[0] ? v[0] : "";
-      return 0;
-    }, &check, nullptr);
+    sqlite3_exec(
+        db, "PRAGMA integrity_check", [](void* out, int, char** v, char**) {
+          *static_cast<std::string*>(out) = v[0] ? v[0] : "";
+          return 0;
+        },
+        &check, nullptr);
     sqlite3_close(db);
     EXPECT_EQ(check, "ok");
   }

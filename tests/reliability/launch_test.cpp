@@ -57,7 +57,7 @@ TEST(LaunchTest, MissingContentOrFirstSceneRefusesToStartSayingHowToBuildIt) {
                                        (content.dir / "prefs.db").string(), "--frames", "2"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("tovik: no content at " + (content.dir / "nowhere").string() + ": build the content with "
-                          "scripts/run.sh"),
+                                                                                         "scripts/run.sh"),
             std::string::npos)
       << r.output;
 

@@ -106,7 +106,8 @@ TEST(MonkeyTest, ARunOnTheRealContentTravelsAndHolds) {
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("monkey: every check held"), std::string::npos) << r.output;
   for (const char* scene : {"  Splash: ", "  GameScene: "})
-    EXPECT_NE(r.output.find(scene), std::string::npos) << scene << "\n" << r.output;
+    EXPECT_NE(r.output.find(scene), std::string::npos) << scene << "\n"
+                                                       << r.output;
   // Which sections a seed reaches depends on the content (a longer song holds it longer), so
   // the run must only have gone on from the home menu into more than one of them.
   const size_t list = r.output.find("scenes reached");

@@ -340,7 +340,7 @@ TEST(DrawnCopiesTest, APictureDrawnOnlyThroughCopiesLetsItsOwnPixelsGo) {
     bool holds;
   };
   for (const Step& step : {Step{{10, 10, 150, 90}, 255, false}, Step{{5, 20, 100, 60}, 153, false}, Step{{10, 10, 150, 90}, 255, true},
-                          Step{{5, 20, 100, 60}, 153, true}}) {
+                           Step{{5, 20, 100, 60}, 153, true}}) {
     DrawCommand c = command(*grad, step.dst), r = command(inMemory, step.dst);
     c.a = r.a = step.a;
     copies.Substitute(target.renderer, {c}, out);
@@ -411,7 +411,7 @@ void WriteCoveredScene(const std::filesystem::path& root, const std::string& mor
     {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
       {"name": "Back", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
        "components": [{"type": "Image", "sprite": "Pics/Back"}]})"
-                                                  << moreOnCanvas << "]}]}";
+                                              << moreOnCanvas << "]}]}";
 }
 
 // Runs one frame and gives back every pixel of it.
@@ -611,7 +611,8 @@ TEST(WindowBackendTest, OpeningLeavesTheComposeVariableAsTheUserSetIt) {
   for (const char* own : {static_cast<const char*>(nullptr), "/home/me/.XCompose"}) {
     SCOPED_TRACE(own ? own : "unset");
     if (own) setenv("XCOMPOSEFILE", own, 1);
-    else unsetenv("XCOMPOSEFILE");
+    else
+      unsetenv("XCOMPOSEFILE");
     auto window = DummyWindow(320, 180);
     if (!window) GTEST_SKIP() << "no dummy video driver in this SDL";
     const char* now = std::getenv("XCOMPOSEFILE");

@@ -117,7 +117,8 @@ Png Make(const Kind& k) {
         for (int c = 0; c < channels; ++c) {
           unsigned char* at = &rows[y][(x * channels + c) * sampleBytes];
           if (sampleBytes == 2) at[0] = static_cast<unsigned char>(s[c] >> 8), at[1] = static_cast<unsigned char>(s[c]);
-          else at[0] = static_cast<unsigned char>(s[c]);
+          else
+            at[0] = static_cast<unsigned char>(s[c]);
         }
       }
       std::array<unsigned char, 4> px{};

@@ -32,7 +32,8 @@ namespace {
 std::string Scene(const std::string& call) {
   return R"({"objects": [
     {"name": "Target", "components": [{"type": "CallTargetA"}, {"type": "CallTargetB"}]},
-    {"name": "Button", "components": [{"type": "Button", "onClick": [)" + call + R"(]}]}]})";
+    {"name": "Button", "components": [{"type": "Button", "onClick": [)" +
+         call + R"(]}]}]})";
 }
 
 TEST(CallBindingTest, ACallWithATypeReachesOnlyThatComponent) {

@@ -254,8 +254,9 @@ TEST_F(ScriptDriverTest, StepsHoldInProcess) {
        "drag Ball by 100 -50 0.25\nexpect ScriptProbe.moves 15\nexpect ScriptProbe.lastUp (330, 295)\n"},
       {"drag to another target",
        "drag Ball to @600,540\nexpect ScriptProbe.moves 30\nexpect ScriptProbe.lastUp (300, 270)\n"},
-      {"fingers press together", "fingers Ball 40 0 3\nexpect ScriptProbe.maxFingers 3\nexpect ScriptProbe.downs 3\n"
-                                 "expect ScriptProbe.ups 3\nexpect ScriptProbe.moves 90\n"},
+      {"fingers press together",
+       "fingers Ball 40 0 3\nexpect ScriptProbe.maxFingers 3\nexpect ScriptProbe.downs 3\n"
+       "expect ScriptProbe.ups 3\nexpect ScriptProbe.moves 90\n"},
       {"back is one press", "back\nexpect ScriptProbe.backPresses 1\nexpect ScriptProbe.backHeldFrames 1\n"},
       {"hold-back holds for its time",
        "hold-back 0.5\nexpect ScriptProbe.backPresses 1\nexpect ScriptProbe.backHeldFrames 30\n"},
@@ -264,8 +265,9 @@ TEST_F(ScriptDriverTest, StepsHoldInProcess) {
        "expect Text.text Tapped\nexpect ScriptProbe.downs 0\nkey Tab\nexpect-focus Ball\nkey space\n"
        "expect ScriptProbe.downs 1\nexpect ScriptProbe.ups 1\nexpect ScriptProbe.pointerFrames 2\n"
        "expect ScriptProbe.lastDown (280, 270)\n"},
-      {"key with seconds holds the press", "key Tab\nkey Return 0.5\nexpect ScriptProbe.pointerFrames 30\n"
-                                           "expect ScriptProbe.ups 1\nexpect ScriptProbe.moves 29\n"},
+      {"key with seconds holds the press",
+       "key Tab\nkey Return 0.5\nexpect ScriptProbe.pointerFrames 30\n"
+       "expect ScriptProbe.ups 1\nexpect ScriptProbe.moves 29\n"},
       {"wait and frames follow the clock",
        "expect ScriptProbe.updates 0\nwait 0.5\nexpect ScriptProbe.updates 30\nframes 7\nexpect ScriptProbe.updates 37\n"},
       {"repeat blocks nest and repeat 0 skips",
@@ -292,8 +294,9 @@ TEST_F(ScriptDriverTest, StepsHoldInProcess) {
     EXPECT_TRUE(run.loaded) << c.name << ": " << run.error;
     EXPECT_FALSE(run.failed) << c.name << ": " << run.err;
   }
-  const Run printed = RunHere("call ScriptProbe.Scale 0.33333\nprint ScriptProbe.factor\nprint {ScriptProbe.lastDown}\n"
-                              "call ScriptProbe.Keep Ball\nprint ScriptProbe.items\nprint ScriptProbe.items[0]\n");
+  const Run printed = RunHere(
+      "call ScriptProbe.Scale 0.33333\nprint ScriptProbe.factor\nprint {ScriptProbe.lastDown}\n"
+      "call ScriptProbe.Keep Ball\nprint ScriptProbe.items\nprint ScriptProbe.items[0]\n");
   EXPECT_EQ(printed.out,
             "ScriptProbe.factor = 0.3333\nScriptProbe.lastDown = (0, 0)\nScriptProbe.items = 1\n"
             "ScriptProbe.items[0] = Ball\n");
@@ -328,7 +331,8 @@ TEST_F(ScriptDriverTest, FailedStepsSayWhatWasExpectedAndFound) {
     ASSERT_TRUE(run.loaded) << c.script << run.error;
     EXPECT_TRUE(run.failed) << c.script;
     EXPECT_NE(run.err.find("script "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.script << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.script << "\n"
+                                                          << run.err;
     EXPECT_EQ(run.out, "") << "no step runs after a failure: " << c.script;
   }
 }
@@ -365,7 +369,8 @@ TEST_F(ScriptDriverTest, LoadRejectsBadScriptsNamingTheLine) {
     std::string error;
     EXPECT_EQ(ScriptDriver::Load(WriteScript(c.script), error), nullptr) << c.script;
     EXPECT_TRUE(error.starts_with("script " + (folder / "test.script").string() + ":")) << error;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.script << "\n" << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.script << "\n"
+                                                        << error;
   }
   std::string error;
   EXPECT_EQ(ScriptDriver::Load(folder / "absent.script", error), nullptr);

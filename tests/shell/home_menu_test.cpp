@@ -53,7 +53,8 @@ TEST_F(Home, EachSectionButtonGrowsWhilePressedAndOpensItsSceneWithAFade) {
       EXPECT_LE(fade->Alpha(), alpha);
       alpha = fade->Alpha();
       return false;
-    }, 120));
+    },
+                             120));
     EXPECT_TRUE(screen) << "the section was loaded a second time";
     EXPECT_EQ(app.Scene(), section);
     EXPECT_FALSE(Logged(log, "Fade transition loads"));

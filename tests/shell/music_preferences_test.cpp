@@ -31,8 +31,11 @@ TEST(MusicPreferencesTest, SwitchesAreOnlyOnForExactlyOnAcrossRestarts) {
     bool music, subs;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, true, true}, {"Off", "On", false, true}, {"On", "Off", true, false},
-      {"on", "1", false, false},                {"ON", "", false, false},
+      {std::nullopt, std::nullopt, true, true},
+      {"Off", "On", false, true},
+      {"On", "Off", true, false},
+      {"on", "1", false, false},
+      {"ON", "", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.audio.value_or("(none)") + " / " + c.subtitles.value_or("(none)"));

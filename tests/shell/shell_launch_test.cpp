@@ -13,7 +13,8 @@ TEST(ShellLaunchTest, IntroHomeSettingsAndAStoreThatSurvivesARelaunch) {
   testing::TempDir dir;
   for (const char* script : {"first_launch.txt", "relaunch.txt"}) {
     const auto r = testing::RunTovikScript(*content, dir / "prefs.db", testing::TestScripts("shell") / script);
-    EXPECT_EQ(r.code, 0) << script << ":\n" << r.output;
+    EXPECT_EQ(r.code, 0) << script << ":\n"
+                         << r.output;
   }
 }
 
@@ -25,7 +26,8 @@ TEST(ShellLaunchTest, NavigationRightAfterASceneChange) {
     testing::TempDir dir;
     const auto r = testing::RunTovikScript(*content, dir / "prefs.db", testing::TestScripts("shell") / script,
                                            {"--scene", "GameScene"});
-    EXPECT_EQ(r.code, 0) << script << ":\n" << r.output;
+    EXPECT_EQ(r.code, 0) << script << ":\n"
+                         << r.output;
   }
 }
 

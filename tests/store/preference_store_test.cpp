@@ -138,8 +138,7 @@ TEST_F(PreferenceStoreTest, LastSetDecidesValueAndKind) {
 TEST_F(PreferenceStoreTest, ValuesAndKindsSurviveReopenAndTheFolderIsCreated) {
   file = folder / "data" / "tovik" / "preferences.db";
   const std::vector<std::pair<std::string, std::string>> strings = {
-      {"Audio", "Off"}, {"Digits", "12"}, {"Empty", ""}, {"", "empty key"},
-      {"Unicode", "\xC3\x89l\xC3\xA9phant \xF0\x9F\x90\x98"}, {"Nul", "a\0b"s}};
+      {"Audio", "Off"}, {"Digits", "12"}, {"Empty", ""}, {"", "empty key"}, {"Unicode", "\xC3\x89l\xC3\xA9phant \xF0\x9F\x90\x98"}, {"Nul", "a\0b"s}};
   const std::vector<std::pair<std::string, int>> ints = {{"Max", INT_MAX}, {"Min", INT_MIN}, {"Zero", 0}};
   {
     auto store = PreferenceStore::Open(file);
@@ -225,8 +224,10 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideWithItsCompanionsAndAFreshSto
        [](const fs::path& file) {
          sqlite3* other = nullptr;
          ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-         ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE scores (name TEXT, points INTEGER); "
-                                       "INSERT INTO scores VALUES ('a', 1)", nullptr, nullptr, nullptr),
+         ASSERT_EQ(sqlite3_exec(other,
+                                "CREATE TABLE scores (name TEXT, points INTEGER); "
+                                "INSERT INTO scores VALUES ('a', 1)",
+                                nullptr, nullptr, nullptr),
                    SQLITE_OK);
          sqlite3_close(other);
        }},

@@ -23,9 +23,9 @@ extern char** environ;
 namespace tovik::testing {
 
 struct ProcessResult {
-  int code = -1;          // exit code; -1 when it did not exit by itself
-  int signal = 0;         // the signal that ended it, if one did
-  std::string output;     // stdout and stderr together
+  int code = -1;       // exit code; -1 when it did not exit by itself
+  int signal = 0;      // the signal that ended it, if one did
+  std::string output;  // stdout and stderr together
 };
 
 class TovikProcess {

@@ -82,7 +82,8 @@ TEST(VideoStill, ReadsThePlanesAsStoredAndRefusesAStillThatIsDamagedOrOfAnotherV
   VideoFrame frame = LoadVideoStill([&] {
     Write(dir / "good.still", goodBytes);
     return dir / "good.still";
-  }(), video);
+  }(),
+                                    video);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame.Width(), 5);
   EXPECT_EQ(frame.Height(), 3);

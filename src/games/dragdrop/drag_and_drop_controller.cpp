@@ -19,14 +19,17 @@ namespace {
 struct DragScene {
   std::string_view scene;
   int targetCount;
-  bool linesUp;                         // pictures along local y = -5 after the shuffle
+  bool linesUp;                        // pictures along local y = -5 after the shuffle
   std::string_view placedFromEnabled;  // the picture placed with its EnabledSprite
 };
 
 constexpr DragScene kDragScenes[] = {
-    {"Unit2Game2FlamingoDragAndDrop", 5, true, ""},   {"Unit3Game1ZebraDragAndDrop", 5, true, ""},
-    {"Unit5Game3LionDragAndDrop", 4, false, ""},      {"Unit6Game4ElephantDragAndDrop", 5, false, "Birds"},
-    {"Unit7Game2FlamingoDragAndDrop", 5, false, "Applepie"}, {"Unit8Game3LionDragAndDrop", 6, false, ""},
+    {"Unit2Game2FlamingoDragAndDrop", 5, true, ""},
+    {"Unit3Game1ZebraDragAndDrop", 5, true, ""},
+    {"Unit5Game3LionDragAndDrop", 4, false, ""},
+    {"Unit6Game4ElephantDragAndDrop", 5, false, "Birds"},
+    {"Unit7Game2FlamingoDragAndDrop", 5, false, "Applepie"},
+    {"Unit8Game3LionDragAndDrop", 6, false, ""},
 };
 
 constexpr float kLineY = -5;
@@ -110,7 +113,8 @@ void DragAndDropController::PlayPrompt() {
   DragScript* d = randomselected.Get();
   AudioSource* prompt = d ? d->Object()->Get<AudioSource>() : nullptr;
   if (prompt) prompt->Play();
-  else Log("DragAndDropController: no prompt to play for " + selectedobject);
+  else
+    Log("DragAndDropController: no prompt to play for " + selectedobject);
 }
 
 void DragAndDropController::TickGame() {

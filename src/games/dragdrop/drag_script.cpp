@@ -44,7 +44,8 @@ SpriteRenderer* TargetLook(SceneObject* target) { return target ? target->Get<Sp
 void DragScript::Start() {
   initialPosition = Object()->LocalPosition();
   if (SceneObject* target = Duplicate.Get()) DuplicatePosition = target->LocalPosition();
-  else Log("DragScript on " + Object()->Path() + " has no drop target");
+  else
+    Log("DragScript on " + Object()->Path() + " has no drop target");
   scene = rt().ActiveSceneName();
 }
 
@@ -79,7 +80,8 @@ void DragScript::OnPointerDrag(const PointerEvent& e) {
   if (!look) return;
   const bool near = RightAndNear();
   if (isDifferentMethod) look->color = {1, 1, 1, near ? 0.f : 1.f};
-  else look->sprite = near ? EnabledSprite : DisabledSprite;
+  else
+    look->sprite = near ? EnabledSprite : DisabledSprite;
 }
 
 void DragScript::OnPointerUp(const PointerEvent&) {
@@ -94,7 +96,8 @@ void DragScript::OnPointerUp(const PointerEvent&) {
     const std::string fromEnabled = c.PlacedFromEnabledSprite();
     if (look) {
       const SpriteRenderer* own = Object()->Get<SpriteRenderer>();
-      look->sprite = !fromEnabled.empty() && Object()->Name() == fromEnabled ? EnabledSprite : own ? own->sprite : nullptr;
+      look->sprite = !fromEnabled.empty() && Object()->Name() == fromEnabled ? EnabledSprite : own ? own->sprite
+                                                                                                   : nullptr;
     }
     ++c.itemscorrectlyplaced;
     c.PlayYes();

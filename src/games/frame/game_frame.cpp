@@ -31,9 +31,7 @@ void GameFrame::Start() {
   // Missing objects are named once here; later steps skip them quietly.
   std::string missing;
   const std::pair<const char*, bool> refs[] = {
-      {"LevelUp", !LevelUp}, {"CharacterAnim", !CharacterAnim}, {"PauseScreen", !PauseScreen},
-      {"HomeBackPauseParent", !HomeBackPauseParent}, {"SettingsBG", !SettingsBG}, {"Yes", !SourceOn(Yes.Get())},
-      {"No", !SourceOn(No.Get())}, {"Applause", !Applause}};
+      {"LevelUp", !LevelUp}, {"CharacterAnim", !CharacterAnim}, {"PauseScreen", !PauseScreen}, {"HomeBackPauseParent", !HomeBackPauseParent}, {"SettingsBG", !SettingsBG}, {"Yes", !SourceOn(Yes.Get())}, {"No", !SourceOn(No.Get())}, {"Applause", !Applause}};
   for (const auto& [name, absent] : refs)
     if (absent) missing += std::string(missing.empty() ? "" : ", ") + name;
   if (!missing.empty()) Log(TypeName() + " on " + Object()->Path() + " lacks " + missing);
@@ -41,7 +39,8 @@ void GameFrame::Start() {
   if (ResetsMaterial()) {
     DataManager* dm = DataManager::DM.Get();
     if (dm && dm->currentMat) dm->currentMat->SetColor(kMultiplierProperty, {1, 1, 1, 1});
-    else Log("No character material to reset: the game was not opened from the hub");
+    else
+      Log("No character material to reset: the game was not opened from the hub");
   }
   StartGame();
 }
@@ -53,7 +52,8 @@ void GameFrame::Update() {
   const float dt = rt().DeltaTime();
   if (won) wonTimer += dt;
   if (IsShown(SettingsBG)) SetShown(CharacterAnim, false);
-  else if (won && wonTimer >= kLevelUpDelay) SetShown(CharacterAnim, true);
+  else if (won && wonTimer >= kLevelUpDelay)
+    SetShown(CharacterAnim, true);
 }
 
 void GameFrame::TickPrompt() {
@@ -113,7 +113,8 @@ void GameFrame::Reload() {
   GameSceneRow row;
   if (!FindSceneOfKind(kind_, rt().ActiveSceneName(), row)) return;
   if (GameManager* gm = GameManager::GM.Get()) gm->LoadGame(row.unit, row.character);
-  else Log("No GameManager: the game is not reloaded");
+  else
+    Log("No GameManager: the game is not reloaded");
 }
 
 void GameFrame::Win() {
@@ -123,7 +124,8 @@ void GameFrame::Win() {
   const std::string code = CompletionCode(kind_, scene, dm ? dm->currentGameUnit : 0);
   if (!code.empty()) {
     if (dm) dm->SetGameData(code);
-    else Log("No DataManager: " + code + " is not recorded");
+    else
+      Log("No DataManager: " + code + " is not recorded");
   }
   if (AudioSource* a = Applause.Get()) a->Play();
   Invoke("WaitForAWhile", kLevelUpDelay);
@@ -135,7 +137,9 @@ void GameFrame::WaitForAWhile() {
   for (WinStep step : kind_.waitForAWhile) switch (step) {
       case WinStep::None: return;
       case WinStep::HideButtons: SetShown(HomeBackPauseParent, false); break;
-      case WinStep::HidePauseIfShown: if (PauseScreen && PauseScreen->ActiveSelf()) SetShown(PauseScreen, false); break;
+      case WinStep::HidePauseIfShown:
+        if (PauseScreen && PauseScreen->ActiveSelf()) SetShown(PauseScreen, false);
+        break;
       case WinStep::Log: Log("You won the game"); break;
       case WinStep::ShowLevelUp: SetShown(LevelUp, true); break;
       case WinStep::ShowCharacter: SetShown(CharacterAnim, true); break;
@@ -147,7 +151,8 @@ void GameFrame::PlayAnswer(SceneObject* sound) {
   AudioSource* source = SourceOn(sound);
   if (!source) return;
   if (kind_.answerSoundDelay > 0) StartRoutine(PlayLater(sound, kind_.answerSoundDelay));
-  else source->Play();
+  else
+    source->Play();
 }
 
 Routine GameFrame::PlayLater(Ref<SceneObject> sound, float delay) {

@@ -9,50 +9,20 @@ using enum WinStep;
 
 // Read across: what the five games do differently around the same frame.
 constinit const GameKind kMemoryGame{
-    .controller = "PelmanismScript", .sceneSuffix = "Pelmanism",
-    .wonFlag = "isGameWin", .wonTimer = "gameWinTimer", .tweeningFlag = "", .homeOp = "Home",
-    .promptTimer = "", .promptDelay = "", .promptDelayDefault = 0,
-    .resetsMaterial = true, .tweeningInGuard = false, .pauseRefusedWheneverWon = true,
-    .pauseSwitchesButtons = true, .homeClearsChoice = true, .winClearsTweening = false,
-    .codeBy = CodeBy::CurrentGameUnit, .answerSoundDelay = 0.5f,
-    .waitForAWhile = {HideButtons, ShowLevelUp, ShowCharacter, Log, GameStep}};
+    .controller = "PelmanismScript", .sceneSuffix = "Pelmanism", .wonFlag = "isGameWin", .wonTimer = "gameWinTimer", .tweeningFlag = "", .homeOp = "Home", .promptTimer = "", .promptDelay = "", .promptDelayDefault = 0, .resetsMaterial = true, .tweeningInGuard = false, .pauseRefusedWheneverWon = true, .pauseSwitchesButtons = true, .homeClearsChoice = true, .winClearsTweening = false, .codeBy = CodeBy::CurrentGameUnit, .answerSoundDelay = 0.5f, .waitForAWhile = {HideButtons, ShowLevelUp, ShowCharacter, Log, GameStep}};
 
 constinit const GameKind kDragAndDropGame{
-    .controller = "DragAndDropController", .sceneSuffix = "DragAndDrop",
-    .wonFlag = "isgamewin", .wonTimer = "gamewintimer", .tweeningFlag = "", .homeOp = "LoadHome",
-    .promptTimer = "timer", .promptDelay = "delay", .promptDelayDefault = 3,
-    .resetsMaterial = true, .tweeningInGuard = false, .pauseRefusedWheneverWon = false,
-    .pauseSwitchesButtons = true, .homeClearsChoice = false, .winClearsTweening = false,
-    .codeBy = CodeBy::SceneName, .answerSoundDelay = 0,
-    .waitForAWhile = {HideButtons, HidePauseIfShown, Log, ShowLevelUp, ShowCharacter}};
+    .controller = "DragAndDropController", .sceneSuffix = "DragAndDrop", .wonFlag = "isgamewin", .wonTimer = "gamewintimer", .tweeningFlag = "", .homeOp = "LoadHome", .promptTimer = "timer", .promptDelay = "delay", .promptDelayDefault = 3, .resetsMaterial = true, .tweeningInGuard = false, .pauseRefusedWheneverWon = false, .pauseSwitchesButtons = true, .homeClearsChoice = false, .winClearsTweening = false, .codeBy = CodeBy::SceneName, .answerSoundDelay = 0, .waitForAWhile = {HideButtons, HidePauseIfShown, Log, ShowLevelUp, ShowCharacter}};
 
 constinit const GameKind kMultiTapGame{
-    .controller = "MultiTapGameController", .sceneSuffix = "MultipleTap",
-    .wonFlag = "isGameWin", .wonTimer = "gamewintimer", .tweeningFlag = "isTweening", .homeOp = "LoadHome",
-    .promptTimer = "audiotimer", .promptDelay = "audiodelay", .promptDelayDefault = 4,
-    .resetsMaterial = true, .tweeningInGuard = true, .pauseRefusedWheneverWon = false,
-    .pauseSwitchesButtons = false, .homeClearsChoice = false, .winClearsTweening = true,
-    .codeBy = CodeBy::SceneName, .answerSoundDelay = 0,
-    .waitForAWhile = {GameStep, HideButtons, Log, ShowLevelUp, ShowCharacter}};
+    .controller = "MultiTapGameController", .sceneSuffix = "MultipleTap", .wonFlag = "isGameWin", .wonTimer = "gamewintimer", .tweeningFlag = "isTweening", .homeOp = "LoadHome", .promptTimer = "audiotimer", .promptDelay = "audiodelay", .promptDelayDefault = 4, .resetsMaterial = true, .tweeningInGuard = true, .pauseRefusedWheneverWon = false, .pauseSwitchesButtons = false, .homeClearsChoice = false, .winClearsTweening = true, .codeBy = CodeBy::SceneName, .answerSoundDelay = 0, .waitForAWhile = {GameStep, HideButtons, Log, ShowLevelUp, ShowCharacter}};
 
 // No ShowCharacter: its frame tick shows the animation, the won timer being at 1.5 s by then.
 constinit const GameKind kSingleTapGame{
-    .controller = "TapRevealGameController", .sceneSuffix = "SingleTap",
-    .wonFlag = "isGameWin", .wonTimer = "gamewintimer", .tweeningFlag = "istweening", .homeOp = "LoadHome",
-    .promptTimer = "timer", .promptDelay = "delay", .promptDelayDefault = 3,
-    .resetsMaterial = true, .tweeningInGuard = true, .pauseRefusedWheneverWon = false,
-    .pauseSwitchesButtons = true, .homeClearsChoice = false, .winClearsTweening = false,
-    .codeBy = CodeBy::SceneName, .answerSoundDelay = 0,
-    .waitForAWhile = {HideButtons, HidePauseIfShown, Log, ShowLevelUp}};
+    .controller = "TapRevealGameController", .sceneSuffix = "SingleTap", .wonFlag = "isGameWin", .wonTimer = "gamewintimer", .tweeningFlag = "istweening", .homeOp = "LoadHome", .promptTimer = "timer", .promptDelay = "delay", .promptDelayDefault = 3, .resetsMaterial = true, .tweeningInGuard = true, .pauseRefusedWheneverWon = false, .pauseSwitchesButtons = true, .homeClearsChoice = false, .winClearsTweening = false, .codeBy = CodeBy::SceneName, .answerSoundDelay = 0, .waitForAWhile = {HideButtons, HidePauseIfShown, Log, ShowLevelUp}};
 
 constinit const GameKind kHideAndSeekGame{
-    .controller = "VerticalDragManager", .sceneSuffix = "HideAndSeek",
-    .wonFlag = "isGameWin", .wonTimer = "gamewintimer", .tweeningFlag = "", .homeOp = "LoadHome",
-    .promptTimer = "timer", .promptDelay = "delay", .promptDelayDefault = 3,
-    .resetsMaterial = false, .tweeningInGuard = false, .pauseRefusedWheneverWon = false,
-    .pauseSwitchesButtons = true, .homeClearsChoice = false, .winClearsTweening = false,
-    .codeBy = CodeBy::SceneName, .answerSoundDelay = 0,
-    .waitForAWhile = {HideButtons, Log, HidePauseIfShown, ShowLevelUp, ShowCharacter}};
+    .controller = "VerticalDragManager", .sceneSuffix = "HideAndSeek", .wonFlag = "isGameWin", .wonTimer = "gamewintimer", .tweeningFlag = "", .homeOp = "LoadHome", .promptTimer = "timer", .promptDelay = "delay", .promptDelayDefault = 3, .resetsMaterial = false, .tweeningInGuard = false, .pauseRefusedWheneverWon = false, .pauseSwitchesButtons = true, .homeClearsChoice = false, .winClearsTweening = false, .codeBy = CodeBy::SceneName, .answerSoundDelay = 0, .waitForAWhile = {HideButtons, Log, HidePauseIfShown, ShowLevelUp, ShowCharacter}};
 
 namespace {
 bool EndsWith(std::string_view s, std::string_view suffix) {

@@ -9,16 +9,17 @@ namespace tovik {
 
 // One step of WaitForAWhile, the level-up call 1.5 s after a win.
 enum class WinStep {
-  None,               // the end of a row's list
-  HideButtons,        // deactivate HomeBackPauseParent
-  HidePauseIfShown,   // deactivate PauseScreen if it is active
-  Log,                // "You won the game"
-  ShowLevelUp,        // activate LevelUp
-  ShowCharacter,      // activate CharacterAnim
-  GameStep,           // the controller's own step (GameFrame::WaitForAWhileGame)
+  None,              // the end of a row's list
+  HideButtons,       // deactivate HomeBackPauseParent
+  HidePauseIfShown,  // deactivate PauseScreen if it is active
+  Log,               // "You won the game"
+  ShowLevelUp,       // activate LevelUp
+  ShowCharacter,     // activate CharacterAnim
+  GameStep,          // the controller's own step (GameFrame::WaitForAWhileGame)
 };
 
-enum class CodeBy { SceneName, CurrentGameUnit };
+enum class CodeBy { SceneName,
+                    CurrentGameUnit };
 
 // What one kind of game does differently around the shared frame. The five rows (game_kind.cpp)
 // are the whole difference between the games' frames; the frame reads nothing else. Constant
@@ -31,7 +32,7 @@ struct GameKind {
   const char* wonTimer;
   const char* tweeningFlag;  // empty: the game has none the frame knows of
   const char* homeOp;
-  const char* promptTimer;   // empty: no spoken prompt repeats
+  const char* promptTimer;  // empty: no spoken prompt repeats
   const char* promptDelay;
   float promptDelayDefault;
   bool resetsMaterial;           // the played character's material goes opaque white at start
@@ -56,7 +57,7 @@ struct GameSceneRow {
   int unit = 0;           // 1..8
   std::string character;  // "Zebra", "Flamingo", "Lion", "Elephant"
   std::string scene;
-  std::string code;       // "U3L3"
+  std::string code;  // "U3L3"
 };
 
 // The scenes of this kind, from the router's table, in unit order.

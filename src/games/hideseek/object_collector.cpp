@@ -38,7 +38,8 @@ void ObjectCollector::Update() {
 void ObjectCollector::OnPointerDown(const PointerEvent&) {
   Log("Selected Object: " + Object()->Name());
   if (VerticalDragManager* m = script.Get()) m->CheckItemTapped(Object());
-  else Log("ObjectCollector " + Object()->Name() + " has no VerticalDragManager");
+  else
+    Log("ObjectCollector " + Object()->Name() + " has no VerticalDragManager");
 }
 
 void ObjectCollector::CloseConcealer() {

@@ -23,8 +23,11 @@ struct HideScene {
 };
 
 constexpr HideScene kHideScenes[] = {
-    {"Unit1Game2FlamingoHideAndSeek", 3.0f}, {"Unit3Game3LionHideAndSeek", 6.5f}, {"Unit4Game3LionHideAndSeek", 6.5f},
-    {"Unit6Game1ZebraHideAndSeek", 7.5f},    {"Unit8Game1ZebraHideAndSeek", 6.5f},
+    {"Unit1Game2FlamingoHideAndSeek", 3.0f},
+    {"Unit3Game3LionHideAndSeek", 6.5f},
+    {"Unit4Game3LionHideAndSeek", 6.5f},
+    {"Unit6Game1ZebraHideAndSeek", 7.5f},
+    {"Unit8Game1ZebraHideAndSeek", 6.5f},
 };
 constexpr float kUncoverDistance = 1.75f;
 constexpr float kOtherUncoverDistance = 2.0f;
@@ -114,7 +117,8 @@ void VerticalDragManager::PlaySound() {
   SceneObject* item = needtoCollect.Get();
   AudioSource* prompt = item ? item->Get<AudioSource>() : nullptr;
   if (prompt) prompt->Play();
-  else Log("VerticalDragManager: no prompt to play");
+  else
+    Log("VerticalDragManager: no prompt to play");
 }
 
 void VerticalDragManager::CheckItemTapped(SceneObject* item) {
@@ -123,7 +127,8 @@ void VerticalDragManager::CheckItemTapped(SceneObject* item) {
     PlayYes();
     if (collector) collector->DisableConcealer();
     if (!pool.empty()) SelectACollectible();
-    else Win();  // also again when the last found item is pressed after the win
+    else
+      Win();  // also again when the last found item is pressed after the win
     return;
   }
   PlayNo();

@@ -25,20 +25,34 @@ struct WordSound {
 };
 // Unit 3 has no memory game, so no words.
 constexpr WordSound kWordSounds[] = {
-    {1, "Cutting", &PelmanismScript::Cutting},   {1, "Painting", &PelmanismScript::Painting},
-    {1, "Pasting", &PelmanismScript::Pasting},   {1, "Scissors", &PelmanismScript::Scissors},
-    {2, "Climb", &PelmanismScript::Climb},       {2, "Hop", &PelmanismScript::Hop},
-    {2, "Ride", &PelmanismScript::Ride},         {2, "Skate", &PelmanismScript::Skate},
-    {4, "Acrobat", &PelmanismScript::Acrobat},   {4, "Clown", &PelmanismScript::Clown},
-    {4, "Juggler", &PelmanismScript::Juggler},   {4, "Ringmaster", &PelmanismScript::Ringmaster},
-    {5, "Eating", &PelmanismScript::Eating},     {5, "Playing", &PelmanismScript::Playing},
-    {5, "Reading", &PelmanismScript::Reading},   {5, "Sleeping", &PelmanismScript::Sleeping},
-    {6, "Giraffe", &PelmanismScript::Giraffe},   {6, "Monkey", &PelmanismScript::Monkey},
-    {6, "Rhino", &PelmanismScript::Rhino},       {6, "Tiger", &PelmanismScript::Tiger},
-    {7, "Chicken", &PelmanismScript::Chicken},   {7, "Lunch", &PelmanismScript::Lunch},
-    {7, "Hotdog", &PelmanismScript::Hotdog},     {7, "Sandwich", &PelmanismScript::Sandwich},
-    {8, "Lake", &PelmanismScript::Lake},         {8, "Beach", &PelmanismScript::Beach},
-    {8, "Jungle", &PelmanismScript::Jungle},     {8, "Mountains", &PelmanismScript::Mountains},
+    {1, "Cutting", &PelmanismScript::Cutting},
+    {1, "Painting", &PelmanismScript::Painting},
+    {1, "Pasting", &PelmanismScript::Pasting},
+    {1, "Scissors", &PelmanismScript::Scissors},
+    {2, "Climb", &PelmanismScript::Climb},
+    {2, "Hop", &PelmanismScript::Hop},
+    {2, "Ride", &PelmanismScript::Ride},
+    {2, "Skate", &PelmanismScript::Skate},
+    {4, "Acrobat", &PelmanismScript::Acrobat},
+    {4, "Clown", &PelmanismScript::Clown},
+    {4, "Juggler", &PelmanismScript::Juggler},
+    {4, "Ringmaster", &PelmanismScript::Ringmaster},
+    {5, "Eating", &PelmanismScript::Eating},
+    {5, "Playing", &PelmanismScript::Playing},
+    {5, "Reading", &PelmanismScript::Reading},
+    {5, "Sleeping", &PelmanismScript::Sleeping},
+    {6, "Giraffe", &PelmanismScript::Giraffe},
+    {6, "Monkey", &PelmanismScript::Monkey},
+    {6, "Rhino", &PelmanismScript::Rhino},
+    {6, "Tiger", &PelmanismScript::Tiger},
+    {7, "Chicken", &PelmanismScript::Chicken},
+    {7, "Lunch", &PelmanismScript::Lunch},
+    {7, "Hotdog", &PelmanismScript::Hotdog},
+    {7, "Sandwich", &PelmanismScript::Sandwich},
+    {8, "Lake", &PelmanismScript::Lake},
+    {8, "Beach", &PelmanismScript::Beach},
+    {8, "Jungle", &PelmanismScript::Jungle},
+    {8, "Mountains", &PelmanismScript::Mountains},
 };
 constexpr int kPairs = 4;
 }  // namespace
@@ -75,7 +89,8 @@ void PelmanismScript::StartGame() {
   ImageListOriginal.clear();
   ImageListOriginal.reserve(CurrentCardCount);
   if (DataManager* dm = DataManager::DM.Get()) CurrentUnit = dm->currentGameUnit;
-  else Log("No DataManager: the memory game knows no unit");
+  else
+    Log("No DataManager: the memory game knows no unit");
   if (!CardParent) Log("PelmanismScript has no CardParent: the cards go to the scene root");
   for (int i = 0; i < CurrentCardCount; ++i)
     if (SceneObject* card = rt().GetWorld().Instantiate(CardTemplate, CardParent.Get())) ImageListOriginal.emplace_back(card);

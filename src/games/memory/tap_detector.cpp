@@ -37,7 +37,8 @@ void TapDetector::Bind() {
   for (PelmanismScript* gs : rt().GetWorld().FindAll<PelmanismScript>())
     if (gs->Object()->Tag() == "MainCamera" || !GS) GS = gs;
   if (PelmanismScript* gs = GS.Get()) timeforTween1 = gs->timeforTween1;
-  else Log("Memory card " + Object()->Path() + " finds no PelmanismScript");
+  else
+    Log("Memory card " + Object()->Path() + " finds no PelmanismScript");
 }
 
 TapDetector* TapDetector::CardOf(SceneObject* picture) {
@@ -111,7 +112,8 @@ void TapDetector::ResultNotFound() {
   PelmanismScript* gs = GS.Get();
   TapDetector* firstCard = CardOf(gs ? gs->firstselectedGO.Get() : nullptr);
   if (firstCard) Turn(firstCard->Child1.Get(), 1, 0, "ResultNotFoundTweenComplete");
-  else Log("The first card of the turn is gone");
+  else
+    Log("The first card of the turn is gone");
   Turn(Child1.Get(), 1, 0, firstCard ? nullptr : "ResultNotFoundTweenComplete");
 }
 

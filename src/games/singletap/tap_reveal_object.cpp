@@ -20,7 +20,8 @@ void TapRevealObject::OnPointerDown(const PointerEvent&) { onTappedOnObject.Invo
 void TapEvent::Invoke(TapRevealObject& picture) const {
   for (const CallBinding& call : calls)
     if (SceneObject* target = call.target.Get()) SendToObject(target, call.op, {Value(picture.Object())});
-    else Log("onTappedOnObject of " + picture.Object()->Path() + " calls " + call.op + " on a missing object");
+    else
+      Log("onTappedOnObject of " + picture.Object()->Path() + " calls " + call.op + " on a missing object");
   // A listener may remove listeners (its picture destroyed): walk a copy.
   const auto listeners = listeners_;
   for (const Listener& l : listeners) l(picture);

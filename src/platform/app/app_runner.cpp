@@ -197,7 +197,8 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
   std::printf("monkey: %.0f s of app time, seed %llu\n", o.monkey, static_cast<unsigned long long>(seed));
   std::unique_ptr<Backend> backend;
   if (o.headless) backend = std::make_unique<HeadlessBackend>(o.width, o.height);
-  else backend = MakeWindowBackend(o);
+  else
+    backend = MakeWindowBackend(o);
   if (!backend || !backend->Renderer()) return 1;
   if (!o.headless) PreloadIntroVideo(firstScene);
   Monkey monkey(seed);
@@ -229,11 +230,12 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
     if (!monkey.Failure().empty() || elapsed >= o.monkey) break;
     ++(rt.QuitRequested() ? restarts : relaunches);
   }
-  std::printf("monkey: %.0f s, %llu frames, %llu actions, %d restarts after the app quit, %d relaunches; resident "
-              "%ld kB at the start, %ld kB at the end\n%s",
-              elapsed, static_cast<unsigned long long>(frames.load()),
-              static_cast<unsigned long long>(monkey.Actions()), restarts, relaunches, startKb, ResidentKilobytes(),
-              monkey.Report().c_str());
+  std::printf(
+      "monkey: %.0f s, %llu frames, %llu actions, %d restarts after the app quit, %d relaunches; resident "
+      "%ld kB at the start, %ld kB at the end\n%s",
+      elapsed, static_cast<unsigned long long>(frames.load()),
+      static_cast<unsigned long long>(monkey.Actions()), restarts, relaunches, startKb, ResidentKilobytes(),
+      monkey.Report().c_str());
   if (!monkey.Failure().empty()) {
     std::printf("monkey: FAILED (seed %llu) at %s\n", static_cast<unsigned long long>(seed), monkey.Failure().c_str());
     return 1;
@@ -251,8 +253,8 @@ int RunApp(const AppOptions& o) {
   if (o.headless && o.monkey > 0) PreloadIntroVideo(firstScene);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
-                   : o.headless  ? RunHeadless(o, firstScene)
-                                 : RunWindowed(o, firstScene);
+                   : o.headless ? RunHeadless(o, firstScene)
+                                : RunWindowed(o, firstScene);
   TTF_Quit();
   SDL_Quit();
   return code;

@@ -19,8 +19,16 @@ namespace {
 
 // Log lines that mean the content or the code names something that is not there.
 constexpr const char* kBrokenReferences[] = {
-    "No operation ", "Cannot call ", "Missing sprite", "Missing audio clip", "Missing text asset", "No sprites in folder",
-    "No video clips in folder", "Instantiating ", " not loaded: ", "Unknown component type",
+    "No operation ",
+    "Cannot call ",
+    "Missing sprite",
+    "Missing audio clip",
+    "Missing text asset",
+    "No sprites in folder",
+    "No video clips in folder",
+    "Instantiating ",
+    " not loaded: ",
+    "Unknown component type",
 };
 
 constexpr const char* kCharacters[] = {"Zebra", "Flamingo", "Lion", "Elephant"};

@@ -64,9 +64,9 @@ class Monkey {
   uint64_t actions_ = 0;
   std::string scene_;
   std::map<std::string, std::pair<uint64_t, uint64_t>> scenes_;  // entries, frames
-  std::set<std::string> completed_;                               // progress keys seen "true"
-  std::map<int, int> headStarts_;                                 // units complete at a run's start: runs
-  double runLength_ = std::numeric_limits<double>::infinity();  // seconds of app time, set by Prepare
+  std::set<std::string> completed_;                              // progress keys seen "true"
+  std::map<int, int> headStarts_;                                // units complete at a run's start: runs
+  double runLength_ = std::numeric_limits<double>::infinity();   // seconds of app time, set by Prepare
   std::string failure_;
 };
 

@@ -39,8 +39,7 @@ struct AudioClip::Decoding {
 };
 
 AudioClip::AudioClip(std::filesystem::path path, std::vector<float> interleavedStereo, std::string name)
-    : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)),
-      size(interleavedStereo.size() / audio::kChannels * audio::kChannels) {
+    : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)), size(interleavedStereo.size() / audio::kChannels * audio::kChannels) {
   samples.reset(new std::int16_t[size]);
   Store(interleavedStereo.data(), size, samples.get());
   ready_.store(static_cast<std::int64_t>(size / audio::kChannels), std::memory_order_release);
@@ -88,7 +87,7 @@ void AudioClip::DecodeRest() {
     decoded_.notify_all();
   }
   if (decoding_->decoder->Broken()) Log("Audio clip " + path.string() + ": decoding failed after " +
-                             std::to_string(ready_.load() / audio::kSampleRate) + " s; the rest stays silent");
+                                        std::to_string(ready_.load() / audio::kSampleRate) + " s; the rest stays silent");
   decoding_.reset();
   {
     std::lock_guard lock(mutex_);

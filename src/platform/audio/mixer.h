@@ -68,7 +68,10 @@ class Mixer {
   void SetWaitForDecoding(bool wait) { waitForDecoding = wait; }
 
  private:
-  enum class State : std::uint8_t { Free, Playing, Stopping, Finished };
+  enum class State : std::uint8_t { Free,
+                                    Playing,
+                                    Stopping,
+                                    Finished };
   struct Voice {
     State state = State::Free;
     std::uint32_t generation = 0;

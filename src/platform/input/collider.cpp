@@ -33,7 +33,8 @@ void BoxCollider2D::Awake() {
   if (size.x > 0 && size.y > 0) return;
   const SpriteRenderer* s = Object()->Get<SpriteRenderer>();
   if (s && s->sprite) FitToSprite(*s->sprite);
-  else size = {1, 1};
+  else
+    size = {1, 1};
 }
 
 void BoxCollider2D::FitToSprite(const Sprite& sprite) {

@@ -73,7 +73,9 @@ void Input::PushBack(bool down) { backQueue_.push_back(down); }
 void Input::SetSelected(SceneObject* object) { selected_ = object; }
 
 namespace {
-enum class Call { Down, Held, Up };
+enum class Call { Down,
+                  Held,
+                  Up };
 
 void Deliver(SceneObject* target, Call call, const PointerEvent& e) {
   if (!target) return;

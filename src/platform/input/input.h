@@ -16,7 +16,9 @@ class Component;
 class FingerSelectable;
 struct UiItem;
 
-enum class PointerPhase { Down, Move, Up };
+enum class PointerPhase { Down,
+                          Move,
+                          Up };
 
 // What lies under a screen point: the object that takes the press (null when the element hit has
 // no handler), the element hit, and whether the hit was on the user interface.
@@ -36,9 +38,9 @@ bool IsOverUi(World& world, Vec2 screen);
 
 // Which fingers a query wants.
 struct FingerFilter {
-  bool ignoreStartedOverGui = true;  // fingers whose press began on the user interface
-  bool ignoreIsOverGui = false;      // fingers now over the user interface
-  int requiredFingerCount = 0;       // 0: any number; otherwise exactly this many, or none at all
+  bool ignoreStartedOverGui = true;                      // fingers whose press began on the user interface
+  bool ignoreIsOverGui = false;                          // fingers now over the user interface
+  int requiredFingerCount = 0;                           // 0: any number; otherwise exactly this many, or none at all
   const FingerSelectable* requiredSelectable = nullptr;  // only the fingers that select it
 };
 

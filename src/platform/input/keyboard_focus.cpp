@@ -23,8 +23,14 @@ TOVIK_COMPONENT(FocusStart);
 
 std::optional<Key> KeyFromName(std::string_view name) {
   static constexpr std::pair<std::string_view, Key> kNames[] = {
-      {"Tab", Key::Tab},     {"BackTab", Key::BackTab}, {"Left", Key::Left},     {"Right", Key::Right},
-      {"Up", Key::Up},       {"Down", Key::Down},       {"Return", Key::Return}, {"space", Key::Space},
+      {"Tab", Key::Tab},
+      {"BackTab", Key::BackTab},
+      {"Left", Key::Left},
+      {"Right", Key::Right},
+      {"Up", Key::Up},
+      {"Down", Key::Down},
+      {"Return", Key::Return},
+      {"space", Key::Space},
   };
   for (const auto& [n, k] : kNames)
     if (n == name) return k;
@@ -80,7 +86,9 @@ int Nearest(Vec2 from, const std::vector<Vec2>& points, Key key) {
   float bestScore = 0;
   for (size_t k = 0; k < points.size(); ++k) {
     const Vec2 d = points[k] - from;
-    const float along = key == Key::Right ? d.x : key == Key::Left ? -d.x : key == Key::Up ? d.y : -d.y;
+    const float along = key == Key::Right ? d.x : key == Key::Left ? -d.x
+                                              : key == Key::Up     ? d.y
+                                                                   : -d.y;
     const float across = std::fabs(key == Key::Right || key == Key::Left ? d.y : d.x);
     if (along <= 1) continue;
     const float score = along + 2 * across;
@@ -128,7 +136,8 @@ std::vector<KeyboardFocus::Stop> KeyboardFocus::Stops() const {
       stops.push_back(s);
       return;
     }
-  }, false);
+  },
+                false);
   ReadingOrder(stops);
   return stops;
 }
@@ -163,11 +172,13 @@ void KeyboardFocus::Process() {
       } else if (!k.down && pressing_ && !carried_) {
         // A press shorter than a frame still lasts one, as a tap does.
         if (pressedNow) releaseWaiting_ = true;
-        else Release();
+        else
+          Release();
       }
     } else if (k.down) {
       if (carried_) Carry(k.key);
-      else Move(k.key, stops);
+      else
+        Move(k.key, stops);
     }
   }
 }

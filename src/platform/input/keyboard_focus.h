@@ -16,7 +16,14 @@ struct DrawContext;
 template <class T>
 class TypeBuilder;
 
-enum class Key { Tab, BackTab, Left, Right, Up, Down, Return, Space };
+enum class Key { Tab,
+                 BackTab,
+                 Left,
+                 Right,
+                 Up,
+                 Down,
+                 Return,
+                 Space };
 
 // "Tab", "Left", "Right", "Up", "Down", "Return", "space" (and "BackTab"), as scripts name them.
 std::optional<Key> KeyFromName(std::string_view name);
@@ -93,12 +100,12 @@ class KeyboardFocus {
   Ref<SceneObject> carried_;
   std::vector<Ref<SceneObject>> lastStops_;  // what could take the focus when it last settled
   bool waiting_ = false;                     // the focused control went away; nothing new yet
-  std::vector<Ref<SceneObject>> before_;  // controls that lost the focus while still in the scene
+  std::vector<Ref<SceneObject>> before_;     // controls that lost the focus while still in the scene
   bool ringShown_ = false;
-  bool pressing_ = false;       // a press made with Enter or Space is held
+  bool pressing_ = false;        // a press made with Enter or Space is held
   bool releaseWaiting_ = false;  // the key went up in the frame of its press
-  bool carrying_ = false;       // the held press carries `carried_`, even once that is gone
-  Vec2 pressPixels_;            // window pixels, y down, where the held press is now
+  bool carrying_ = false;        // the held press carries `carried_`, even once that is gone
+  Vec2 pressPixels_;             // window pixels, y down, where the held press is now
 };
 
 }  // namespace tovik

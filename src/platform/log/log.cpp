@@ -30,7 +30,8 @@ thread_local LogDeferral* deferral = nullptr;
 void Log(std::string_view line) {
   // One entry must stay one line on stderr and in a capture.
   std::string text(line);
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   if (deferral != nullptr) {
     deferral->lines.push_back(std::move(text));
     return;

@@ -19,8 +19,8 @@ struct DrawCommand {
   // pictures from copies at their drawn size, made from the decoded pixels.
   const Sprite* sprite = nullptr;
   uintptr_t serial = 0;  // the sprite's: another sprite at the same address is another picture
-  SDL_FRect dst{};                 // SDL pixels, y down
-  SDL_Rect clip{};                 // w == 0: no clipping
+  SDL_FRect dst{};       // SDL pixels, y down
+  SDL_Rect clip{};       // w == 0: no clipping
   Uint8 r = 255, g = 255, b = 255, a = 255;
   int flip = SDL_FLIP_NONE;
   bool opaque = false;  // every pixel of the texture is opaque: drawn at full alpha, it needs no blending
@@ -37,20 +37,21 @@ struct DrawCommand {
 struct DrawContext {
   Runtime& rt;
   SDL_Renderer* renderer;
-  int width;   // output pixels
+  int width;  // output pixels
   int height;
   float alpha = 1;  // opacity groups multiplied down the tree
   std::vector<DrawCommand>* commands = nullptr;
   bool clipped = false;
   bool software = false;  // the renderer draws on the CPU
-  Rect clip;  // screen pixels, y up, when `clipped`
+  Rect clip;              // screen pixels, y up, when `clipped`
 
   // Screen rectangles are y-up; SDL's are y-down.
   SDL_FRect ToSdl(const Rect& r) const { return {r.x, static_cast<float>(height) - r.y - r.h, r.w, r.h}; }
 };
 
 // SDL colour channels from a colour (clamped).
-inline Uint8 ToByte(float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.f + 0.5f); }
+inline Uint8 ToByte(float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255
+                                                                             : v * 255.f + 0.5f); }
 
 void FillRect(DrawContext& ctx, const Rect& screen, Color color);
 // Draws a texture into a screen rectangle with a colour multiplier. A drawable whose texture

@@ -30,8 +30,8 @@ uintptr_t SerialOf(SDL_Texture* texture) { return reinterpret_cast<uintptr_t>(SD
 struct Source {
   uintptr_t serial = 0;
   int w = 0, h = 0;
-  SDL_Surface* pixels = nullptr;  // a sprite's decoded pixels
-  SDL_Texture* texture = nullptr; // or a readable texture
+  SDL_Surface* pixels = nullptr;    // a sprite's decoded pixels
+  SDL_Texture* texture = nullptr;   // or a readable texture
   const Sprite* pending = nullptr;  // or a sprite whose pixels are read as its copy is made
   bool opaque = false;
 };

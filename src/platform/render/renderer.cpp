@@ -252,14 +252,16 @@ void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded)
   bool first = true;
   for (const DrawCommand& c : *commands) {
     SDL_RenderSetClipRect(r, c.clip.w > 0 ? &c.clip : nullptr);
-    SDL_Texture* texture = c.texture ? c.texture : c.sprite ? c.sprite->Texture(r) : nullptr;
+    SDL_Texture* texture = c.texture ? c.texture : c.sprite ? c.sprite->Texture(r)
+                                                            : nullptr;
     if (!c.texture && !c.sprite) {
       // The background replaces whatever the last frame left; an opaque fill replaces what it
       // covers (the same pixels as blending it, far cheaper in software); everything else blends.
       SDL_SetRenderDrawBlendMode(r, first || c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
       if (first) SDL_RenderClear(r);
-      else SDL_RenderFillRectF(r, &c.dst);
+      else
+        SDL_RenderFillRectF(r, &c.dst);
     } else if (texture) {
       SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
       SDL_SetTextureAlphaMod(texture, c.a);
@@ -267,7 +269,8 @@ void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded)
       // The plain copy: in software the flipping copy goes through a rotation path several times
       // slower, even for no flip.
       if (c.flip == SDL_FLIP_NONE) SDL_RenderCopyF(r, texture, nullptr, &c.dst);
-      else SDL_RenderCopyExF(r, texture, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
+      else
+        SDL_RenderCopyExF(r, texture, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
     }
     first = false;
   }

@@ -70,8 +70,10 @@ std::optional<PictureHeader> Jpeg(std::string_view b, std::string& error) {
 std::optional<PictureHeader> ReadPictureHeader(std::string_view bytes, std::string& error) {
   std::optional<PictureHeader> h;
   if (bytes.starts_with("\x89PNG\r\n\x1a\n")) h = Png(bytes, error);
-  else if (bytes.starts_with("\xFF\xD8")) h = Jpeg(bytes, error);
-  else error = "not a PNG or JPEG picture";
+  else if (bytes.starts_with("\xFF\xD8"))
+    h = Jpeg(bytes, error);
+  else
+    error = "not a PNG or JPEG picture";
   if (!h) return std::nullopt;
   if (h->width <= 0 || h->height <= 0 || h->width > kMaxPictureSide || h->height > kMaxPictureSide) {
     error = "declares " + std::to_string(h->width) + "x" + std::to_string(h->height) + " pixels; a picture may have 1 to " +

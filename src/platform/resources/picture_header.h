@@ -9,7 +9,8 @@ namespace tovik {
 // The size a picture file declares, read before any pixel is decoded, so that a small file
 // declaring a huge picture is refused instead of filling the memory.
 struct PictureHeader {
-  enum class Format { Png, Jpeg };
+  enum class Format { Png,
+                      Jpeg };
   Format format = Format::Png;
   int width = 0;
   int height = 0;

@@ -95,7 +95,6 @@ void Decode(png_structp png, png_infop info, SDL_Surface* volatile& surface) {
   if (palette) ExpandPalette(png, info, rows, pixels, size_t{width} * height);
 }
 
-
 // The content's pictures (8-bit RGBA, or 8-bit palette, not interlaced) are inflated whole by
 // libdeflate, several times faster than the streaming zlib inflate under libpng, which is most of
 // the time a picture takes. Anything else, and anything not exactly as expected (a damaged chunk,
@@ -111,7 +110,8 @@ uint32_t Be32(const unsigned char* p) {
 
 int Paeth(int a, int b, int c) {
   const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b
+                                             : c;
 }
 
 // One row of `bytes` bytes, `bpp` bytes a pixel: `in` filtered, `prev` the row above unfiltered

@@ -6,7 +6,6 @@
 #include <set>
 #include <thread>
 
-
 #ifdef __linux__
 #include <sys/resource.h>
 #include <unistd.h>
@@ -56,7 +55,8 @@ void Resources::RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::
   for (size_t i = next++; i < jobs.size(); i = next++) {
     Job& job = jobs[i];
     if (job.picture) job.result = job.decode ? DecodeSpriteFile(job.file, job.path, job.problem) : OpenSpriteFile(job.file, job.path, job.problem);
-    else job.result = AudioClip::Load(job.file, job.path);
+    else
+      job.result = AudioClip::Load(job.file, job.path);
     if (done) {
       done[i].store(true, std::memory_order_release);
       done[i].notify_all();
@@ -279,7 +279,8 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
     } else {
       auto clip = std::static_pointer_cast<const AudioClip>(job.result);
       if (clip) audioClips_.insert_or_assign(job.path, clip);
-      else unreadableAudio_.insert(job.path);
+      else
+        unreadableAudio_.insert(job.path);
     }
     if (job.result) held.push_back(std::move(job.result));
   }

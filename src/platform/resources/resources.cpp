@@ -161,7 +161,8 @@ std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
   auto sprite = LoadSpriteFile(*file, std::string(path));
   // Like a sound, a picture that failed is not decoded again at every scene that shows it.
   if (sprite) sprites_.insert_or_assign(std::string(path), sprite);
-  else unreadablePictures_.emplace(path);
+  else
+    unreadablePictures_.emplace(path);
   return sprite;
 }
 
@@ -204,7 +205,8 @@ std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path)
   auto clip = AudioClip::Load(*file, std::string(path));
   // A file that failed is not retried (nor logged again) on every load of the scene.
   if (clip) audioClips_.insert_or_assign(std::string(path), clip);
-  else unreadableAudio_.emplace(path);
+  else
+    unreadableAudio_.emplace(path);
   return clip;
 }
 
@@ -266,14 +268,12 @@ Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), su
 }
 
 Sprite::Sprite(std::string name, fs::path file, int width, int height, Decoder decoder, bool declaredOpaque)
-    : name_(std::move(name)), declaredOpaque_(declaredOpaque), width_(width), height_(height), file_(std::move(file)),
-      decoder_(decoder), serial_(NewPictureSerial()) {
+    : name_(std::move(name)), declaredOpaque_(declaredOpaque), width_(width), height_(height), file_(std::move(file)), decoder_(decoder), serial_(NewPictureSerial()) {
   decoded_.store(false, std::memory_order_relaxed);
 }
 
 Sprite::Sprite(std::string name, fs::path file, SDL_Surface* rgba, Decoder decoder)
-    : name_(std::move(name)), surface_(rgba), width_(rgba ? rgba->w : 0), height_(rgba ? rgba->h : 0),
-      file_(std::move(file)), decoder_(decoder), serial_(NewPictureSerial()) {
+    : name_(std::move(name)), surface_(rgba), width_(rgba ? rgba->w : 0), height_(rgba ? rgba->h : 0), file_(std::move(file)), decoder_(decoder), serial_(NewPictureSerial()) {
   opaque_ = ScanAlpha(rgba, nullptr);
 }
 

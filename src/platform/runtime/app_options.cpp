@@ -49,16 +49,31 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& o, std::s
     };
     std::string v;
     if (a == "--headless") o.headless = true;
-    else if (a == "--fullscreen") o.fullscreen = true;
-    else if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--version") o.version = true;
-    else if (a == "--script") { if (!value(v)) return false; o.script = v; }
-    else if (a == "--content") { if (!value(v)) return false; o.content = v; }
-    else if (a == "--prefs") { if (!value(v)) return false; o.prefs = v; }
-    else if (a == "--screenshot") { if (!value(v)) return false; o.screenshot = v; }
-    else if (a == "--audio-dump") { if (!value(v)) return false; o.audioDump = v; }
-    else if (a == "--scene") { if (!value(v)) return false; o.scene = v; }
-    else if (a == "--about-host") {
+    else if (a == "--fullscreen")
+      o.fullscreen = true;
+    else if (a == "--help" || a == "-h")
+      o.help = true;
+    else if (a == "--version")
+      o.version = true;
+    else if (a == "--script") {
+      if (!value(v)) return false;
+      o.script = v;
+    } else if (a == "--content") {
+      if (!value(v)) return false;
+      o.content = v;
+    } else if (a == "--prefs") {
+      if (!value(v)) return false;
+      o.prefs = v;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return false;
+      o.screenshot = v;
+    } else if (a == "--audio-dump") {
+      if (!value(v)) return false;
+      o.audioDump = v;
+    } else if (a == "--scene") {
+      if (!value(v)) return false;
+      o.scene = v;
+    } else if (a == "--about-host") {
       if (!value(v)) return false;
       if (!Device::IsPlainHostName(v))
         return error = "--about-host needs a plain host name (labels of letters, digits and inner hyphens), got " + v, false;

@@ -26,7 +26,7 @@ struct AppOptions {
   int height = 1080;
   bool sizeGiven = false;
   double monkey = -1;  // seconds of app time driven by the monkey (-1: no monkey)
-  int frames = -1;  // headless without a script: frames to run (-1: until the first scene has drawn)
+  int frames = -1;     // headless without a script: frames to run (-1: until the first scene has drawn)
 };
 
 // Parses argv; false with `error` set on a bad flag or value.

@@ -75,7 +75,8 @@ void Runtime::TakeOpenedStore() {
 PreferenceStore& Runtime::Prefs() {
   if (!prefs_) {
     if (prefsOpening_.valid()) TakeOpenedStore();
-    else prefs_ = PreferenceStore::Open(prefsPath_);
+    else
+      prefs_ = PreferenceStore::Open(prefsPath_);
   }
   return *prefs_;
 }
@@ -105,15 +106,15 @@ void Runtime::BeginFrame() {
 }
 
 void Runtime::RunLogic() {
-  focus_->Process();                 // 1
+  focus_->Process();  // 1
   input_->Process();
-  world_->TickControllers();        // 2
-  routines_->RunDue(time_, frame_); // 3
-  tweens_->Update(deltaTime_);      // 4
-  delayed_->RunDue(time_);          // 5
+  world_->TickControllers();         // 2
+  routines_->RunDue(time_, frame_);  // 3
+  tweens_->Update(deltaTime_);       // 4
+  delayed_->RunDue(time_);           // 5
   // A new scene may reuse freed texture addresses: never take its first frame for the old one.
   if (world_->HasPendingLoad()) renderer_->MarkDirty();
-  world_->EndOfFrame();             // 6
+  world_->EndOfFrame();  // 6
   // Nothing can be waiting before the store was first used.
   if (prefs_) prefs_->RetryWaiting();
 }

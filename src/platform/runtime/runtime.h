@@ -31,8 +31,8 @@ struct RuntimeOptions {
   std::filesystem::path prefsFile;  // empty: the user's data folder
   uint64_t seed = 0;
   bool seeded = false;
-  std::string aboutHost;                // empty: the content's app settings
-  std::filesystem::path audioDump;      // empty: none
+  std::string aboutHost;            // empty: the content's app settings
+  std::filesystem::path audioDump;  // empty: none
   // A headless run opens the store at its first use, unless this asks it to open beside the
   // first scene's loading as a window does (the app's runs, whose first scene reads it at once).
   bool storeAhead = false;

@@ -28,7 +28,8 @@ void Component::SetEnabled(bool enabled) {
   if (!awoken_ || before == after) return;
   wasActive_ = after;
   if (after) OnEnable();
-  else OnDisable();
+  else
+    OnDisable();
 }
 
 void Component::StartRoutine(Routine routine) {

@@ -26,7 +26,7 @@ class Ref {
   Ref(std::nullptr_t) {}
   Ref(T* target) { Reset(target); }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
+  requires std::is_convertible_v<U*, T*>
   Ref(const Ref<U>& other) {
     Reset(other.Get());
   }

@@ -94,8 +94,10 @@ bool ConvertArguments(const OperationInfo& op, const ValueList& in, ValueList& o
         break;
       case ArgKind::String:
         if (auto s = v.As<std::string>()) out.emplace_back(*s);
-        else if (!v.Is<SceneObject*>() && !v.IsNone() && !v.List()) out.emplace_back(FormatValue(v));
-        else return why = "argument " + std::to_string(i + 1) + " must be text", false;
+        else if (!v.Is<SceneObject*>() && !v.IsNone() && !v.List())
+          out.emplace_back(FormatValue(v));
+        else
+          return why = "argument " + std::to_string(i + 1) + " must be text", false;
         break;
       case ArgKind::Object:
         if (!v.Is<SceneObject*>() && !v.IsNone())
@@ -157,7 +159,8 @@ void CallBinding::Run() const {
     return;
   }
   if (Component* c = t->GetByTypeName(type)) CallOperation(*c, op, Args());
-  else Log(t->Path() + " has no " + type + " for " + op);
+  else
+    Log(t->Path() + " has no " + type + " for " + op);
 }
 
 bool ReadFloats(const FieldJson& j, float* out, size_t n, std::string& err) {

@@ -26,7 +26,11 @@ struct FieldInfo {
   std::function<Value(const Component&)> get;
 };
 
-enum class ArgKind { Int, Float, Bool, String, Object };
+enum class ArgKind { Int,
+                     Float,
+                     Bool,
+                     String,
+                     Object };
 
 struct OperationInfo {
   std::string name;
@@ -80,11 +84,31 @@ bool SendToObject(SceneObject* target, std::string_view op, const ValueList& arg
 namespace detail {
 template <class A>
 struct ArgOf;
-template <> struct ArgOf<int> { static constexpr ArgKind kind = ArgKind::Int; static int Get(const Value& v) { return *v.As<int>(); } };
-template <> struct ArgOf<float> { static constexpr ArgKind kind = ArgKind::Float; static float Get(const Value& v) { return *v.As<float>(); } };
-template <> struct ArgOf<bool> { static constexpr ArgKind kind = ArgKind::Bool; static bool Get(const Value& v) { return *v.As<bool>(); } };
-template <> struct ArgOf<std::string> { static constexpr ArgKind kind = ArgKind::String; static std::string Get(const Value& v) { return *v.As<std::string>(); } };
-template <> struct ArgOf<SceneObject*> { static constexpr ArgKind kind = ArgKind::Object; static SceneObject* Get(const Value& v) { return v.Object(); } };
+template <>
+struct ArgOf<int> {
+  static constexpr ArgKind kind = ArgKind::Int;
+  static int Get(const Value& v) { return *v.As<int>(); }
+};
+template <>
+struct ArgOf<float> {
+  static constexpr ArgKind kind = ArgKind::Float;
+  static float Get(const Value& v) { return *v.As<float>(); }
+};
+template <>
+struct ArgOf<bool> {
+  static constexpr ArgKind kind = ArgKind::Bool;
+  static bool Get(const Value& v) { return *v.As<bool>(); }
+};
+template <>
+struct ArgOf<std::string> {
+  static constexpr ArgKind kind = ArgKind::String;
+  static std::string Get(const Value& v) { return *v.As<std::string>(); }
+};
+template <>
+struct ArgOf<SceneObject*> {
+  static constexpr ArgKind kind = ArgKind::Object;
+  static SceneObject* Get(const Value& v) { return v.Object(); }
+};
 template <class A>
 using Plain = std::remove_cvref_t<A>;
 }  // namespace detail

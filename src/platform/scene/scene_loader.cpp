@@ -108,7 +108,8 @@ class Builder : public FieldContext {
     auto owned = std::make_unique<SceneObject>(world_, name);
     SceneObject* obj = owned.get();
     if (parent) parent->AddChild(std::move(owned));
-    else roots_.push_back(std::move(owned));
+    else
+      roots_.push_back(std::move(owned));
     // Each object points into the one document it came from: a copy per object would cost the
     // square of the depth.
     obj->SetSource(std::shared_ptr<const Json>(doc_, &j));
@@ -152,9 +153,12 @@ class Builder : public FieldContext {
         if (!j["rect"].is_object()) return Fail(where("rect") + "expected an object"), nullptr;
         for (auto& [key, value] : j["rect"].items()) {
           if (key == "pos") fields["anchoredPosition"] = value;
-          else if (key == "size") fields["sizeDelta"] = value;
-          else if (key == "anchorMin" || key == "anchorMax" || key == "pivot") fields[key] = value;
-          else return Fail(where("rect." + key) + "unknown key"), nullptr;
+          else if (key == "size")
+            fields["sizeDelta"] = value;
+          else if (key == "anchorMin" || key == "anchorMax" || key == "pivot")
+            fields[key] = value;
+          else
+            return Fail(where("rect." + key) + "unknown key"), nullptr;
         }
       } else if (!isCanvas) {
         // A plain group under a canvas covers its parent.

@@ -38,7 +38,8 @@ void SceneObject::NotifyActivation(bool wasShown) {
       if (now == c->wasActive_) continue;
       c->wasActive_ = now;
       if (now) c->OnEnable();
-      else c->OnDisable();
+      else
+        c->OnDisable();
     }
     for (auto& ch : o->children_) stack.push_back(ch.get());
   }
@@ -91,7 +92,8 @@ void SceneObject::SetParent(SceneObject* parent) {
   std::unique_ptr<SceneObject> owned = parent_ ? parent_->DetachChild(this) : world_.TakeRoot(this);
   if (!owned) return;
   if (parent) parent->AddChild(std::move(owned));
-  else world_.AdoptRoot(std::move(owned));
+  else
+    world_.AdoptRoot(std::move(owned));
 }
 
 SceneObject* SceneObject::Find(std::string_view path) const {

@@ -29,7 +29,8 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
   auto owned = std::make_unique<SceneObject>(*this, std::move(name));
   SceneObject* obj = owned.get();
   if (parent) parent->AddChild(std::move(owned));
-  else roots_.push_back(std::move(owned));
+  else
+    roots_.push_back(std::move(owned));
   if (parent && parent->Rect()) obj->AddByTypeName("RectTransform");
   return obj;
 }
@@ -44,7 +45,8 @@ SceneObject* Place(World& world, BuildResult&& r, SceneObject* parent, const std
   SceneObject* root = r.roots.front().get();
   for (auto& o : r.roots) {
     if (parent) parent->AddChild(std::move(o));
-    else world.AdoptRoot(std::move(o));
+    else
+      world.AdoptRoot(std::move(o));
   }
   for (Component* c : r.created) world.QueueAwake(c);
   world.AwakePending();
@@ -91,7 +93,8 @@ SceneObject* World::FindByName(std::string_view name) const {
   SceneObject* found = nullptr;
   ForEach([&](SceneObject& o) {
     if (!found && o.Name() == name) found = &o;
-  }, false);
+  },
+          false);
   return found;
 }
 
@@ -112,7 +115,8 @@ std::vector<SceneObject*> World::FindByTag(std::string_view tag) const {
   std::vector<SceneObject*> out;
   ForEach([&](SceneObject& o) {
     if (o.Tag() == tag) out.push_back(&o);
-  }, false);
+  },
+          false);
   return out;
 }
 
@@ -123,7 +127,8 @@ std::vector<Component*> World::FindAllOfType(std::string_view typeName, bool inc
   ForEach([&](SceneObject& o) {
     for (auto& c : o.Components())
       if (c->Type() && c->Type()->IsA(t->cppType)) out.push_back(c.get());
-  }, includeHidden);
+  },
+          includeHidden);
   return out;
 }
 
@@ -165,7 +170,8 @@ void World::TickControllers() {
   std::vector<Ref<Component>> all;
   ForEach([&](SceneObject& o) {
     for (auto& c : o.Components()) all.emplace_back(c.get());
-  }, false);
+  },
+          false);
   for (auto& r : all) {
     Component* c = r.Get();
     if (c && !c->started_ && c->awoken_ && c->IsActiveAndEnabled()) {
@@ -200,7 +206,8 @@ void TakeOut(std::vector<std::unique_ptr<SceneObject>>& list, const std::unorder
   size_t keep = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     if (doomed.contains(list[i].get())) out.push_back(std::move(list[i]));
-    else if (keep++ != i) list[keep - 1] = std::move(list[i]);
+    else if (keep++ != i)
+      list[keep - 1] = std::move(list[i]);
   }
   list.resize(keep);
 }

@@ -44,7 +44,8 @@ class World {
     std::vector<T*> out;
     ForEach([&](SceneObject& o) {
       for (T* t : o.GetAll<T>()) out.push_back(t);
-    }, includeHidden);
+    },
+            includeHidden);
     return out;
   }
   template <class T>

@@ -33,7 +33,10 @@ constexpr double kFingerSeconds = 0.5;
 
 // What a step that spans frames still has to do; checked before every frame.
 struct Job {
-  enum class Kind { Until, Frames, Scene, Input };
+  enum class Kind { Until,
+                    Frames,
+                    Scene,
+                    Input };
   Kind kind = Kind::Frames;
   double until = 0;  // Until: runtime clock; Scene: the deadline
   int frames = 0;    // Frames: still to run; Input: in all
@@ -61,7 +64,10 @@ class Interpreter : public ScriptDriver {
   bool Failed() const override { return failed_; }
 
  private:
-  enum class Outcome { Next, Hold, Retry, Fail };
+  enum class Outcome { Next,
+                       Hold,
+                       Retry,
+                       Fail };
 
   Outcome Execute(const Step& step, Runtime& rt, HeadlessBackend& backend);
   Outcome Check(bool held, const std::string& expected, const std::string& found);
@@ -169,7 +175,8 @@ void Interpreter::PlanDrag(const std::vector<Vec2>& from, Vec2 by, int moves) {
   std::vector<int> ids;
   for (size_t i = 0; i < from.size(); ++i) ids.push_back(NewPointer());
   PlanInput(moves + 2, [ids, from, by, moves](Input& input, int frame) {
-    const PointerPhase phase = frame == 0 ? PointerPhase::Down : frame <= moves ? PointerPhase::Move : PointerPhase::Up;
+    const PointerPhase phase = frame == 0 ? PointerPhase::Down : frame <= moves ? PointerPhase::Move
+                                                                                : PointerPhase::Up;
     const float t = static_cast<float>(std::min(frame, moves)) / static_cast<float>(moves);
     for (size_t k = 0; k < ids.size(); ++k) input.PushPointer(ids[k], phase, from[k] + by * t);
   });
@@ -253,7 +260,8 @@ Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, Headles
       const int held = step.kind == StepKind::Back ? 1 : std::max(1, FramesFor(step.seconds));
       PlanInput(held + 1, [held](Input& input, int frame) {
         if (frame == 0) input.PushBack(true);
-        else if (frame == held) input.PushBack(false);
+        else if (frame == held)
+          input.PushBack(false);
       });
       return Outcome::Hold;
     }
@@ -261,7 +269,8 @@ Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, Headles
       const int held = step.seconds > 0 ? std::max(1, FramesFor(step.seconds)) : 1;
       PlanInput(held + 1, [held, key = step.key, focus = &rt.Focus()](Input&, int frame) {
         if (frame == 0) focus->PushKey(key, true);
-        else if (frame == held) focus->PushKey(key, false);
+        else if (frame == held)
+          focus->PushKey(key, false);
       });
       return Outcome::Hold;
     }

@@ -74,7 +74,8 @@ SceneObject* FirstNamed(const World& world, const std::string& name) {
   SceneObject* hidden = nullptr;
   world.ForEach([&](SceneObject& o) {
     if (!hidden && o.Name() == name) hidden = &o;
-  }, true);
+  },
+                true);
   return hidden;
 }
 

@@ -29,7 +29,11 @@ struct FieldPath {
 
 // Where an input step acts, or which object a check looks at.
 struct Target {
-  enum class Kind { Path, Name, Tag, Reference, Point };
+  enum class Kind { Path,
+                    Name,
+                    Tag,
+                    Reference,
+                    Point };
   Kind kind = Kind::Name;
   std::string text;     // as written
   std::string key;      // path, name or tag
@@ -38,7 +42,9 @@ struct Target {
 };
 
 struct CallArg {
-  enum class Kind { Literal, Reference, Object };
+  enum class Kind { Literal,
+                    Reference,
+                    Object };
   Kind kind = Kind::Literal;
   Value literal;
   FieldPath reference;
@@ -46,11 +52,29 @@ struct CallArg {
 };
 
 enum class StepKind {
-  Wait, Frames, WaitScene, Repeat, End,
-  Tap, Press, Release, DragTo, DragBy, Back, HoldBack, Fingers, KeyPress,
+  Wait,
+  Frames,
+  WaitScene,
+  Repeat,
+  End,
+  Tap,
+  Press,
+  Release,
+  DragTo,
+  DragBy,
+  Back,
+  HoldBack,
+  Fingers,
+  KeyPress,
   Call,
-  ExpectScene, Expect, ExpectShown, ExpectLog, ExpectFocus,
-  Print, Screenshot, Prefs,
+  ExpectScene,
+  Expect,
+  ExpectShown,
+  ExpectLog,
+  ExpectFocus,
+  Print,
+  Screenshot,
+  Prefs,
 };
 
 struct Step {

@@ -22,11 +22,13 @@ using PreferenceValues = std::map<std::string, PreferenceValue, std::less<>>;
 // one value at a time.
 class StoreDatabase {
  public:
-  enum class OpenStatus { Ready, Damaged, Unavailable };
+  enum class OpenStatus { Ready,
+                          Damaged,
+                          Unavailable };
   struct Opened {
     OpenStatus status = OpenStatus::Unavailable;
-    std::string problem;                       // why it is damaged or unavailable
-    std::unique_ptr<StoreDatabase> database;   // set only when Ready
+    std::string problem;                      // why it is damaged or unavailable
+    std::unique_ptr<StoreDatabase> database;  // set only when Ready
     PreferenceValues values;
   };
 

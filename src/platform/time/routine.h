@@ -19,7 +19,9 @@ struct NextFrame {};
 class Routine {
  public:
   struct promise_type {
-    enum class Wait { None, Seconds, Frame };
+    enum class Wait { None,
+                      Seconds,
+                      Frame };
     Wait wait = Wait::None;
     float seconds = 0;
 

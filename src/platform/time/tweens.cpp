@@ -107,7 +107,8 @@ void Tweens::Update(float dt) {
       t.begun = true;
       ReplaceOlder(t);
       if (t.kind == Kind::Move) t.from = o->LocalPosition();
-      else if (t.kind != Kind::Value) t.from = o->LocalScale();
+      else if (t.kind != Kind::Value)
+        t.from = o->LocalScale();
     }
     const float raw = t.duration > 0 ? (t.elapsed - t.options.delay) / t.duration : 1.f;
     const float e = Ease(raw);

@@ -45,7 +45,10 @@ class Tweens {
   static float Ease(float t);
 
  private:
-  enum class Kind { Scale, ScaleXY, Move, Value };
+  enum class Kind { Scale,
+                    ScaleXY,
+                    Move,
+                    Value };
   struct Tween {
     using Kind = Tweens::Kind;
     int id = 0;

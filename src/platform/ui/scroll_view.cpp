@@ -90,15 +90,19 @@ Vec2 ScrollView::Clamp() {
   Vec2 fix;
   if (horizontal) {
     if (cr.w <= vr.w) fix.x = vr.x - cr.x;
-    else if (cr.x > vr.x) fix.x = vr.x - cr.x;
-    else if (cr.x + cr.w < vr.x + vr.w) fix.x = vr.x + vr.w - (cr.x + cr.w);
+    else if (cr.x > vr.x)
+      fix.x = vr.x - cr.x;
+    else if (cr.x + cr.w < vr.x + vr.w)
+      fix.x = vr.x + vr.w - (cr.x + cr.w);
   }
   if (vertical) {
     // Vertical strips start at the top.
     const float ctop = cr.y + cr.h, vtop = vr.y + vr.h;
     if (cr.h <= vr.h) fix.y = vtop - ctop;
-    else if (ctop < vtop) fix.y = vtop - ctop;
-    else if (cr.y > vr.y) fix.y = vr.y - cr.y;
+    else if (ctop < vtop)
+      fix.y = vtop - ctop;
+    else if (cr.y > vr.y)
+      fix.y = vr.y - cr.y;
   }
   // Sub-pixel leftovers of float maths are not worth a move (and a redraw).
   if (std::fabs(fix.x) < 0.01f) fix.x = 0;
@@ -171,10 +175,13 @@ void UpdateLayout(World& world) {
     for (auto& c : o.Components()) {
       Component* p = c.get();
       if (auto* t = dynamic_cast<Text*>(p); t && t->fitWidth) words.push_back(t);
-      else if (auto* l = dynamic_cast<HorizontalLayout*>(p)) rows.push_back(l);
-      else if (auto* v = dynamic_cast<ScrollView*>(p)) strips.push_back(v);
+      else if (auto* l = dynamic_cast<HorizontalLayout*>(p))
+        rows.push_back(l);
+      else if (auto* v = dynamic_cast<ScrollView*>(p))
+        strips.push_back(v);
     }
-  }, false);
+  },
+                false);
   for (Text* t : words)
     if (t->IsActiveAndEnabled()) t->FitWidth();
   for (HorizontalLayout* l : rows)

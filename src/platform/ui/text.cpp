@@ -60,7 +60,7 @@ void Text::Draw(DrawContext& ctx) {
     ctx.rt.GetRenderer().MarkDirty();
     TTF_Font* font = ctx.rt.GetRenderer().GetFonts().Get(px, bold);
     if (!font) return;
-    TTF_SetFontWrappedAlign(font, align == "right" ? TTF_WRAPPED_ALIGN_RIGHT
+    TTF_SetFontWrappedAlign(font, align == "right"  ? TTF_WRAPPED_ALIGN_RIGHT
                                   : align == "left" ? TTF_WRAPPED_ALIGN_LEFT
                                                     : TTF_WRAPPED_ALIGN_CENTER);
     SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
@@ -77,7 +77,8 @@ void Text::Draw(DrawContext& ctx) {
   }
   Rect dst{r.x, r.y + (r.h - texH_) / 2, static_cast<float>(texW_), static_cast<float>(texH_)};
   if (align == "center") dst.x = r.x + (r.w - texW_) / 2;
-  else if (align == "right") dst.x = r.x + r.w - texW_;
+  else if (align == "right")
+    dst.x = r.x + r.w - texW_;
   DrawTexture(ctx, texture_, dst, c);
 }
 

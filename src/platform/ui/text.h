@@ -17,7 +17,7 @@ class Text : public Graphic {
   ~Text() override;
 
   std::string text;
-  float fontSize = 48;  // reference units
+  float fontSize = 48;           // reference units
   std::string align = "center";  // "left", "center", "right"
   bool bold = false;
   // The rectangle's width follows the text, so a row of words can be laid out side by side.

@@ -148,7 +148,8 @@ void DecodeSession::SetPicturesEnd(double seconds) {
 
 void DecodeSession::Log(const std::string& line, bool once) {
   if (once) LogOnce(path.string(), line);
-  else tovik::Log(line);
+  else
+    tovik::Log(line);
 }
 
 void DecodeSession::Run() {

@@ -21,7 +21,9 @@ namespace tovik {
 // The decoding itself is the media plugin's, loaded by the worker if it is not yet.
 class DecodeSession : private media::VideoSink {
  public:
-  enum class Status { Opening, Ready, Failed };
+  enum class Status { Opening,
+                      Ready,
+                      Failed };
 
   // A few pictures ahead is smooth; more only while the sound runs low, so that a file whose
   // sound lies behind its pictures still keeps the sound flowing.

@@ -61,8 +61,10 @@ std::vector<Mapping> Mappings() {
     if (out.empty()) continue;
     size_t kib = 0;
     if (std::sscanf(line.c_str(), "Rss: %zu kB", &kib) == 1) out.back().rss = kib * 1024;
-    else if (std::sscanf(line.c_str(), "Anonymous: %zu kB", &kib) == 1) out.back().anonymous = kib * 1024;
-    else if (std::sscanf(line.c_str(), "Swap: %zu kB", &kib) == 1) out.back().swapped = kib * 1024;
+    else if (std::sscanf(line.c_str(), "Anonymous: %zu kB", &kib) == 1)
+      out.back().anonymous = kib * 1024;
+    else if (std::sscanf(line.c_str(), "Swap: %zu kB", &kib) == 1)
+      out.back().swapped = kib * 1024;
   }
   return out;
 }

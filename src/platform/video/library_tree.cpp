@@ -27,7 +27,7 @@ bool ReadAt(std::ifstream& in, std::uint64_t offset, void* into, std::size_t byt
   return static_cast<std::size_t>(in.gcount()) == bytes;
 }
 
-bool IsNativeElf(const ElfW(Ehdr)& h) {
+bool IsNativeElf(const ElfW(Ehdr) & h) {
   constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
   const unsigned char data = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
   return h.e_ident[EI_MAG0] == ELFMAG0 && h.e_ident[EI_MAG1] == ELFMAG1 && h.e_ident[EI_MAG2] == ELFMAG2 &&
@@ -58,7 +58,8 @@ void Visit(const fs::path& file, const std::vector<fs::path>& dirs, std::set<std
     if (found.empty()) continue;
     Visit(found, dirs, seen, depth + 1, opened);
     if (void* handle = dlopen(found.c_str(), RTLD_LAZY | RTLD_LOCAL)) opened.push_back(handle);
-    else dlerror();  // the root's own dlopen reports what is missing
+    else
+      dlerror();  // the root's own dlopen reports what is missing
   }
 }
 
@@ -72,7 +73,7 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
   if (!ReadAt(in, header.e_phoff, segments.data(), segments.size() * sizeof(ElfW(Phdr)))) return {};
 
   std::vector<ElfW(Dyn)> dynamic;
-  for (const ElfW(Phdr)& s : segments) {
+  for (const ElfW(Phdr) & s : segments) {
     if (s.p_type != PT_DYNAMIC || s.p_filesz > kMaxDynamicBytes) continue;
     dynamic.resize(s.p_filesz / sizeof(ElfW(Dyn)));
     if (!ReadAt(in, s.p_offset, dynamic.data(), dynamic.size() * sizeof(ElfW(Dyn)))) return {};
@@ -80,7 +81,7 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
   }
   std::vector<std::uint64_t> needed;
   std::uint64_t stringsAt = 0, stringBytes = 0;
-  for (const ElfW(Dyn)& d : dynamic) {
+  for (const ElfW(Dyn) & d : dynamic) {
     if (d.d_tag == DT_NULL) break;
     if (d.d_tag == DT_NEEDED) needed.push_back(d.d_un.d_val);
     if (d.d_tag == DT_STRTAB) stringsAt = d.d_un.d_ptr;
@@ -92,7 +93,7 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
   // where that lies in the file.
   std::uint64_t stringsOffset = 0;
   bool placed = false;
-  for (const ElfW(Phdr)& s : segments) {
+  for (const ElfW(Phdr) & s : segments) {
     if (s.p_type == PT_LOAD && stringsAt >= s.p_vaddr && stringsAt - s.p_vaddr < s.p_filesz &&
         stringBytes <= s.p_filesz - (stringsAt - s.p_vaddr)) {
       stringsOffset = s.p_offset + (stringsAt - s.p_vaddr);

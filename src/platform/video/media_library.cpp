@@ -24,13 +24,17 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Entry {
-  enum class State { Unloaded, Loading, Ready, Failed, Unloading };
+  enum class State { Unloaded,
+                     Loading,
+                     Ready,
+                     Failed,
+                     Unloading };
   State state = State::Unloaded;
   void* handle = nullptr;
   const Plugin* plugin = nullptr;
   int holds = 0;
-  bool urgent = false;    // someone waits for it or preloaded it: no settling
-  bool released = false;  // the last hold went, and nobody preloaded it since
+  bool urgent = false;          // someone waits for it or preloaded it: no settling
+  bool released = false;        // the last hold went, and nobody preloaded it since
   std::set<uintptr_t> brought;  // the objects mapped while it was loaded
   std::chrono::steady_clock::time_point heldAt, releasedAt;
 };
@@ -150,7 +154,8 @@ void Work(Library& lib) {
     });
     if (it == lib.entries.end()) {
       if (settled == std::chrono::steady_clock::time_point::max()) lib.changed.wait(lock);
-      else lib.changed.wait_until(lock, settled);
+      else
+        lib.changed.wait_until(lock, settled);
       continue;
     }
     const fs::path path = it->first;

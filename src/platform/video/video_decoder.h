@@ -69,7 +69,12 @@ class VideoDecoder {
   std::uint64_t FrameSerial() const { return frameSerial; }
 
  private:
-  enum class State { Stopped, Preparing, Ready, Playing, Paused, Ended };
+  enum class State { Stopped,
+                     Preparing,
+                     Ready,
+                     Playing,
+                     Paused,
+                     Ended };
 
   void Open();
   // Starts the worker on the clip, unless it runs already.

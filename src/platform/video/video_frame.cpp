@@ -20,8 +20,7 @@ void VideoFrame::Free() {
 }
 
 VideoFrame::VideoFrame(VideoFrame&& other) noexcept
-    : planes(std::exchange(other.planes, {})), owner(std::exchange(other.owner, nullptr)),
-      release(std::exchange(other.release, nullptr)), library(std::move(other.library)), time(other.time), duration(other.duration) {}
+    : planes(std::exchange(other.planes, {})), owner(std::exchange(other.owner, nullptr)), release(std::exchange(other.release, nullptr)), library(std::move(other.library)), time(other.time), duration(other.duration) {}
 
 VideoFrame& VideoFrame::operator=(VideoFrame&& other) noexcept {
   if (this != &other) {

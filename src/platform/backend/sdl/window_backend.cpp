@@ -60,7 +60,8 @@ class NoComposeTable {
   }
   ~NoComposeTable() {
     if (saved_) setenv(kVariable, saved_->c_str(), 1);
-    else unsetenv(kVariable);
+    else
+      unsetenv(kVariable);
   }
   NoComposeTable(const NoComposeTable&) = delete;
   NoComposeTable& operator=(const NoComposeTable&) = delete;
@@ -305,12 +306,15 @@ class WindowBackend : public Backend {
       case SDL_FINGERUP: HandleFinger(in, e.tfinger, e.type); break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.PushBack(true);
-        else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) ToggleFullscreen();
-        else if (auto key = FocusKey(e.key.keysym); key && !(e.key.repeat && IsPressKey(*key))) rt.Focus().PushKey(*key, true);
+        else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
+          ToggleFullscreen();
+        else if (auto key = FocusKey(e.key.keysym); key && !(e.key.repeat && IsPressKey(*key)))
+          rt.Focus().PushKey(*key, true);
         break;
       case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.PushBack(false);
-        else if (auto key = FocusKey(e.key.keysym); key && IsPressKey(*key)) rt.Focus().PushKey(*key, false);
+        else if (auto key = FocusKey(e.key.keysym); key && IsPressKey(*key))
+          rt.Focus().PushKey(*key, false);
         break;
       default: break;
     }

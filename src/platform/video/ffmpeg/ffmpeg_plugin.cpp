@@ -178,8 +178,8 @@ bool DecodeVideo(const std::filesystem::path& path, VideoSink& sink) {
 
   // Time 0 is the first picture; sound may start a little before or after it.
   const double origin = videoStream->start_time != AV_NOPTS_VALUE ? Seconds(videoStream->start_time, videoStream->time_base)
-                        : format->start_time != AV_NOPTS_VALUE   ? Seconds(format->start_time, AV_TIME_BASE_Q)
-                                                                 : 0.0;
+                        : format->start_time != AV_NOPTS_VALUE    ? Seconds(format->start_time, AV_TIME_BASE_Q)
+                                                                  : 0.0;
   // Where the container says the sound ends: decoders pad their last frame, and the padding
   // would hold the clip's end back by a few milliseconds.
   double soundEnd = -1.0;
