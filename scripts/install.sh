@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/packages.txt that are not yet present.
-# Does nothing (and needs no network) when everything is already installed.
+# Installs the Debian packages listed in scripts/packages.txt (or in the list given) that are not
+# yet present. Does nothing (and needs no network) when everything is already installed.
+#   scripts/install.sh [LIST]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+list=${1:-$here/packages.txt}
 
 missing=()
 while read -r pkg; do
@@ -10,7 +12,7 @@ while read -r pkg; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi
-done < "$here/packages.txt"
+done < "$list"
 
 if ((${#missing[@]} == 0)); then
   exit 0

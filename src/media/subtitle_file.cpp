@@ -1,7 +1,8 @@
 #include "media/subtitle_file.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "platform/core/numbers.h"
 
 namespace tovik {
 
@@ -80,9 +81,7 @@ std::vector<std::string> SplitAtSpaces(std::string_view s) {
 
 std::optional<float> ReadSeconds(std::string_view token) {
   float value = 0;
-  const char* end = token.data() + token.size();
-  const auto [ptr, ec] = std::from_chars(token.data(), end, value, std::chars_format::general);
-  if (token.empty() || ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  if (token.starts_with('+') || !ParseNumber(token, value)) return std::nullopt;
   return value;
 }
 

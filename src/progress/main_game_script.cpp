@@ -1,8 +1,7 @@
 #include "progress/main_game_script.h"
 
-#include <charconv>
-
 #include "platform/audio/audio_source.h"
+#include "platform/core/numbers.h"
 #include "platform/input/collider.h"
 #include "platform/log/log.h"
 #include "platform/resources/material.h"
@@ -96,13 +95,6 @@ namespace {
 constexpr Color kHidden{1, 1, 1, 0};
 constexpr Color kLit{1, 1, 1, 1};
 constexpr Color kDimmed{MainGameScript::kDim, MainGameScript::kDim, MainGameScript::kDim, 1};
-
-// The shortest text that reads back as the same number: "1920", "0.6666667".
-std::string Number(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
 
 void Show(const Ref<SceneObject>& object, bool shown, const char* what) {
   if (SceneObject* o = object.Get()) o->SetActive(shown);
@@ -334,10 +326,10 @@ void MainGameScript::PlayEndRewardVideo() {
     if (const Canvas* c = o->Get<Canvas>()) root = c;
   if (root) canvas = root->ReferenceSize();
   const int clipW = player->ClipWidth(), clipH = player->ClipHeight();
-  Log("Screen Width: " + Number(canvas.x) + " Screen Height: " + Number(canvas.y));
+  Log("Screen Width: " + ShortestText(canvas.x) + " Screen Height: " + ShortestText(canvas.y));
   Log("Clip Width: " + std::to_string(clipW) + " Clip Height: " + std::to_string(clipH));
   videoScale = FitFactor(canvas.x, canvas.y, clipW, clipH);
-  Log("Scale: " + Number(videoScale));
+  Log("Scale: " + ShortestText(videoScale));
 
   Show(LetterBox, true, "LetterBox");
   player->SetEnabled(true);

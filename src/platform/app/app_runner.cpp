@@ -27,6 +27,9 @@
 #include "platform/video/media_library.h"
 #include "platform/runtime/runtime.h"
 #include "platform/script/script_driver.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser.h"
+#endif
 
 namespace tovik {
 
@@ -248,6 +251,10 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
 
 int RunApp(const AppOptions& o) {
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
+#ifdef __EMSCRIPTEN__
+  // The page keeps the app running after this returns, so nothing may be shut down here.
+  if (!o.headless && o.monkey <= 0) return RunInBrowser(o, firstScene);
+#endif
   // Not for a plain headless run: its intro opens on the clip's still, and mapping FFmpeg's
   // libraries beside the first frame would only slow it. Its decoder loads the plugin after it.
   if (o.headless && o.monkey > 0) PreloadIntroVideo(firstScene);

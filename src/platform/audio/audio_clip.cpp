@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/audio/audio_format.h"
+#include "platform/core/threads.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/audio/ogg_sound.h"
@@ -136,7 +137,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   if (name.empty()) name = path.string();
 
   const double seconds = decoder.Duration();
-  if (seconds > kBackgroundSeconds) {
+  if (seconds > kBackgroundSeconds && kThreads) {
     // The first moment is decoded here, so a clip that cannot be decoded at all still fails now.
     std::vector<float> first;
     const bool more = decoder.Next(first, audio::kSampleRate / 10);

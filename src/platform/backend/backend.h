@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 struct SDL_Renderer;
 
@@ -35,6 +36,10 @@ class Backend {
   virtual void SetScreenSaver(bool allowed) = 0;
   // Shows the window above the others (a second copy of the app asked for it).
   virtual void BringToFront() {}
+  // Whether the files a scene needs are at hand. Where content comes over the network, this asks
+  // for what is missing and says true on a later frame, once it has come; until then the scene
+  // load waits and the current scene goes on.
+  virtual bool SceneReady(Runtime& /*rt*/, std::string_view /*scene*/) { return true; }
 };
 
 }  // namespace tovik

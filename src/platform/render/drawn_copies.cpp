@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/threads.h"
 #include "platform/render/draw_context.h"
 #include "platform/resources/sprite.h"
 
@@ -153,7 +154,7 @@ void RunAll(std::vector<Job>& jobs) {
   for (const Job& j : jobs)
     pixels += static_cast<long>(j.to->w) * j.to->h + (j.pending ? static_cast<long>(j.owner->Width()) * j.owner->Height() : 0);
   const unsigned workers = static_cast<unsigned>(std::min<long>(
-      {kMaxWorkers, std::max(1u, std::thread::hardware_concurrency()), std::max(1L, pixels / kPixelsPerWorker)}));
+      {kMaxWorkers, static_cast<long>(Cores()), std::max(1L, pixels / kPixelsPerWorker)}));
   // Largest first, so one big picture does not start last.
   std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.to->w * a.to->h > b.to->w * b.to->h; });
   // Two large pictures are never read at once: their copies already stand beside them.

@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/audio/audio_clip.h"
+#include "platform/core/threads.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/sprite.h"
@@ -35,8 +36,6 @@ bool LooksLikeResourcePath(const std::string& s) {
   return s.size() > 2 && s.size() < 256 && s.find('/') != std::string::npos &&
          s.find_first_of(" \t\n\"\\") == std::string::npos && s.front() != '@' && s.front() != '/';
 }
-
-unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 }  // namespace
 
@@ -141,6 +140,8 @@ void Resources::PrepareFirstScene(const std::string& sceneName) { Prepare({scene
 void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) { Prepare(sceneNames, false); }
 
 void Resources::Prepare(const std::vector<std::string>& sceneNames, bool urgent) {
+  // Without workers nothing can be decoded ahead: the load decodes what it needs.
+  if (!kThreads) return;
   std::erase_if(retired_, [](const auto& p) { return p->Idle(); });
   if (prepared_ && prepared_->scenes == sceneNames) return;
   if (prepared_) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/core/threads.h"
 #include "platform/log/log.h"
 #include "platform/render/drawn_copies.h"
 #include "platform/resources/jpeg_decoder.h"
@@ -325,7 +326,7 @@ void Sprite::DecodeAll(std::vector<const Sprite*> sprites) {
   });
   constexpr unsigned kMaxWorkers = 4;
   const unsigned workers = static_cast<unsigned>(
-      std::min<size_t>({sprites.size(), kMaxWorkers, std::max(1u, std::thread::hardware_concurrency())}));
+      std::min<size_t>({sprites.size(), kMaxWorkers, Cores()}));
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next++; i < sprites.size(); i = next++) sprites[i]->Decode();

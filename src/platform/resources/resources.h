@@ -78,15 +78,15 @@ class Resources {
   // Pictures and sounds the current preparation holds or is decoding, and how many are decoded.
   size_t PreparingCount() const;
   size_t PreparedCount() const;
+  // The resource paths a scene file and the templates it places name, that look like assets, and
+  // those their components make up from their fields; with `shownOnly`, none under an object the
+  // file makes inactive (a panel shown later).
+  std::set<std::string> ScenePaths(std::string_view sceneName, bool shownOnly = false) const;
 
  private:
   struct Job;
   struct Preparation;
   bool SafeRelative(std::string_view path) const;
-  // The resource paths a scene file and the templates it places name, that look like assets, and
-  // those their components make up from their fields; with `shownOnly`, none under an object the
-  // file makes inactive (a panel shown later).
-  std::set<std::string> ScenePaths(std::string_view sceneName, bool shownOnly = false) const;
   // Safe on any thread: reads and decodes one picture file, nothing else. On failure gives
   // nothing and says why in `problem`.
   static std::shared_ptr<const Sprite> DecodeSpriteFile(const std::filesystem::path& file, std::string name,

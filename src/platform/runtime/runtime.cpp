@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/audio/audio_system.h"
+#include "platform/core/threads.h"
 #include "platform/backend/backend.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -34,7 +35,7 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   // hides. What the opening logs waits for the first use, so a headless run's lines keep their
   // order; a headless run of no first scene in particular (a test's) opens it only if used.
   if (!backend_.IsHeadless() || options_.storeAhead) {
-    prefsOpening_ = std::async(std::launch::async, [store = prefsPath_] {
+    prefsOpening_ = std::async(kThreads ? std::launch::async : std::launch::deferred, [store = prefsPath_] {
       LogDeferral deferred;
       std::unique_ptr<PreferenceStore> opened = PreferenceStore::Open(store);
       return OpenedStore{std::move(opened), deferred.Take()};
@@ -114,7 +115,8 @@ void Runtime::RunLogic() {
   delayed_->RunDue(time_);           // 5
   // A new scene may reuse freed texture addresses: never take its first frame for the old one.
   if (world_->HasPendingLoad()) renderer_->MarkDirty();
-  world_->EndOfFrame();  // 6
+  // 6; a scene whose files are still on their way loads on a later frame.
+  world_->EndOfFrame(!world_->HasPendingLoad() || backend_.SceneReady(*this, world_->PendingLoad()));
   // Nothing can be waiting before the store was first used.
   if (prefs_) prefs_->RetryWaiting();
 }

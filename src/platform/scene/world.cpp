@@ -268,9 +268,9 @@ bool World::LoadNow(std::string_view name) {
   return true;
 }
 
-void World::EndOfFrame() {
+void World::EndOfFrame(bool loadAllowed) {
   FreeDestroyed();
-  if (!pendingLoad_.empty()) {
+  if (!pendingLoad_.empty() && loadAllowed) {
     std::string name;
     name.swap(pendingLoad_);
     LoadNow(name);

@@ -60,12 +60,13 @@ class World {
   uint64_t SceneLoads() const { return sceneLoads_; }
   void RequestLoad(std::string_view name) { pendingLoad_ = std::string(name); }
   bool HasPendingLoad() const { return !pendingLoad_.empty(); }
+  const std::string& PendingLoad() const { return pendingLoad_; }
   // Replaces every object except the survivors by the named scene's. False (one log line and the
   // current scene kept) when the scene file is missing or invalid.
   bool LoadNow(std::string_view name);
 
-  // End-of-frame work: free destroyed objects, then perform a requested load.
-  void EndOfFrame();
+  // End-of-frame work: free destroyed objects, then perform a requested load unless it must wait.
+  void EndOfFrame(bool loadAllowed = true);
 
   // Runs Awake on components created since the last call (loader, Add at run time).
   void AwakePending();

@@ -1,10 +1,10 @@
 #include "platform/script/script_lookup.h"
 
-#include <charconv>
 #include <cmath>
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/core/numbers.h"
 #include "platform/input/collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
@@ -103,13 +103,6 @@ bool ObjectCentre(Runtime& rt, SceneObject& o, Vec2& screen, Mismatch& why) {
   }
   screen = camera->WorldToScreen({world.x, world.y, 0});
   return true;
-}
-
-bool ParseNumber(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  const char* first = s.data() + (s[0] == '+' ? 1 : 0);
-  auto [p, ec] = std::from_chars(first, s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 
 std::string Trim(const std::string& s) {

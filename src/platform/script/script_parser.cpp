@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/core/numbers.h"
 #include "platform/scene/registry.h"
 
 namespace tovik {
@@ -62,14 +63,6 @@ bool Tokenize(const std::string& line, std::vector<Token>& out, std::string& err
   return true;
 }
 
-bool ParseDouble(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  const char* first = s.data();
-  if (*first == '+') ++first;
-  auto [p, ec] = std::from_chars(first, s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
-}
-
 bool ParseInt(const std::string& s, int& out) {
   if (s.empty()) return false;
   const char* first = s.data();
@@ -112,7 +105,7 @@ bool ParseTarget(const Token& tok, Target& out, std::string& error) {
   if (!tok.quoted && s.front() == '@') {
     const size_t comma = s.find(',');
     double x, y;
-    if (comma == std::string::npos || !ParseDouble(s.substr(1, comma - 1), x) || !ParseDouble(s.substr(comma + 1), y))
+    if (comma == std::string::npos || !ParseNumber(s.substr(1, comma - 1), x) || !ParseNumber(s.substr(comma + 1), y))
       return error = "a canvas point must look like @X,Y, found " + s, false;
     out.kind = Target::Kind::Point;
     out.point = {static_cast<float>(x), static_cast<float>(y)};
@@ -180,7 +173,7 @@ const std::map<std::string, StepForm, std::less<>>& Forms() {
 constexpr double kMaxSeconds = 1e6;
 
 bool ParseSeconds(const Token& tok, double& out, bool allowZero, std::string& error) {
-  if (!ParseDouble(tok.text, out) || out < 0 || (!allowZero && out == 0) || out > kMaxSeconds)
+  if (!ParseNumber(tok.text, out) || out < 0 || (!allowZero && out == 0) || out > kMaxSeconds)
     return error = std::string("expected seconds (") + (allowZero ? "0" : "more than 0") + " to 1000000), found " +
                    tok.text,
            false;
@@ -197,7 +190,7 @@ bool ParseCount(const Token& tok, int& out, int min, int max, std::string& error
 
 bool ParseDelta(const Token& dx, const Token& dy, Vec2& out, std::string& error) {
   double x, y;
-  if (!ParseDouble(dx.text, x) || !ParseDouble(dy.text, y))
+  if (!ParseNumber(dx.text, x) || !ParseNumber(dy.text, y))
     return error = "expected a movement DX DY in canvas units, found " + dx.text + " " + dy.text, false;
   out = {static_cast<float>(x), static_cast<float>(y)};
   return true;
@@ -243,7 +236,7 @@ bool ParseCall(const std::vector<Token>& tok, Step& step, std::string& error) {
       }
       case ArgKind::Float: {
         double d;
-        if (!ParseDouble(t.text, d)) return error = which + " must be a number, found " + t.text, false;
+        if (!ParseNumber(t.text, d)) return error = which + " must be a number, found " + t.text, false;
         arg.literal = d;
         break;
       }

@@ -1,6 +1,19 @@
 #pragma once
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+namespace tovik::coro {
+using std::coroutine_handle;
+using std::suspend_always;
+}  // namespace tovik::coro
+#else
+// The browser build's standard library has coroutines only under their pre-standard name.
+#include <experimental/coroutine>
+namespace tovik::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+}  // namespace tovik::coro
+#endif
 #include <exception>
 #include <utility>
 
@@ -25,23 +38,23 @@ class Routine {
     Wait wait = Wait::None;
     float seconds = 0;
 
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
 
-    std::suspend_always await_transform(WaitSeconds w) {
+    coro::suspend_always await_transform(WaitSeconds w) {
       wait = Wait::Seconds;
       seconds = w.seconds;
       return {};
     }
-    std::suspend_always await_transform(NextFrame) {
+    coro::suspend_always await_transform(NextFrame) {
       wait = Wait::Frame;
       return {};
     }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : handle_(h) {}

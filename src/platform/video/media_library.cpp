@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/threads.h"
 #include "platform/log/log.h"
 #include "platform/video/library_pages.h"
 #include "platform/video/library_tree.h"
@@ -176,8 +177,10 @@ void Work(Library& lib) {
       entry.brought.clear();
       lock.unlock();
       dlclose(handle);
+#ifdef __GLIBC__
       // The decoder threads' malloc arenas keep their freed pages until asked.
       malloc_trim(0);
+#endif
       // What the loader keeps of FFmpeg's dependencies would stay resident for the whole run.
       ReleaseUnwrittenPages(brought);
       lock.lock();
@@ -233,7 +236,10 @@ void SetPluginPath(fs::path path) {
   lib.chosen = std::move(path);
 }
 
+// Without threads there is no loader: the browser build plays its videos with the browser's own
+// decoder, and the plugin is never asked for.
 void Preload() {
+  if (!kThreads) return;
   Library& lib = Lib();
   std::lock_guard lock(lib.mutex);
   fs::path path;
@@ -243,6 +249,7 @@ void Preload() {
 }
 
 PluginHold Hold() {
+  if (!kThreads) return nullptr;
   Library& lib = Lib();
   std::lock_guard lock(lib.mutex);
   fs::path path;
@@ -250,6 +257,7 @@ PluginHold Hold() {
 }
 
 std::shared_ptr<const Plugin> Use() {
+  if (!kThreads) return nullptr;
   Library& lib = Lib();
   std::unique_lock lock(lib.mutex);
   fs::path path;
@@ -267,6 +275,7 @@ std::shared_ptr<const Plugin> Use() {
 }
 
 bool Loaded() {
+  if (!kThreads) return false;
   Library& lib = Lib();
   std::unique_lock lock(lib.mutex);
   lib.changed.wait(lock, [&] {

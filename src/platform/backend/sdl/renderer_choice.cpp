@@ -28,7 +28,10 @@ bool GpuDeviceExists() {
 
 // Asks the window's X server through the Xlib SDL already loaded (no library of our own is linked
 // for it); nothing is known when it cannot be asked.
-std::optional<bool> XServerRendersDirect(SDL_Window* window) {
+std::optional<bool> XServerRendersDirect([[maybe_unused]] SDL_Window* window) {
+#ifndef SDL_VIDEO_DRIVER_X11
+  return std::nullopt;
+#else
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
@@ -46,6 +49,7 @@ std::optional<bool> XServerRendersDirect(SDL_Window* window) {
   }
   dlclose(xlib);
   return direct;
+#endif
 }
 
 }  // namespace

@@ -209,6 +209,14 @@ class WindowBackend : public Backend {
         SDL_FreeSurface(icon);
       }
     }
+    Input& in = rt.GetInput();
+    SDL_Event e;
+#ifdef __EMSCRIPTEN__
+    // The browser calls each frame on its animation frame, which is the pacing: a wait here would
+    // hold the page still.
+    while (SDL_PollEvent(&e)) Handle(rt, in, e);
+    return;
+#endif
     // Pace frames on the clock: vsync may be missing (or, unchanged frames are not presented, so
     // it would not pace them), and a loop without a wait would spin a core.
     const bool background = !focused_ && !rt.GetDevice().RunInBackground();
@@ -222,8 +230,6 @@ class WindowBackend : public Backend {
     Uint64 until = nextFrame_;
     const double rest = RestSeconds(rt);
     if (rest > 0) until = std::max(until, lastFrame_ + static_cast<Uint64>(rest * freq));
-    Input& in = rt.GetInput();
-    SDL_Event e;
     while (now < until) {
       const int ms = static_cast<int>((until - now) * 1000 / freq);
       if (ms <= 0) break;

@@ -1,0 +1,115 @@
+// Tovik in a real browser: Debian's Chromium, headless, driven by touch, pointer and key events on
+// the built site (scripts/web.sh). Screenshots go to build-web/shots/.
+//   node --test tests/web/
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { App, Browser, gitRoot, serve } from './page.mjs';
+
+const root = gitRoot();
+const site = process.env.TOVIK_WEB_SITE || join(root, 'build-web', 'site');
+const shots = join(root, 'build-web', 'shots');
+mkdirSync(shots, { recursive: true });
+
+let server;
+const browser = new Browser();
+let app;
+
+before(async () => {
+  server = await serve(site);
+  await browser.launch();
+});
+
+after(async () => {
+  await browser.close();
+  browser.dispose();
+  server.stop();
+});
+
+async function open(path = '') {
+  await browser.page.goto(server.url + path);
+  app = new App(browser);
+}
+
+// Opens the page and, where the browser holds sound back, taps the start button.
+async function start(path = '') {
+  await open(path);
+  const button = browser.page.locator('#start button');
+  await app.until('the start button or the app', async () =>
+    await button.isVisible() || await browser.page.evaluate(() => window.tovikState?.started === true), 30);
+  if (await button.isVisible()) await button.tap();
+  await app.waitScene('GameScene', 30);
+}
+
+test('a first tap starts the sound, the intro plays and the home menu shows', async () => {
+  await open();
+  // Sound waits for a tap in a browser that holds it back: the one start button says so.
+  const start = browser.page.locator('#start button');
+  await start.waitFor({ state: 'visible', timeout: 20000 });
+  const box = await start.boundingBox();
+  await browser.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await app.waitScene('GameScene', 30);
+  await app.until('the home buttons', () => app.shown('Games'));
+  assert.equal(await browser.page.locator('#wait').isHidden(), true);
+  await app.screenshot(join(shots, 'home.png'));
+  const bytes = await browser.page.evaluate(() => window.tovikState.bootBytes);
+  assert.ok(bytes > 0);
+});
+
+test('the settings switches change by touch and are kept across a reload and a browser restart', async () => {
+  await app.tap('SettingsButton');
+  await app.until('the settings panel', () => app.shown('BGMusicToggle'));
+  await app.tap('BGMusicToggle');
+  await app.tap('SubTitleToggle');
+  await app.until('both switches off', async () => {
+    const p = await app.prefs();
+    return p.Audio === 'Off' && p.SubTitles === 'Off';
+  });
+  assert.equal(await app.value('AudioManager.BGMusicEnabled'), 'false');
+  await app.screenshot(join(shots, 'settings.png'));
+
+  await start();
+  assert.equal(await app.value('AudioManager.BGMusicEnabled'), 'false');
+  assert.equal(await app.value('AudioManager.SubtitleEnabled'), 'false');
+
+  await browser.close();
+  await browser.launch({ autoplay: true });
+  await start();
+  const p = await app.prefs();
+  assert.deepEqual([p.Audio, p.SubTitles], ['Off', 'Off']);
+  // Switched on again by the mouse.
+  await app.click('SettingsButton');
+  await app.until('the settings panel', () => app.shown('BGMusicToggle'));
+  await app.click('BGMusicToggle');
+  await app.until('the music on', async () => (await app.prefs()).Audio === 'On');
+  await app.click('SettingsCloseButton');
+});
+
+test('the browser back button is the back key and never leaves the app', async () => {
+  await app.tap('Games');
+  await app.waitScene('Games');
+  await app.backButton();
+  await app.waitScene('GameScene');
+  assert.ok(browser.page.url().startsWith(server.url));
+});
+
+test('with the network off, the app starts from its offline copy and opens a game', async () => {
+  await app.until('the offline copy', () => browser.page.evaluate(async () =>
+    !!navigator.serviceWorker.controller && window.tovikState.cached === true), 120);
+  await browser.context.setOffline(true);
+  try {
+    await start();
+    await app.tap('Games');
+    await app.waitScene('Games');
+    await app.tap('Unit1');
+    await app.until('the characters', () => app.shown('SubGameBG'));
+    // The characters take taps once the unit's screen has faded in, as the hub script waits too.
+    await browser.page.waitForTimeout(800);
+    await app.tap('tag:Zebra');
+    await app.waitScene('Unit1Game1ZebraPelmanism');
+    await app.screenshot(join(shots, 'offline-game.png'));
+  } finally {
+    await browser.context.setOffline(false);
+  }
+});

@@ -1,0 +1,231 @@
+// The page around the app: starts the WebAssembly app, brings it the content its scenes need (the
+// service worker keeps what came, so a second visit needs no network), shows a wait while a
+// screen's pieces are coming, a start button where the browser holds sound back until a tap, and
+// gives the app the browser's back button, full screen and the screen wake lock.
+'use strict';
+(() => {
+  const contentRoot = '/content/';
+  // What the first frame needs before the app starts: every scene and template file (scenes name
+  // their pictures through them), the app's settings and the font.
+  const bootPrefixes = ['scenes/', 'templates/', 'app.json', 'Fonts/'];
+  // Played by the browser from their address, never copied into the app's memory.
+  const streamed = /\.(mp4|webm)$/;
+  const $ = (id) => document.getElementById(id);
+  const params = new URLSearchParams(location.search);
+
+  let files = {};        // content path -> size
+  const have = new Set();  // written into the app's file system
+  const coming = new Map();  // content path -> promise
+  const failedAt = new Map();  // content path -> when its last fetch failed
+  let fetchedBytes = 0;
+  let waitTimer = 0;
+  let Module = null;
+
+  function problem(text) {
+    $('wait').hidden = true;
+    $('problem').hidden = false;
+    $('problem').textContent = text;
+  }
+
+  function showWait(on) {
+    clearTimeout(waitTimer);
+    waitTimer = 0;
+    // A short fetch shows nothing; a longer one shows the hopping dots.
+    if (on) waitTimer = setTimeout(() => { $('wait').hidden = false; }, 150);
+    else $('wait').hidden = true;
+  }
+
+  async function fetchFile(path) {
+    const response = await fetch('content/' + path.split('/').map(encodeURIComponent).join('/'));
+    if (!response.ok) throw new Error(path + ': ' + response.status);
+    const data = new Uint8Array(await response.arrayBuffer());
+    fetchedBytes += data.length;
+    return data;
+  }
+
+  function write(path, data) {
+    const full = contentRoot + path;
+    Module.FS.mkdirTree(full.substring(0, full.lastIndexOf('/')));
+    Module.FS.writeFile(full, data);
+    have.add(path);
+  }
+
+  // A file that could not be fetched (no network) is tried again every few seconds while the
+  // screen still waits for it.
+  function bring(path) {
+    if (have.has(path)) return Promise.resolve();
+    if (!coming.has(path) && !(Date.now() - (failedAt.get(path) || 0) < 3000)) {
+      coming.set(path, fetchFile(path).then((data) => write(path, data)).catch((e) => {
+        coming.delete(path);
+        if (!failedAt.has(path)) console.log('Tovik: ' + path + ' could not be fetched (' + e.message + '); tried again while the screen waits');
+        failedAt.set(path, Date.now());
+      }));
+    }
+    return coming.get(path);
+  }
+
+  // The files a resource path names: the file itself with any extension, or a whole folder.
+  function filesOf(resource) {
+    const out = [];
+    for (const path in files) {
+      if (streamed.test(path)) continue;
+      if (path === resource || path.startsWith(resource + '/') ||
+          (path.startsWith(resource + '.') && path.indexOf('/', resource.length) < 0)) out.push(path);
+    }
+    return out;
+  }
+
+  const needs = new Map();  // the list the app asked for -> its files
+  const page = {
+    // True once every file the list's resource paths name is in the app's file system.
+    need(list) {
+      let wanted = needs.get(list);
+      if (!wanted) {
+        wanted = [...new Set(list.split('\n').filter(Boolean).flatMap(filesOf))];
+        needs.set(list, wanted);
+      }
+      const missing = wanted.filter((p) => !have.has(p));
+      if (missing.length === 0) {
+        showWait(false);
+        return true;
+      }
+      if ($('wait').hidden && !waitTimer) showWait(true);
+      missing.forEach(bring);
+      return false;
+    },
+    open(url) {
+      const tab = window.open(url, '_blank');
+      if (!tab) return false;
+      tab.opener = null;
+      return true;
+    },
+    keepAwake(on) { wakeLock(on); },
+    started() {
+      showWait(false);
+      window.tovikState.started = true;
+      window.tovikState.bootBytes = fetchedBytes;
+      // The rest comes in the background into the browser's cache, so every screen plays offline.
+      setTimeout(fillCache, 2000);
+    },
+  };
+
+  let lock = null;
+  let wantAwake = false;
+  async function wakeLock(on) {
+    wantAwake = on;
+    try {
+      if (on && !lock && 'wakeLock' in navigator && document.visibilityState === 'visible') {
+        lock = await navigator.wakeLock.request('screen');
+        lock.addEventListener('release', () => { lock = null; });
+      } else if (!on && lock) {
+        await lock.release();
+      }
+    } catch (e) {
+      // Not allowed here (no focus, a policy): the screen sleeps as the device decides.
+    }
+  }
+  document.addEventListener('visibilitychange', () => { if (wantAwake) wakeLock(true); });
+
+  // The browser's (and Android's) back button is the app's back key. One history entry is kept
+  // ahead, so it never leaves the app by surprise.
+  function backKey() {
+    for (const type of ['keydown', 'keyup'])
+      window.dispatchEvent(new KeyboardEvent(type, { key: 'Escape', code: 'Escape', keyCode: 27, which: 27, bubbles: true }));
+  }
+  history.replaceState({ tovik: 'base' }, '');
+  history.pushState({ tovik: 'app' }, '');
+  window.addEventListener('popstate', () => {
+    history.pushState({ tovik: 'app' }, '');
+    backKey();
+  });
+
+  function goFull() {
+    const el = document.documentElement;
+    if (params.has('windowed') || document.fullscreenElement || !el.requestFullscreen) return;
+    el.requestFullscreen({ navigationUI: 'hide' }).then(() => {
+      if (screen.orientation && screen.orientation.lock) screen.orientation.lock('landscape').catch(() => {});
+    }).catch(() => {});
+  }
+
+  // The service worker fetches what it does not keep yet, every file of the content, and says
+  // when it has all of them.
+  async function fillCache() {
+    if (!('serviceWorker' in navigator) || params.has('nosw')) return;
+    const worker = (await navigator.serviceWorker.ready).active;
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      if (e.data && e.data.tovikCached) window.tovikState.cached = e.data.tovikCached === 'all';
+    });
+    worker.postMessage({ tovikFill: Object.keys(files).map((p) => 'content/' + p.split('/').map(encodeURIComponent).join('/')) });
+  }
+
+  function soundBlocked() {
+    try {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return false;
+      const ctx = new Context();
+      const blocked = ctx.state !== 'running';
+      ctx.close();
+      return blocked;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function waitForTap() {
+    if (!soundBlocked()) return Promise.resolve();
+    $('wait').hidden = true;
+    $('start').hidden = false;
+    return new Promise((resolve) => {
+      $('start').querySelector('button').addEventListener('click', () => {
+        $('start').hidden = true;
+        goFull();
+        resolve();
+      }, { once: true });
+    });
+  }
+
+  async function boot() {
+    window.tovikState = { started: false, log: [] };
+    if ('serviceWorker' in navigator && !params.has('nosw'))
+      navigator.serviceWorker.register('sw.js').catch((e) => console.log('Tovik: no offline copy: ' + e.message));
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    let index;
+    try {
+      index = await (await fetch('content/files.json')).json();
+    } catch (e) {
+      problem('Tovik could not be loaded. Connect to the internet once, then open it again.');
+      return;
+    }
+    files = index.files;
+    const boot = Object.keys(files).filter((p) => bootPrefixes.some((b) => p.startsWith(b)));
+    const bootData = Promise.all(boot.map(async (p) => [p, await fetchFile(p)]));
+    const tapped = waitForTap();
+    const args = ['--content', contentRoot.slice(0, -1)];
+    if (params.get('scene')) args.push('--scene', params.get('scene'));
+    if (params.get('seed')) args.push('--seed', params.get('seed'));
+    let bootFiles;
+    try {
+      bootFiles = await bootData;
+    } catch (e) {
+      problem('Tovik could not be loaded. Connect to the internet once, then open it again.');
+      return;
+    }
+    Module = window.Module = {
+      canvas: $('canvas'),
+      tovikPage: page,
+      print: (t) => { console.log(t); window.tovikState.log.push(t); },
+      printErr: (t) => { console.log(t); window.tovikState.log.push(t); },
+      onRuntimeInitialized: async () => {
+        for (const [p, data] of bootFiles) write(p, data);
+        await tapped;
+        $('canvas').focus();
+        Module.callMain(args);
+      },
+    };
+    const script = document.createElement('script');
+    script.src = 'tovik.js';
+    script.onerror = () => problem('Tovik could not be loaded. Connect to the internet once, then open it again.');
+    document.body.appendChild(script);
+  }
+  boot();
+})();

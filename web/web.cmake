@@ -1,0 +1,41 @@
+# The browser build (emcmake, from scripts/web.sh): the same runtime, controllers and content,
+# compiled to WebAssembly against the C libraries scripts/web.sh built from Debian's sources.
+# Threads are left out (see src/platform/core/threads.h), and so is everything that loads FFmpeg.
+find_package(PkgConfig REQUIRED)
+# SDL2_ttf's CMake build writes no pkg-config file: it comes first, before the libraries it uses.
+pkg_check_modules(WEB_DEPS REQUIRED sdl2 freetype2 harfbuzz libpng libjpeg vorbisfile opusfile libzstd libdeflate)
+list(PREPEND WEB_DEPS_STATIC_LIBRARIES SDL2_ttf)
+
+# Exceptions the code catches (a scene file that is not JSON) are caught by WebAssembly's own.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+
+file(GLOB_RECURSE TOVIK_WEB_SOURCES CONFIGURE_DEPENDS
+  src/platform/*.cpp src/shell/*.cpp src/progress/*.cpp src/media/*.cpp src/games/*.cpp)
+list(FILTER TOVIK_WEB_SOURCES EXCLUDE REGEX "/src/platform/video/ffmpeg/|/src/platform/store/store_database\\.cpp$")
+add_executable(tovik src/app/main.cpp ${TOVIK_WEB_SOURCES})
+# libpng and libjpeg report errors by longjmp, which WebAssembly's exceptions cannot share a
+# function with: their callers are built without exceptions (they throw none).
+set_source_files_properties(src/platform/render/png_file.cpp src/platform/resources/png_decoder.cpp
+  src/platform/resources/jpeg_decoder.cpp PROPERTIES COMPILE_OPTIONS -fno-exceptions)
+target_include_directories(tovik PRIVATE src ${WEB_DEPS_INCLUDE_DIRS})
+target_compile_definitions(tovik PRIVATE
+  TOVIK_BUILD_CONTENT_DIR="/content" TOVIK_INSTALLED_CONTENT_DIR="/content" TOVIK_VERSION="${PROJECT_VERSION}"
+  TOVIK_BUILD_DIR="/" TOVIK_PLUGIN_DIR_FROM_BINARY=".")
+target_link_directories(tovik PRIVATE ${WEB_DEPS_STATIC_LIBRARY_DIRS})
+target_link_libraries(tovik PRIVATE ${WEB_DEPS_STATIC_LIBRARIES} -lGL)
+target_link_options(tovik PRIVATE
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+  -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2
+  -sEXPORTED_RUNTIME_METHODS=FS,callMain,ccall -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  --js-library ${CMAKE_SOURCE_DIR}/web/library.js "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['tovik_sdl_needs']")
+set_target_properties(tovik PROPERTIES SUFFIX ".js")
+
+# The page's icons are drawn by the app's own icon code, run under Node.js at build time.
+add_executable(tovik_icon src/app/icon_main.cpp src/platform/backend/sdl/app_icon.cpp src/platform/render/png_file.cpp)
+target_include_directories(tovik_icon PRIVATE src ${WEB_DEPS_INCLUDE_DIRS})
+target_link_directories(tovik_icon PRIVATE ${WEB_DEPS_STATIC_LIBRARY_DIRS})
+target_link_libraries(tovik_icon PRIVATE ${WEB_DEPS_STATIC_LIBRARIES})
+# One file: Node.js 20 has a fetch, which this emscripten would use to read a .wasm beside it.
+target_link_options(tovik_icon PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1)
+set_target_properties(tovik_icon PROPERTIES SUFFIX ".js")
