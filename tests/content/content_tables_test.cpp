@@ -78,7 +78,9 @@ TEST_F(ContentTables, EachGameKindsRowsMatchTheWordsOfItsScenes) {
     }
   }
   for (int unit = 1; unit <= DataManager::kUnits; ++unit)
-    if (!memoryUnits.count(unit)) EXPECT_TRUE(PelmanismScript::UnitWords(unit).empty()) << "unit " << unit;
+    if (!memoryUnits.count(unit)) {
+      EXPECT_TRUE(PelmanismScript::UnitWords(unit).empty()) << "unit " << unit;
+    }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TOVIK_COMPONENT(VerticalDragManager);
 VerticalDragManager::SceneRules VerticalDragManager::RulesFor(std::string_view scene) {
   for (const HideScene& s : kHideScenes)
     if (s.scene == scene) return {true, true, s.upperLimit, kUncoverDistance, scene == kBoxedScene ? kBoxedItem : ""};
-  return {false, false, 0, kOtherUncoverDistance};
+  return {false, false, 0, kOtherUncoverDistance, {}};
 }
 
 void VerticalDragManager::StartGame() {
