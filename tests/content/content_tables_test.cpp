@@ -25,9 +25,9 @@ class ContentTables : public ::testing::Test {
     const auto content = testing::BuiltContent();
     if (!content) GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
     std::ifstream in(*content / "content-index.json");
-    index = nlohmann::json::parse(in);
+    index = nlohmann::ordered_json::parse(in);
   }
-  nlohmann::json index;
+  nlohmann::ordered_json index;
 };
 
 TEST_F(ContentTables, UnitsAndCharactersAreTheManifests) {
