@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <fstream>
+#include <optional>
+#include <utility>
 
 #include "platform/log/log.h"
 #include "platform/pictures/jpeg_decoder.h"
@@ -43,18 +45,26 @@ std::optional<std::string> ReadPictureFile(const fs::path& file, std::string& pr
   }
   return data;
 }
-}  // namespace
 
-SDL_Surface* DecodePictureFile(const fs::path& file, std::string& problem) {
-  const auto data = ReadPictureFile(file, problem);
-  if (!data) return nullptr;
+// The file's bytes and what its header says, or nothing and why.
+std::optional<std::pair<std::string, PictureHeader>> ReadPicture(const fs::path& file, std::string& problem) {
+  auto data = ReadPictureFile(file, problem);
+  if (!data) return std::nullopt;
   const auto header = ReadPictureHeader(*data, problem);
   if (!header) {
     problem = "Picture could not be read: " + file.string() + ": " + problem;
-    return nullptr;
+    return std::nullopt;
   }
+  return std::pair{std::move(*data), *header};
+}
+}  // namespace
+
+SDL_Surface* DecodePictureFile(const fs::path& file, std::string& problem) {
+  const auto picture = ReadPicture(file, problem);
+  if (!picture) return nullptr;
+  const auto& [data, header] = *picture;
   // Decoded as the format the header names, so no other decoder ever sees the bytes.
-  SDL_Surface* rgba = header->format == PictureHeader::Format::Png ? DecodePng(*data, problem) : DecodeJpeg(*data, problem);
+  SDL_Surface* rgba = header.format == PictureHeader::Format::Png ? DecodePng(data, problem) : DecodeJpeg(data, problem);
   if (!rgba) problem = "Picture could not be read: " + file.string() + ": " + problem;
   return rgba;
 }
@@ -66,15 +76,11 @@ std::shared_ptr<const Sprite> DecodePicture(const fs::path& file, std::string na
 
 std::shared_ptr<const Sprite> OpenPicture(const fs::path& file, std::string name, std::string& problem) {
   // Only the header is read now: a file that is no picture at all is refused at once, as before.
-  const auto data = ReadPictureFile(file, problem);
-  if (!data) return nullptr;
-  const auto header = ReadPictureHeader(*data, problem);
-  if (!header) {
-    problem = "Picture could not be read: " + file.string() + ": " + problem;
-    return nullptr;
-  }
-  return std::make_shared<const Sprite>(std::move(name), file, header->width, header->height, &DecodePictureFile,
-                                        header->opaque);
+  const auto picture = ReadPicture(file, problem);
+  if (!picture) return nullptr;
+  const PictureHeader& header = picture->second;
+  return std::make_shared<const Sprite>(std::move(name), file, header.width, header.height, &DecodePictureFile,
+                                        header.opaque);
 }
 
 }  // namespace tovik
