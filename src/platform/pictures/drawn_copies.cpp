@@ -1,4 +1,4 @@
-#include "platform/render/drawn_copies.h"
+#include "platform/pictures/drawn_copies.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/core/threads.h"
-#include "platform/render/draw_context.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/draw_context.h"
+#include "platform/pictures/sprite.h"
 
 namespace tovik {
 
