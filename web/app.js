@@ -104,8 +104,12 @@
       showWait(false);
       window.tovikState.started = true;
       window.tovikState.bootBytes = fetchedBytes;
-      // The rest comes in the background into the browser's cache, so every screen plays offline.
-      setTimeout(fillCache, 2000);
+      // The rest comes in the background: into the browser's cache, so every screen plays
+      // offline, and into the app's files, where a screen finds the pictures it picks as it runs.
+      setTimeout(() => {
+        fillCache();
+        fillFiles();
+      }, 1000);
     },
   };
 
@@ -145,6 +149,17 @@
     el.requestFullscreen({ navigationUI: 'hide' }).then(() => {
       if (screen.orientation && screen.orientation.lock) screen.orientation.lock('landscape').catch(() => {});
     }).catch(() => {});
+  }
+
+  // Two files at a time, so that what a screen asks for meanwhile is not held up for long.
+  async function fillFiles() {
+    const rest = Object.keys(files).filter((p) => !streamed.test(p) && !have.has(p));
+    let i = 0;
+    const one = async () => {
+      while (i < rest.length) await bring(rest[i++]);
+    };
+    await Promise.all([one(), one()]);
+    window.tovikState.filled = rest.every((p) => have.has(p));
   }
 
   // The service worker fetches what it does not keep yet, every file of the content, and says

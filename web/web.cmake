@@ -12,12 +12,12 @@ add_link_options(-fwasm-exceptions)
 
 file(GLOB_RECURSE TOVIK_WEB_SOURCES CONFIGURE_DEPENDS
   src/platform/*.cpp src/shell/*.cpp src/progress/*.cpp src/media/*.cpp src/games/*.cpp)
-list(FILTER TOVIK_WEB_SOURCES EXCLUDE REGEX "/src/platform/video/ffmpeg/|/src/platform/store/store_database\\.cpp$")
+list(FILTER TOVIK_WEB_SOURCES EXCLUDE REGEX "/src/platform/video/ffmpeg/|/src/platform/store/store_database\\.cpp$|_linux\\.cpp$")
 add_executable(tovik src/app/main.cpp ${TOVIK_WEB_SOURCES})
 # libpng and libjpeg report errors by longjmp, which WebAssembly's exceptions cannot share a
 # function with: their callers are built without exceptions (they throw none).
-set_source_files_properties(src/platform/render/png_file.cpp src/platform/resources/png_decoder.cpp
-  src/platform/resources/jpeg_decoder.cpp PROPERTIES COMPILE_OPTIONS -fno-exceptions)
+set_source_files_properties(src/platform/pictures/png_file.cpp src/platform/pictures/png_decoder.cpp
+  src/platform/pictures/jpeg_decoder.cpp PROPERTIES COMPILE_OPTIONS -fno-exceptions)
 target_include_directories(tovik PRIVATE src ${WEB_DEPS_INCLUDE_DIRS})
 target_compile_definitions(tovik PRIVATE
   TOVIK_BUILD_CONTENT_DIR="/content" TOVIK_INSTALLED_CONTENT_DIR="/content" TOVIK_VERSION="${PROJECT_VERSION}"
@@ -32,7 +32,7 @@ target_link_options(tovik PRIVATE
 set_target_properties(tovik PROPERTIES SUFFIX ".js")
 
 # The page's icons are drawn by the app's own icon code, run under Node.js at build time.
-add_executable(tovik_icon src/app/icon_main.cpp src/platform/backend/sdl/app_icon.cpp src/platform/render/png_file.cpp)
+add_executable(tovik_icon src/app/icon_main.cpp src/platform/backend/sdl/app_icon.cpp src/platform/pictures/png_file.cpp)
 target_include_directories(tovik_icon PRIVATE src ${WEB_DEPS_INCLUDE_DIRS})
 target_link_directories(tovik_icon PRIVATE ${WEB_DEPS_STATIC_LIBRARY_DIRS})
 target_link_libraries(tovik_icon PRIVATE ${WEB_DEPS_STATIC_LIBRARIES})

@@ -5,6 +5,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { winGame } from './games.mjs';
 import { App, Browser, gitRoot, serve } from './page.mjs';
 
 const root = gitRoot();
@@ -86,7 +87,62 @@ test('the settings switches change by touch and are kept across a reload and a b
   await app.click('SettingsCloseButton');
 });
 
+// Opens a unit's characters in the hub (from wherever the hub shows) and a character's game.
+async function openGame(unit, character, scene) {
+  if (await app.scene() !== 'Games') {
+    await app.tap('Games');
+    await app.waitScene('Games');
+  }
+  if (!await app.shown('SubGameBG') || await app.value('MainGameScript.selectedGameUnit') !== String(unit)) {
+    // Another unit's characters cover the unit list: the back key closes them first.
+    if (await app.shown('SubGameBG')) {
+      await app.backButton();
+      await app.until('the unit list', async () => !await app.shown('SubGameBG'));
+      await browser.page.waitForTimeout(800);
+    }
+    await app.tap('Unit' + unit);
+    await app.until('unit ' + unit + "'s characters", () => app.shown('SubGameBG'));
+  }
+  // The characters take taps once the unit's screen has faded in, as the hub script waits too.
+  await browser.page.waitForTimeout(800);
+  await app.tap('tag:' + character);
+  await app.waitScene(scene);
+}
+
+test('unit 1 and one game of each other kind are won by touch, each win kept before its level-up screen', async () => {
+  await start();
+  const games = [
+    [1, 'Zebra', 'Unit1Game1ZebraPelmanism'], [1, 'Flamingo', 'Unit1Game2FlamingoHideAndSeek'],
+    [1, 'Lion', 'Unit1Game3LionSingleTap'], [1, 'Elephant', 'Unit1Game4ElephantSingleTap'],
+    [2, 'Flamingo', 'Unit2Game2FlamingoDragAndDrop'], [2, 'Lion', 'Unit2Game3LionMultipleTap'],
+  ];
+  for (const [unit, character, scene] of games) {
+    await openGame(unit, character, scene);
+    const won = await winGame(app, scene);
+    const controller = won.split('.')[0];
+    await app.until(scene + "'s level-up screen", () => app.shown(`{${controller}.LevelUp}`), 30);
+    // Read between two frames of the screen that shows it: the store had it first.
+    assert.equal((await app.prefs())[`is${character}${unit}Completed`], 'true', scene);
+    await app.screenshot(join(shots, `won-${scene}.png`));
+    await app.backButton();
+    await app.waitScene('Games');
+  }
+  assert.equal((await app.prefs()).isUnit1Completed, 'true');
+});
+
+test('a reload keeps the progress: unit 2 opens', async () => {
+  await start();
+  const p = await app.prefs();
+  assert.deepEqual([p.isUnit1Completed, p.isFlamingo2Completed, p.isLion2Completed], ['true', 'true', 'true']);
+  await app.tap('Games');
+  await app.waitScene('Games');
+  await app.tap('Unit2');
+  await app.until("unit 2's characters", () => app.shown('SubGameBG'));
+  assert.equal(await app.value('MainGameScript.selectedGameUnit'), '2');
+});
+
 test('the browser back button is the back key and never leaves the app', async () => {
+  await start();
   await app.tap('Games');
   await app.waitScene('Games');
   await app.backButton();
@@ -111,5 +167,29 @@ test('with the network off, the app starts from its offline copy and opens a gam
     await app.screenshot(join(shots, 'offline-game.png'));
   } finally {
     await browser.context.setOffline(false);
+  }
+});
+
+test('where the browser refuses storage, the app plays, keeps the visit\'s changes and says once why', async () => {
+  const refused = new Browser();
+  try {
+    await refused.launch({ autoplay: true });
+    // As in a private window whose quota is nil: every write throws.
+    await refused.page.addInitScript(() => {
+      Storage.prototype.setItem = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+    });
+    await refused.page.goto(server.url + '?nosw');
+    const visit = new App(refused);
+    await visit.waitScene('GameScene', 30);
+    await visit.tap('SettingsButton');
+    await visit.until('the settings panel', () => visit.shown('BGMusicToggle'));
+    await visit.tap('BGMusicToggle');
+    await visit.until('the music off for the visit', async () => (await visit.prefs()).Audio === 'Off');
+    const why = refused.log.filter((l) => l.includes('preferences are kept in memory for this run'));
+    assert.equal(why.length, 1, refused.log.join('\n'));
+    assert.match(why[0], /QuotaExceededError/);
+  } finally {
+    await refused.close();
+    refused.dispose();
   }
 });

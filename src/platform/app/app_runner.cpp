@@ -26,9 +26,6 @@
 #include "platform/runtime/runtime.h"
 #include "platform/script/script_driver.h"
 #include "platform/system/system.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/browser.h"
-#endif
 
 namespace tovik {
 

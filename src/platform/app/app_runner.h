@@ -20,4 +20,8 @@ std::string CheckStartingContent(Runtime& rt, const std::string& firstScene, boo
 // Runs the app with these options; returns the process exit code.
 int RunApp(const AppOptions& options);
 
+// In a page (browser_runner.cpp, the browser build's only): runs the app on the browser's
+// animation frames and returns at once, leaving it running.
+int RunInBrowser(const AppOptions& options, const std::string& firstScene);
+
 }  // namespace tovik

@@ -13,9 +13,6 @@ namespace tovik {
 // browser's cache and shows a wait while a scene's files are still coming).
 std::unique_ptr<Backend> MakeBrowserBackend(const AppOptions& options);
 
-// Runs the app on the browser's animation frames; returns at once, leaving the app running.
-int RunInBrowser(const AppOptions& options, const std::string& firstScene);
-
 class Runtime;
 // The runtime a test in the page asks about (page_probe.cpp); null before the app has started.
 void SetProbedRuntime(Runtime* rt);

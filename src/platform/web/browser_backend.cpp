@@ -47,6 +47,8 @@ class BrowserBackend : public Backend {
       // The scene file and its templates came with the page; what they name comes now.
       std::string list;
       for (const std::string& path : rt.GetResources().ScenePaths(scene, false)) list += path + '\n';
+      // A game's tiles pick their pictures as they run, from the folder named after its scene.
+      list += "Games/" + std::string(scene) + '\n';
       it = needs_.emplace(std::string(scene), std::move(list)).first;
     }
     return tovik_page_need(it->second.c_str()) != 0;
