@@ -153,7 +153,7 @@ void MainGameScript::Start() {
 void MainGameScript::SelectGameUnit(int unit) {
   DataManager* dm = Progress("SelectGameUnit");
   if (!dm) return;
-  if (unit == 9 && dm->isUnit8Completed) {
+  if (unit == DataManager::kRewardButton && dm->IsUnitCompleted(DataManager::kUnits)) {
     Log("Play video");
     PlayEndRewardVideo();
     return;

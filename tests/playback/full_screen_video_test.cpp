@@ -90,7 +90,9 @@ TEST_F(FullScreenVideo, ShownItPlaysOverTheScreenAndStoppedItLeavesNothingBehind
     EXPECT_NE(Middle(), background);
     const bool followed = mode == fsv::PrepareLog::EachFrame;
     EXPECT_EQ(Logged("Done Preparing Video"), followed ? 1 : 0);
-    if (!followed) EXPECT_EQ(Logged("Preparing Video"), 0);
+    if (!followed) {
+      EXPECT_EQ(Logged("Preparing Video"), 0);
+    }
 
     fsv::StopAndHide(*player);
     EXPECT_FALSE(player->IsPlaying() || player->Enabled() || surface->Enabled() || surface->raycastTarget);
