@@ -56,6 +56,8 @@ bool Device::OpenURL(const std::string& url) {
   return rt_.GetBackend().OpenURL(url);
 }
 
+bool Device::TakeURLFailure() { return rt_.GetBackend().TakeURLFailure(); }
+
 void Device::Quit() { rt_.RequestQuit(); }
 
 }  // namespace tovik
