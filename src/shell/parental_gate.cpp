@@ -2,8 +2,8 @@
 
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/pictures/sprite.h"
 #include "platform/random/random.h"
-#include "platform/resources/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
