@@ -25,31 +25,31 @@ namespace {
 
 namespace fsv = full_screen_video;
 
-// A video object that fills a 320x180 screen, hidden until shown, over a blue background.
-class FullScreenVideo : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    content = new testing::TempDir;
-    const auto root = content->Path();
-    std::filesystem::create_directories(root / "Videos");
-    std::filesystem::create_directories(root / "scenes");
-    ready = test::MakeVideo(root / "Videos/clip.mp4", 160, 90, 1.0);
-    std::ofstream(root / "scenes/Screen.json") << R"({ "objects": [
+// A 1 s clip, and a scene whose video object fills a 320x180 screen, hidden until shown, over a
+// blue background; made once for every test. Empty when ffmpeg could not make the clip.
+std::filesystem::path ScreenContent() {
+  static testing::TempDir dir;
+  static const bool made = [] {
+    std::filesystem::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes/Screen.json") << R"({ "objects": [
       { "name": "Main Camera", "tag": "MainCamera", "components": [ { "type": "Camera", "backgroundColor": [0, 0, 1, 1] } ] },
       { "name": "Canvas", "components": [ { "type": "Canvas" }, { "type": "VideoScreenHost" } ], "children": [
         { "name": "Video", "rect": { "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0] },
-          "components": [ { "type": "VideoPlayer", "clip": "Videos/clip", "enabled": false },
+          "components": [ { "type": "VideoPlayer", "clip": "clip", "enabled": false },
                           { "type": "VideoSurface", "enabled": false, "raycastTarget": false } ] }
       ] }
     ] })";
-  }
-  static void TearDownTestSuite() {
-    delete content;
-    content = nullptr;
-  }
+    return test::MakeVideo(dir / "clip.mp4", 160, 90, 1.0);
+  }();
+  return made ? dir.Path() : std::filesystem::path();
+}
+
+class FullScreenVideo : public ::testing::Test {
+ protected:
   void SetUp() override {
-    ASSERT_TRUE(ready) << "ffmpeg could not make the test clip";
-    run = std::make_unique<testing::TestRuntime>(content->Path(), 320, 180);
+    const std::filesystem::path content = ScreenContent();
+    ASSERT_FALSE(content.empty()) << "ffmpeg could not make the test clip";
+    run = std::make_unique<testing::TestRuntime>(content, 320, 180);
     ASSERT_TRUE(run->rt.LoadSceneNow("Screen"));
     video = run->rt.GetWorld().FindByName("Video");
     player = video->Get<VideoPlayer>();
@@ -65,8 +65,6 @@ class FullScreenVideo : public ::testing::Test {
     return n;
   }
 
-  static inline testing::TempDir* content = nullptr;
-  static inline bool ready = false;
   LogCapture log;
   std::unique_ptr<testing::TestRuntime> run;
   SceneObject* video = nullptr;
