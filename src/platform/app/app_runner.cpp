@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -83,8 +84,41 @@ RuntimeOptions MakeRuntimeOptions(const AppOptions& o) {
   return r;
 }
 
+// The script's own limit fails the step under way when the script gets a turn; a frame that never
+// ends gives it none, so past the limit and a grace this ends the run from beside it.
+class ScriptDeadline {
+ public:
+  explicit ScriptDeadline(double seconds) : thread_([this, seconds] { Watch(seconds); }) {}
+  ~ScriptDeadline() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  static constexpr double kGraceSeconds = 10;
+  void Watch(double seconds) {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::duration<double>(seconds + kGraceSeconds), [this] { return done_; })) return;
+    std::fprintf(stderr,
+                 "tovik: the scripted run did not end within its time limit of %.0f s (--time-limit SECONDS "
+                 "sets it): a frame has not ended\n",
+                 seconds);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 int RunHeadless(const AppOptions& o, const std::string& firstScene) {
   std::unique_ptr<ScriptDriver> driver;
+  std::optional<ScriptDeadline> deadline;
   if (!o.script.empty()) {
     std::string error;
     driver = ScriptDriver::Load(o.script, error);
@@ -92,6 +126,8 @@ int RunHeadless(const AppOptions& o, const std::string& firstScene) {
       std::fprintf(stderr, "tovik: %s\n", error.c_str());
       return 2;
     }
+    driver->SetTimeLimit(o.timeLimit);
+    deadline.emplace(o.timeLimit);
   }
   HeadlessBackend backend(o.width, o.height);
   if (!backend.Renderer()) return 1;
