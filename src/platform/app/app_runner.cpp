@@ -31,27 +31,36 @@
 
 namespace tovik {
 
-std::string CheckStartingContent(Runtime& rt, const std::string& firstScene, bool homeRequired) {
+StartingPoint ChooseStart(Runtime& rt, const std::string& requested) {
   const std::filesystem::path root = rt.GetResources().Root();
   const std::string build =
       "build the content with scripts/run.sh (or /usr/bin/python3 tools/content/build.py --out DIR), or name a "
       "built content tree with --content DIR";
   std::error_code ec;
-  if (!std::filesystem::is_directory(root, ec)) return "no content at " + root.string() + ": " + build;
+  if (!std::filesystem::is_directory(root, ec)) return {{}, "no content at " + root.string() + ": " + build};
   auto sceneFile = [&](const std::string& name) { return root / "scenes" / (name + ".json"); };
-  if (!std::filesystem::is_regular_file(sceneFile(firstScene), ec))
-    return "the content at " + root.string() + " has no first scene " + sceneFile(firstScene).string() + ": " + build;
-  // Each scene file is read once: a start on the home screen does not check it twice.
-  std::vector<std::string> names{firstScene};
-  if (firstScene != kHomeScene) names.emplace_back(kHomeScene);
-  for (const std::string& name : names) {
-    if (name != firstScene && !homeRequired && !std::filesystem::exists(sceneFile(name), ec)) continue;
-    const std::string error = CheckSceneFile(rt.GetWorld(), rt.GetResources(), name);
-    if (!error.empty())
-      return (name == kHomeScene ? "the home screen " : "the first scene ") + name + " cannot be loaded: " + error +
-             "; " + build;
+  auto present = [&](const std::string& name) { return std::filesystem::exists(sceneFile(name), ec); };
+  auto check = [&](const std::string& name) {
+    return present(name) ? CheckSceneFile(rt.GetWorld(), rt.GetResources(), name)
+                         : "scenes/" + name + ".json: file not found under " + root.string();
+  };
+  const bool intro = requested.empty();
+  const std::string first = intro ? kFirstScene : requested;
+  if (!intro && !present(first))
+    return {{}, "the content at " + root.string() + " has no first scene " + sceneFile(first).string() + ": " + build};
+  // The home screen every screen leads back to: a named first scene of a content without one
+  // (a test scene, say) still starts. Each scene file is read once.
+  if (first != kHomeScene && (intro || present(kHomeScene)))
+    if (const std::string error = check(kHomeScene); !error.empty())
+      return {{}, std::string("the home screen ") + kHomeScene + " cannot be loaded: " + error + "; " + build};
+  const std::string error = check(first);
+  if (error.empty()) return {first, {}};
+  // Nothing needs the intro: the child starts on the home menu instead.
+  if (intro) {
+    Log(std::string("The intro ") + kFirstScene + " cannot be loaded, so the app starts on the home menu: " + error);
+    return {kHomeScene, {}};
   }
-  return {};
+  return {{}, (first == kHomeScene ? "the home screen " : "the first scene ") + first + " cannot be loaded: " + error + "; " + build};
 }
 
 namespace {
@@ -62,12 +71,12 @@ void PreloadIntroVideo(const std::string& firstScene) {
   if (firstScene == kFirstScene) media::Preload();
 }
 
-// A start the content cannot carry says why on stderr and ends at once.
-bool CanStart(Runtime& rt, const AppOptions& o, const std::string& firstScene) {
-  const std::string problem = CheckStartingContent(rt, firstScene, o.scene.empty());
-  if (problem.empty()) return true;
-  std::fprintf(stderr, "tovik: %s\n", problem.c_str());
-  return false;
+// The scene to start on; a start the content cannot carry says why on stderr and gives nothing.
+std::optional<std::string> StartingScene(Runtime& rt, const AppOptions& o) {
+  const StartingPoint start = ChooseStart(rt, o.scene);
+  if (start.problem.empty()) return start.scene;
+  std::fprintf(stderr, "tovik: %s\n", start.problem.c_str());
+  return std::nullopt;
 }
 
 RuntimeOptions MakeRuntimeOptions(const AppOptions& o) {
@@ -116,7 +125,7 @@ class ScriptDeadline {
   std::thread thread_;
 };
 
-int RunHeadless(const AppOptions& o, const std::string& firstScene) {
+int RunHeadless(const AppOptions& o) {
   std::unique_ptr<ScriptDriver> driver;
   std::optional<ScriptDeadline> deadline;
   if (!o.script.empty()) {
@@ -132,8 +141,8 @@ int RunHeadless(const AppOptions& o, const std::string& firstScene) {
   HeadlessBackend backend(o.width, o.height);
   if (!backend.Renderer()) return 1;
   Runtime rt(backend, MakeRuntimeOptions(o));
-  if (!CanStart(rt, o, firstScene)) return 1;
-  if (!rt.LoadSceneNow(firstScene)) return 1;
+  const auto start = StartingScene(rt, o);
+  if (!start || !rt.LoadSceneNow(*start)) return 1;
   int code = 0;
   if (driver) {
     while (driver->BeforeFrame(rt, backend)) {
@@ -176,7 +185,8 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
     SDL_PushEvent(&e);
   });
   Runtime rt(*backend, std::move(options));
-  if (!CanStart(rt, o, firstScene) || !rt.LoadSceneNow(firstScene)) return 1;
+  const auto start = StartingScene(rt, o);
+  if (!start || !rt.LoadSceneNow(*start)) return 1;
   while (!rt.QuitRequested()) {
     if (instance.TakeShowRequest()) backend->BringToFront();
     rt.RunFrame();
@@ -248,9 +258,10 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
     options.seed = seed + static_cast<uint64_t>(restarts + relaunches);
     options.seeded = true;
     Runtime rt(*backend, options);
-    if (!CanStart(rt, o, firstScene)) return 1;
+    const auto start = StartingScene(rt, o);
+    if (!start) return 1;
     monkey.Prepare(rt);
-    if (!rt.LoadSceneNow(firstScene)) return 1;
+    if (!rt.LoadSceneNow(*start)) return 1;
     monkey.Restarted(rt);
     while (!rt.QuitRequested() && !monkey.RelaunchDue(rt) && elapsed + rt.Time() < o.monkey && monkey.BeforeFrame(rt)) {
       rt.RunFrame();
@@ -289,7 +300,7 @@ int RunApp(const AppOptions& o) {
   if (o.headless && o.monkey > 0) PreloadIntroVideo(firstScene);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
-                   : o.headless ? RunHeadless(o, firstScene)
+                   : o.headless ? RunHeadless(o)
                                 : RunWindowed(o, firstScene);
   TTF_Quit();
   SDL_Quit();
