@@ -158,7 +158,47 @@ int RunHeadless(const AppOptions& o) {
   return code;
 }
 
-int RunWindowed(const AppOptions& o, const std::string& firstScene) {
+// The last line logged while `step` ran, or `otherwise`.
+template <typename Step>
+std::string LastLineOf(Step step, const std::string& otherwise) {
+  LogCapture log;
+  if (step()) return {};
+  const auto lines = log.LinesFrom(0);
+  return lines.empty() ? otherwise : lines.back();
+}
+
+// Lines of at most about `width` characters, broken at spaces, for a message window that does not
+// wrap its text.
+std::string Wrapped(const std::string& text, size_t width = 72) {
+  std::string out;
+  size_t column = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const size_t word = end - at;
+    if (column > 0 && column + 1 + word > width) {
+      out += '\n';
+      column = 0;
+    } else if (column > 0) {
+      out += ' ';
+      ++column;
+    }
+    out.append(text, at, word);
+    column += word;
+    at = end + 1;
+  }
+  return out;
+}
+
+// Says why on stderr, and keeps it for the message window.
+int Refuse(std::string& refusal, const std::string& why) {
+  std::fprintf(stderr, "tovik: %s\n", why.c_str());
+  refusal = why;
+  return 1;
+}
+
+// A windowed run; what stops it from starting (already on stderr) is left in `refusal`.
+int RunWindow(const AppOptions& o, const std::string& firstScene, std::string& refusal) {
   const std::filesystem::path store = o.prefs.empty() ? PreferenceStore::DefaultPath() : o.prefs;
   InstanceLock instance(store);
   if (!instance.Owned()) {
@@ -166,8 +206,7 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
       std::fprintf(stderr, "tovik: Tovik is already open on %s: its window was brought forward\n", store.c_str());
       return 0;
     }
-    std::fprintf(stderr, "tovik: another copy of Tovik is using %s; close it first\n", store.c_str());
-    return 1;
+    return Refuse(refusal, "another copy of Tovik is using " + store.string() + "; close it first");
   }
   // The first scene's pictures decode on workers while SDL opens the window, which is most of the
   // wait before the first frame and needs none of them.
@@ -175,8 +214,11 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
   if (options.contentRoot.empty()) options.contentRoot = Resources::DefaultRoot();
   options.resources = std::make_shared<Resources>(options.contentRoot);
   options.resources->PrepareFirstScene(firstScene);
-  auto backend = MakeWindowBackend(o);
-  if (!backend) return 1;
+  std::unique_ptr<Backend> backend;
+  if (const std::string why = LastLineOf([&] { return (backend = MakeWindowBackend(o)) != nullptr; },
+                                         "no window can be opened");
+      !why.empty())
+    return refusal = why, 1;
   PreloadIntroVideo(firstScene);
   // Any event ends a rest between frames, so the request is taken on the next frame.
   instance.WakeOnRequest([] {
@@ -185,13 +227,26 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
     SDL_PushEvent(&e);
   });
   Runtime rt(*backend, std::move(options));
-  const auto start = StartingScene(rt, o);
-  if (!start || !rt.LoadSceneNow(*start)) return 1;
+  const StartingPoint start = ChooseStart(rt, o.scene);
+  if (!start.problem.empty()) return Refuse(refusal, start.problem);
+  if (const std::string why = LastLineOf([&] { return rt.LoadSceneNow(start.scene); },
+                                         "the scene " + start.scene + " could not be loaded");
+      !why.empty())
+    return refusal = why, 1;
   while (!rt.QuitRequested()) {
     if (instance.TakeShowRequest()) backend->BringToFront();
     rt.RunFrame();
   }
   return 0;
+}
+
+// A parent who started the app from a menu reads no terminal: what stops a windowed start is also
+// shown in a window of its own, once the app's window is gone.
+int RunWindowed(const AppOptions& o, const std::string& firstScene) {
+  std::string refusal;
+  const int code = RunWindow(o, firstScene, refusal);
+  if (!refusal.empty()) ShowMessageWindow("Tovik cannot start", Wrapped(refusal));
+  return code;
 }
 
 long ResidentKilobytes() {
