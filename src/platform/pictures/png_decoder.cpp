@@ -320,6 +320,11 @@ SDL_Surface* DecodePng(std::string_view bytes, std::string& error) {
   png_set_read_fn(png, &in, ReadBytes);
   // Called on its own (the fuzz target), the decoder still refuses what the header check would.
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  // A chunk's length is read before its bytes: without a bound, a few bytes that declare a
+  // gigabyte-long palette or text have libpng allocate the gigabyte. The pixels are not held to it.
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  // Text, palettes and unknown chunks are kept until the picture is done: only so many.
+  png_set_chunk_cache_max(png, kMaxPngKeptChunks);
   // Every chunk's CRC covers its bytes, the compressed picture included, so the zlib stream's own
   // checksum would only check the same bytes again, at the cost of a pass over every pixel.
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
