@@ -247,7 +247,9 @@ TEST(PngDecoder, AChunkLongerThanTheLimitIsRefusedOnItsDeclaredLength) {
       std::string error;
       SDL_Surface* s = DecodePng(file, error);
       EXPECT_EQ(s, nullptr);
-      EXPECT_NE(error.find("too large"), std::string::npos) << error;
+      EXPECT_NE(error.find("a " + std::string(type) + " chunk declares " + std::to_string(declared) + " bytes, more than"),
+                std::string::npos)
+          << error;
       SDL_FreeSurface(s);
     }
   }
