@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,12 +93,19 @@ RuntimeOptions MakeRuntimeOptions(const AppOptions& o) {
   return r;
 }
 
-// The script's own limit fails the step under way when the script gets a turn; a frame that never
-// ends gives it none, so past the limit and a grace this ends the run from beside it.
-class ScriptDeadline {
+// A thread beside the main loop that watches it until dropped. `watch` calls the given wait,
+// which gives true once the watcher is being dropped.
+class Watcher {
  public:
-  explicit ScriptDeadline(double seconds) : thread_([this, seconds] { Watch(seconds); }) {}
-  ~ScriptDeadline() {
+  using Wait = std::function<bool(std::chrono::duration<double>)>;
+  explicit Watcher(std::function<void(const Wait&)> watch)
+      : thread_([this, watch = std::move(watch)] {
+          watch([this](std::chrono::duration<double> d) {
+            std::unique_lock lock(mutex_);
+            return wake_.wait_for(lock, d, [this] { return done_; });
+          });
+        }) {}
+  ~Watcher() {
     {
       std::lock_guard lock(mutex_);
       done_ = true;
@@ -107,26 +115,30 @@ class ScriptDeadline {
   }
 
  private:
-  static constexpr double kGraceSeconds = 10;
-  void Watch(double seconds) {
-    std::unique_lock lock(mutex_);
-    if (wake_.wait_for(lock, std::chrono::duration<double>(seconds + kGraceSeconds), [this] { return done_; })) return;
-    std::fprintf(stderr,
-                 "tovik: the scripted run did not end within its time limit of %.0f s (--time-limit SECONDS "
-                 "sets it): a frame has not ended\n",
-                 seconds);
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
   std::mutex mutex_;
   std::condition_variable wake_;
   bool done_ = false;
   std::thread thread_;
 };
 
+// The script's own limit fails the step under way when the script gets a turn; a frame that never
+// ends gives it none, so past the limit and a grace this ends the run from beside it.
+std::function<void(const Watcher::Wait&)> ScriptDeadline(double seconds) {
+  return [seconds](const Watcher::Wait& wait) {
+    constexpr double kGraceSeconds = 10;
+    if (wait(std::chrono::duration<double>(seconds + kGraceSeconds))) return;
+    std::fprintf(stderr,
+                 "tovik: the scripted run did not end within its time limit of %.0f s (--time-limit SECONDS "
+                 "sets it): a frame has not ended\n",
+                 seconds);
+    std::fflush(stderr);
+    std::_Exit(1);
+  };
+}
+
 int RunHeadless(const AppOptions& o) {
   std::unique_ptr<ScriptDriver> driver;
-  std::optional<ScriptDeadline> deadline;
+  std::optional<Watcher> deadline;
   if (!o.script.empty()) {
     std::string error;
     driver = ScriptDriver::Load(o.script, error);
@@ -135,7 +147,7 @@ int RunHeadless(const AppOptions& o) {
       return 2;
     }
     driver->SetTimeLimit(o.timeLimit);
-    deadline.emplace(o.timeLimit);
+    deadline.emplace(ScriptDeadline(o.timeLimit));
   }
   HeadlessBackend backend(o.width, o.height);
   if (!backend.Renderer()) return 1;
@@ -250,38 +262,20 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
 
 // A frame that never ends is a hang: say so and end with an error, so a long run cannot sit
 // silently forever.
-class Watchdog {
- public:
-  explicit Watchdog(std::atomic<uint64_t>& frames) : frames_(frames), thread_([this] { Watch(); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
- private:
-  static constexpr auto kLongest = std::chrono::seconds(60);
-  void Watch() {
-    std::unique_lock lock(mutex_);
-    uint64_t last = frames_.load();
-    while (!wake_.wait_for(lock, kLongest, [this] { return done_; })) {
-      if (frames_.load() == last) {
+std::function<void(const Watcher::Wait&)> HangWatch(std::atomic<uint64_t>& frames) {
+  return [&frames](const Watcher::Wait& wait) {
+    constexpr auto kLongest = std::chrono::seconds(60);
+    uint64_t last = frames.load();
+    while (!wait(kLongest)) {
+      if (frames.load() == last) {
         std::fprintf(stderr, "monkey: frame %llu has not ended after 60 s: the app hangs\n",
                      static_cast<unsigned long long>(last + 1));
         std::abort();
       }
-      last = frames_.load();
+      last = frames.load();
     }
-  }
-  std::atomic<uint64_t>& frames_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread thread_;
-};
+  };
+}
 
 int RunMonkey(const AppOptions& o, const std::string& firstScene) {
   const uint64_t seed = o.seed ? *o.seed : static_cast<uint64_t>(std::time(nullptr));
@@ -294,7 +288,7 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
   if (!o.headless) PreloadIntroVideo(firstScene);
   Monkey monkey(seed);
   std::atomic<uint64_t> frames{0};
-  Watchdog watchdog(frames);
+  Watcher watchdog(HangWatch(frames));
   double elapsed = 0, nextReport = 0;
   int restarts = 0, relaunches = 0;
   const long startKb = system::ResidentKilobytes();
