@@ -12,8 +12,10 @@ version=$(sed -n 's/^Version: //p' "$changes")
 arch=$(dpkg --print-architecture)
 app_deb="$dir/tovik_${version}_${arch}.deb"
 data_deb="$dir/tovik-data_${version}_all.deb"
-ddeb="$dir/tovik-dbgsym_${version}_${arch}.ddeb"
-for f in "$app_deb" "$data_deb" "$ddeb"; do [[ -f "$f" ]] || fail "not made: $(basename "$f")"; done
+# debhelper names it .deb; other tools .ddeb.
+ddeb=$(ls "$dir/tovik-dbgsym_${version}_${arch}".*deb 2>/dev/null | head -1)
+[[ -n "$ddeb" ]] || fail "no debug symbols package tovik-dbgsym_${version}_${arch}"
+for f in "$app_deb" "$data_deb"; do [[ -f "$f" ]] || fail "not made: $(basename "$f")"; done
 
 field() { dpkg-deb -f "$1" "$2"; }
 [[ $(field "$app_deb" Architecture) == "$arch" && $(field "$data_deb" Architecture) == all ]] ||

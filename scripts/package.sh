@@ -20,6 +20,6 @@ export TOVIK_CONTENT_OUT=${TOVIK_CONTENT_OUT:-$build_dir/content}
   { tail -40 "$out/build.log"; echo "package.sh: dpkg-buildpackage failed (whole log: $out/build.log)" >&2; exit 1; }
 rm -rf "$src"
 changes="$out/tovik_${version}_$(dpkg --print-architecture).changes"
-echo "packages: $(cd "$out" && ls -- *.deb *.ddeb | tr '\n' ' ')(in $out)"
+echo "packages: $(cd "$out" && ls -- *deb | tr '\n' ' ')(in $out)"
 [[ "${1:-}" == "--no-check" ]] && exit 0
 bash "$TOVIK_ROOT/scripts/check_package.sh" "$changes"
