@@ -13,7 +13,7 @@
 #include "platform/input/input.h"
 #include "platform/resources/resources.h"
 #include "platform/video/video_clip.h"
-#include "platform/video/video_player.h"
+#include "platform/playback/video_player.h"
 #include "platform/scene/world.h"
 #include "shell/audio_manager.h"
 #include "support/app_runtime.h"

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/log/log.h"
-#include "platform/resources/picture_header.h"
+#include "platform/pictures/picture_header.h"
 #include "platform/resources/resources.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/scene/world.h"
 #include "support/test_runtime.h"
 

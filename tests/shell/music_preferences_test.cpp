@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/device/device.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/image.h"
 #include "progress/data_manager.h"

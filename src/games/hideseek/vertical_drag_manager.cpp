@@ -5,7 +5,7 @@
 #include "games/frame/pool_draw.h"
 #include "games/hideseek/concealer_drag.h"
 #include "games/hideseek/object_collector.h"
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/input/collider.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"

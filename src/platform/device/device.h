@@ -1,15 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tovik {
 
-class Runtime;
+class Backend;
 
 // Device services: screen size, screen sleep, running in the background, the browser, quitting.
 class Device {
  public:
-  explicit Device(Runtime& rt) : rt_(rt) {}
+  // `quit` ends the run at the end of the frame.
+  Device(Backend& backend, std::function<void()> quit) : backend_(backend), quit_(std::move(quit)) {}
 
   int ScreenWidth() const;
   int ScreenHeight() const;
@@ -30,7 +32,8 @@ class Device {
   static bool IsPlainHostName(const std::string& host);
 
  private:
-  Runtime& rt_;
+  Backend& backend_;
+  std::function<void()> quit_;
   bool neverSleep_ = false;
   bool runInBackground_ = false;
   std::string lastURL_;

@@ -14,7 +14,8 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/picture_file.h"
+#include "platform/pictures/sprite.h"
 #include "platform/scene/registry.h"
 
 namespace tovik {
@@ -54,7 +55,7 @@ struct Resources::Job {
 void Resources::RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done) {
   for (size_t i = next++; i < jobs.size(); i = next++) {
     Job& job = jobs[i];
-    if (job.picture) job.result = job.decode ? DecodeSpriteFile(job.file, job.path, job.problem) : OpenSpriteFile(job.file, job.path, job.problem);
+    if (job.picture) job.result = job.decode ? DecodePicture(job.file, job.path, job.problem) : OpenPicture(job.file, job.path, job.problem);
     else
       job.result = AudioClip::Load(job.file, job.path);
     if (done) {

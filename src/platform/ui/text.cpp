@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/render/draw_context.h"
-#include "platform/render/drawn_copies.h"
-#include "platform/render/fonts.h"
+#include "platform/pictures/draw_context.h"
+#include "platform/pictures/drawn_copies.h"
+#include "platform/pictures/fonts.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"

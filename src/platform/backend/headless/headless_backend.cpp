@@ -4,7 +4,7 @@
 #include <sys/mman.h>
 
 #include "platform/log/log.h"
-#include "platform/render/png_file.h"
+#include "platform/pictures/png_file.h"
 
 namespace tovik {
 

@@ -1,4 +1,4 @@
-#include "platform/render/png_file.h"
+#include "platform/pictures/png_file.h"
 
 #include <SDL.h>
 #include <png.h>

@@ -1,4 +1,4 @@
-#include "platform/backend/still_screen.h"
+#include "platform/runtime/frame_pacing.h"
 
 #include <algorithm>
 

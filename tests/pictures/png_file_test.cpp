@@ -1,4 +1,4 @@
-#include "platform/render/png_file.h"
+#include "platform/pictures/png_file.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/resources/png_decoder.h"
+#include "platform/pictures/png_decoder.h"
 #include "support/test_runtime.h"
 
 namespace tovik {

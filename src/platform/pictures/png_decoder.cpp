@@ -1,4 +1,4 @@
-#include "platform/resources/png_decoder.h"
+#include "platform/pictures/png_decoder.h"
 
 #include <SDL.h>
 #include <libdeflate.h>
@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/resources/picture_header.h"
+#include "platform/pictures/picture_header.h"
 
 namespace tovik {
 namespace {

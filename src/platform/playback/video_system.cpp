@@ -1,11 +1,11 @@
-#include "platform/video/video_system.h"
+#include "platform/playback/video_system.h"
 
 #include <algorithm>
 
 #include "platform/audio/audio_system.h"
 #include "platform/backend/backend.h"
 #include "platform/runtime/runtime.h"
-#include "platform/video/video_player.h"
+#include "platform/playback/video_player.h"
 
 namespace tovik {
 

@@ -1,4 +1,4 @@
-#include "platform/resources/jpeg_decoder.h"
+#include "platform/pictures/jpeg_decoder.h"
 
 #include <SDL.h>
 
@@ -7,7 +7,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
-#include "platform/resources/picture_header.h"
+#include "platform/pictures/picture_header.h"
 
 namespace tovik {
 namespace {

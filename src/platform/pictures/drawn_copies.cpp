@@ -1,4 +1,4 @@
-#include "platform/render/drawn_copies.h"
+#include "platform/pictures/drawn_copies.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/render/draw_context.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/draw_context.h"
+#include "platform/pictures/sprite.h"
 
 namespace tovik {
 

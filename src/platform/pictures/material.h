@@ -8,10 +8,6 @@
 
 namespace tovik {
 
-class Resources;
-template <class R>
-struct ResourceLoader;
-
 // A named set of colour properties shared by everything drawn with it; every property multiplies
 // what it draws. Materials live for the whole run, so a change made in one scene is seen in the next.
 class Material {
@@ -26,11 +22,6 @@ class Material {
  private:
   std::string name_;
   std::map<std::string, Color> colors_;
-};
-
-template <>
-struct ResourceLoader<Material> {
-  static std::shared_ptr<Material> Load(Resources& resources, const std::string& name);
 };
 
 }  // namespace tovik

@@ -17,10 +17,6 @@ struct SDL_Renderer;
 
 namespace tovik {
 
-class Resources;
-template <class R>
-struct ResourceLoader;
-
 // A picture loaded from the content. World sprites are 100 pixels per world unit.
 // A picture read from a file is decoded only when something first needs its pixels (drawing it,
 // its opacity): a scene's hidden panels and the pictures it only might show cost no memory.
@@ -104,27 +100,6 @@ class Sprite {
   uintptr_t serial_;
   mutable SDL_Texture* texture_ = nullptr;
   mutable SDL_Renderer* textureOwner_ = nullptr;
-};
-
-template <>
-struct ResourceLoader<Sprite> {
-  static std::shared_ptr<const Sprite> Load(Resources& resources, const std::string& path);
-};
-
-// A text asset loaded whole.
-class TextAsset {
- public:
-  TextAsset(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {}
-  const std::string& Name() const { return name_; }
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string name_, text_;
-};
-
-template <>
-struct ResourceLoader<TextAsset> {
-  static std::shared_ptr<const TextAsset> Load(Resources& resources, const std::string& path);
 };
 
 }  // namespace tovik

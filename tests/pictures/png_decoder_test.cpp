@@ -1,4 +1,4 @@
-#include "platform/resources/png_decoder.h"
+#include "platform/pictures/png_decoder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/render/fonts.h"
+#include "platform/pictures/fonts.h"
 
 #include "platform/log/log.h"
 

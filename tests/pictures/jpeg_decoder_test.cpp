@@ -1,4 +1,4 @@
-#include "platform/resources/jpeg_decoder.h"
+#include "platform/pictures/jpeg_decoder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <jpeglib.h>
 
 #include "platform/resources/resources.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "support/test_runtime.h"
 
 namespace tovik {

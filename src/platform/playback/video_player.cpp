@@ -1,9 +1,9 @@
-#include "platform/video/video_player.h"
+#include "platform/playback/video_player.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/backend/backend.h"
 #include "platform/log/log.h"
@@ -12,8 +12,8 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/video/video_decoder.h"
-#include "platform/video/video_surface.h"
-#include "platform/video/video_system.h"
+#include "platform/playback/video_surface.h"
+#include "platform/playback/video_system.h"
 
 namespace tovik {
 

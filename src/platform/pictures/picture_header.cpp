@@ -1,4 +1,4 @@
-#include "platform/resources/picture_header.h"
+#include "platform/pictures/picture_header.h"
 
 #include <algorithm>
 #include <cstdint>

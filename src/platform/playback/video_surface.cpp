@@ -1,10 +1,10 @@
-#include "platform/video/video_surface.h"
+#include "platform/playback/video_surface.h"
 
-#include "platform/render/draw_context.h"
+#include "platform/pictures/draw_context.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/rect_transform.h"
-#include "platform/video/video_player.h"
+#include "platform/playback/video_player.h"
 
 namespace tovik {
 
