@@ -15,6 +15,8 @@ import svg
 ANDIKA_BOLD = "/usr/share/fonts/truetype/andika/Andika-Bold.ttf"
 ANDIKA = "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"
 SS = 3
+WHITE = (255, 255, 255, 255)
+INK = (52, 58, 94, 255)  # text and outlines on light ground
 
 
 def hex_rgb(value, alpha=255):

@@ -46,18 +46,6 @@ FILES = {
 }
 
 
-class Task:
-    def __init__(self, name, outputs, fn, args=None, deps=(), code=(), stage=0, cost=1.0):
-        self.name = name
-        self.outputs = list(outputs)
-        self.fn = fn
-        self.args = args or {}
-        self.deps = list(deps)
-        self.code = sorted(set(code) | {fn.split(".")[0], "art", "svg"})
-        self.stage = stage
-        self.cost = cost  # rough CPU seconds: the longest tasks start first, so no long one is left to run alone
-
-
 def fail(msg):
     print("content build: error: " + msg, file=sys.stderr)
     sys.exit(1)

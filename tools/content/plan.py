@@ -2,11 +2,26 @@
 import glob
 import os
 
+import buttons
 import manifest as M
-from build import Task
+import scenery
+import svg
+import video
+import video_stills
 
-PAUSE_SIZES = {"Zebra": (226, 473), "Flamingo": (255, 399), "Lion": (259, 450), "Elephant": (294, 417)}
-CONCEALER_BY_UNIT = {1: "Paint", 3: "Box", 4: "Cloth", 6: "Bush", 8: "Rock"}
+
+class Task:
+    def __init__(self, name, outputs, fn, args=None, deps=(), code=(), stage=0, cost=1.0):
+        self.name = name
+        self.outputs = list(outputs)
+        self.fn = fn
+        self.args = args or {}
+        self.deps = list(deps)
+        self.code = sorted(set(code) | {fn.split(".")[0], "art", "svg"})
+        self.stage = stage
+        self.cost = cost  # rough CPU seconds: the longest tasks start first, so no long one is left to run alone
+
+
 MENU = [
     {"rel": "Menu/ActionSongs.png", "label": "Action Songs", "emoji": ["💃", "🎵"], "color": "#ff5d8f"},
     {"rel": "Menu/StorySongs.png", "label": "Story Songs", "emoji": ["📖", "🎶"], "color": "#8c6cff"},
@@ -39,7 +54,7 @@ def word_outputs(wid):
 def picture_folders(m):
     """Multiple-tap scenes (and the test folder) -> their pictures and prompts."""
     out = {}
-    for name, unit, char, kind in M.all_game_scenes():
+    for name, unit, char, kind in M.all_game_scenes(m):
         if kind == "MultipleTap":
             out[name] = M.game_words(m, name)
     for name in m.get("extraPictureFolders", {}):
@@ -60,9 +75,8 @@ def song_list(m):
 def make_plan(m, root):
     tasks = []
     units = {u["unit"]: u for u in m["units"]}
-    pic_code = ["picture_jobs", "pictures", "figures", "manifest"]
+    pic_code = ["picture_jobs", "pictures", "characters", "scenery", "buttons", "panels", "figures", "manifest"]
     # Every picture may draw any vendored emoji, so each picture task reads them all.
-    import svg
     emoji_deps = svg.vendored_files()
 
     # pictures ---------------------------------------------------------------
@@ -87,23 +101,23 @@ def make_plan(m, root):
         c_outs[name] = "Characters/%s.png" % name
         c_outs[name + "Still"] = "PauseCharacters/%sStill.png" % name
     tasks.append(Task("picture/characters", c_outs.values(), "picture_jobs.characters",
-                      {"chars": chars, "outputs": c_outs, "pause_sizes": PAUSE_SIZES}, deps=emoji_deps, code=pic_code))
-    import pictures
-    b_outs = {n: "UI/%s.png" % n for n in pictures.BUTTONS}
+                      {"chars": chars, "outputs": c_outs}, deps=emoji_deps, code=pic_code))
+    b_outs = {n: "UI/%s.png" % n for n in buttons.BUTTONS}
     tasks.append(Task("picture/buttons", b_outs.values(), "picture_jobs.buttons", {"outputs": b_outs}, deps=emoji_deps, code=pic_code))
     ui_names = ["Panel", "PanelSmall", "Banner", "LevelUp", "Star", "StarEmpty", "PageDot", "PageDotOn", "Logo",
                 "Letterbox", "CardCover", "CardFront", "SwitchOn", "SwitchOff"]
     ui_outs = {n: "UI/%s.png" % n for n in ui_names}
-    for k in ("Bush", "Box", "Cloth", "Rock", "Paint"):
+    for k in scenery.CONCEALERS:
         ui_outs["Concealer" + k] = "Concealers/%s.png" % k
     tasks.append(Task("picture/ui", ui_outs.values(), "picture_jobs.ui", {"outputs": ui_outs}, deps=emoji_deps, code=pic_code))
     tasks.append(Task("picture/menu", [it["rel"] for it in MENU], "picture_jobs.menu", {"items": MENU}, deps=emoji_deps, code=pic_code))
     h_outs = {}
-    for n in range(1, 10):
-        h_outs["Open%d" % n] = "Hub/UnitButton%dOpen.png" % n
-        h_outs["Locked%d" % n] = "Hub/UnitButton%dLocked.png" % n
-    for n in range(1, 9):
-        h_outs["Badge%d" % n] = "Hub/Badge%d.png" % n
+    for n in [u["unit"] for u in m["units"]] + ["Reward"]:
+        button = n if n != "Reward" else len(m["units"]) + 1
+        h_outs["Open%s" % n] = "Hub/UnitButton%dOpen.png" % button
+        h_outs["Locked%s" % n] = "Hub/UnitButton%dLocked.png" % button
+    for u in m["units"]:
+        h_outs["Badge%d" % u["unit"]] = "Hub/Badge%d.png" % u["unit"]
     h_outs.update({"Completed": "Hub/Completed.png", "SpotlightOn": "Hub/SpotlightOn.png",
                    "SpotlightOff": "Hub/SpotlightOff.png"})
     tasks.append(Task("picture/hub", h_outs.values(), "picture_jobs.hub", {"units": m["units"], "outputs": h_outs},
@@ -139,7 +153,6 @@ def make_plan(m, root):
 
     # videos -----------------------------------------------------------------
     vid_code = ["video", "sound", "midi", "manifest"]
-    import video
 
     def drawn(kind):
         return [os.path.relpath(svg.emoji_file(ch), root) for ch in video.EMOJI[kind]]
@@ -167,7 +180,6 @@ def make_plan(m, root):
                       + drawn("reward"), code=vid_code, stage=1, cost=16))
 
     # stills of each video's first picture, shown while the clip opens ---------------
-    import video_stills
     for t in [t for t in tasks if t.name.startswith("video/")]:
         for clip in (o for o in t.outputs if o.endswith(".mp4")):
             rel = video_stills.still_rel(clip)
@@ -187,7 +199,7 @@ def make_plan(m, root):
             tasks.append(Task("copy/" + rel, [rel], "text.copy_json_job", {"src": os.path.relpath(src, root), "rel": rel},
                               deps=[os.path.relpath(src, root)], code=txt_code, stage=2))
     generated = set()
-    for name, unit, char, kind in M.all_game_scenes():
+    for name, unit, char, kind in M.all_game_scenes(m):
         kind_file = "content/scene_kinds/%s.json" % kind
         if not os.path.exists(os.path.join(root, kind_file)):
             raise ValueError("missing input: %s (the scene template of the %s games)" % (kind_file, kind))
@@ -199,7 +211,7 @@ def make_plan(m, root):
         tasks.append(Task("scene/" + name, [rel], "text.scene_job",
                           {"name": name, "unit": units[unit], "character": char, "kind": kind, "words": g,
                            "kind_file": kind_file, "rel": rel,
-                           "concealer": "Concealers/%s" % CONCEALER_BY_UNIT[unit] if kind == "HideAndSeek" else ""},
+                           "concealer": "Concealers/%s" % g["concealer"] if kind == "HideAndSeek" else ""},
                           deps=[kind_file], code=txt_code, stage=2))
     index_outputs = [t.outputs for t in tasks]
     tasks.append(Task("text/content-index.json", ["content-index.json"], "text.index_job",
@@ -212,19 +224,18 @@ def make_plan(m, root):
 
 
 def _song_word_pictures(m, song):
-    """Lyric words that name a manifest word (case and punctuation aside) -> that word's id."""
+    """Lyric words that name a manifest word (case and punctuation aside), or that a word lists among
+    its 'lyrics' -> that word's id."""
     ids = {w["id"].lower(): w["id"] for w in M.all_words(m)}
     for w in M.all_words(m):
         ids.setdefault(w["say"].replace(" ", "").lower(), w["id"])
-    extra = {"bunny": "Hop", "tree": "Climb", "bike": "Ride", "balls": "Juggler", "giraffe": "Giraffe",
-             "scissors": "Scissors", "cutting": "Cutting", "rainbow": "Crayon", "books": "Reading",
-             "teeth": "Brushing", "breakfast": "Eating", "hot": "Hotdog", "apple": "Applepie", "mountains": "Mountains",
-             "swims": "Swim", "climbs": "Climb", "balloons": "Balloon", "birds": "Birds"}
+    for w in M.all_words(m):
+        for sung in w.get("lyrics", []):
+            ids.setdefault(sung, w["id"])
     out = {}
     for li, line in enumerate(song["lines"]):
         for wi, word in enumerate(line["words"].split(" ")):
             key = "".join(ch for ch in word.lower() if ch.isalpha())
-            wid = ids.get(key) or extra.get(key)
-            if wid:
-                out["%d:%d" % (li, wi)] = wid
+            if key in ids:
+                out["%d:%d" % (li, wi)] = ids[key]
     return out

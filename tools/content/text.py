@@ -107,7 +107,7 @@ def _word_envs(env, layout, words=None):
         in_row = min(cols, len(words) - row * cols)
         yield dict(env, word=wid, index=i, picture="Words/" + wid, speech="Speech/" + wid,
                    silhouette="Targets/%sSilhouette" % wid, highlight="Targets/%sHighlight" % wid,
-                   enabled=("Targets/%sPlaced" if (env["scene"], wid) in M.PLACED_FROM_ENABLED else "Targets/%sHighlight") % wid,
+                   enabled=("Targets/%sPlaced" if wid == env["_placed"] else "Targets/%sHighlight") % wid,
                    x=origin[0] + (col - (in_row - 1) / 2) * step[0], y=origin[1] - row * step[1])
 
 
@@ -128,7 +128,7 @@ def scene_document(name, unit, character, kind, words, kind_file, root, conceale
         "title": "%s %d: %s" % (unit["theme"], unit["unit"], KIND_TITLES[kind]),
         "background": "Backgrounds/Unit%d" % unit["unit"], "characterPicture": "Characters/" + character,
         "count": len(words["pictures"]), "_words": words["pictures"], "_prompts": words["prompts"],
-        "concealer": concealer,
+        "concealer": concealer, "_placed": words.get("placedFromEnabled"),
     }
     doc = _subst(template, env, kind_file)
     text = json.dumps(doc, indent=2, ensure_ascii=False)
@@ -160,10 +160,11 @@ def index_job(out, manifest, songs, folders, generated, outputs):
         units.append({"unit": u["unit"], "theme": u["theme"], "background": "Backgrounds/Unit%d" % u["unit"],
                       "grid": "Flashcards/grid/Unit%d" % u["unit"], "badge": "Hub/Badge%d" % u["unit"], "words": ws})
     games = {}
-    for name, unit, char, kind in M.all_game_scenes():
+    for name, unit, char, kind in M.all_game_scenes(manifest):
         g = M.game_words(manifest, name)
         entry = {"unit": unit, "character": char, "kind": kind, "words": g["pictures"],
                  "scene": "scenes/" + name, "generated": name in generated}
+        entry.update({k: g[k] for k in ("boxed", "placedFromEnabled") if k in g})
         if kind == "MultipleTap":
             entry["prompts"] = g["prompts"]
             entry["folder"] = "Games/" + name
@@ -184,7 +185,8 @@ def index_job(out, manifest, songs, folders, generated, outputs):
         "pictureFolders": {k: {"folder": "Games/" + k, "pictures": v["pictures"],
                                "prompts": ["Games/%s/prompts/%s" % (k, p) for p in v["prompts"]]}
                            for k, v in folders.items()},
-        "characters": {c: {"picture": "Characters/" + c, "still": "PauseCharacters/%sStill" % c} for c in M.CHARACTERS},
+        "characters": {c: {"picture": "Characters/" + c, "still": "PauseCharacters/%sStill" % c,
+                           "pauseSize": manifest["characters"][c]["pauseSize"]} for c in M.CHARACTERS},
         "files": outputs,
         "fileCounts": counts,
     }

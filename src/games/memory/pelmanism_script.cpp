@@ -105,6 +105,13 @@ void PelmanismScript::StartGame() {
   }
 }
 
+std::vector<std::string> PelmanismScript::UnitWords(int unit) {
+  std::vector<std::string> words;
+  for (const WordSound& w : kWordSounds)
+    if (w.unit == unit) words.emplace_back(w.word);
+  return words;
+}
+
 void PelmanismScript::RandomizeArray(std::vector<std::shared_ptr<const Sprite>>& list) {
   Random& random = rt().GetRandom();
   for (int i = static_cast<int>(list.size()) - 1; i >= 1; --i) std::swap(list[i], list[random.Range(0, i)]);
