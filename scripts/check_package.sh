@@ -33,11 +33,13 @@ data_files=$(list "$data_deb")
 for f in ./usr/bin/tovik ./usr/share/applications/app.tovik.Tovik.desktop \
   ./usr/share/metainfo/app.tovik.Tovik.metainfo.xml ./usr/share/man/man1/tovik.1.gz \
   ./usr/share/doc/tovik/copyright ./usr/share/doc/tovik/changelog.gz \
-  ./usr/share/icons/hicolor/48x48/apps/tovik.png ./usr/share/icons/hicolor/256x256/apps/tovik.png; do
+  ./usr/share/icons/hicolor/48x48/apps/tovik.png ./usr/share/icons/hicolor/256x256/apps/tovik.png \
+  ./usr/share/doc/tovik/scripts.md ./usr/share/locale/fr/LC_MESSAGES/tovik.mo ./usr/share/locale/zh_CN/LC_MESSAGES/tovik.mo; do
   grep -qxF "$f" <<<"$app_files" || fail "tovik lacks $f"
 done
 for f in ./usr/share/tovik/content/app.json ./usr/share/tovik/content/scenes/GameScene.json \
-  ./usr/share/tovik/content/templates/SettingsPanel.json ./usr/share/doc/tovik-data/copyright; do
+  ./usr/share/tovik/content/templates/SettingsPanel.json ./usr/share/doc/tovik-data/copyright \
+  ./usr/share/tovik/screenshots/home.png ./usr/share/tovik/screenshots/song.png ./usr/share/tovik/screenshots/game.png; do
   grep -qxF "$f" <<<"$data_files" || fail "tovik-data lacks $f"
 done
 stray=$(grep -E '^\./usr/share/tovik/' <<<"$app_files" || true)

@@ -27,6 +27,7 @@
 #include "platform/video/media_library.h"
 #include "platform/runtime/runtime.h"
 #include "platform/script/script_driver.h"
+#include "platform/ui/translation.h"
 
 namespace tovik {
 
@@ -252,6 +253,7 @@ int RunApp(const AppOptions& o) {
   // libraries beside the first frame would only slow it. Its decoder loads the plugin after it.
   if (o.headless && o.monkey > 0) PreloadIntroVideo(firstScene);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
+  StartTranslations(DefaultLocaleDir());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
                    : o.headless ? RunHeadless(o, firstScene)
                                 : RunWindowed(o, firstScene);
