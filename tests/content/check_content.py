@@ -483,16 +483,22 @@ class PictureChecks(unittest.TestCase):
                         self.assertFalse(meet(box, S.GAME_AREA), "in the game area")
                     self.assertFalse(any(meet(box, b) for b in [S.TITLE_BOX] + S.TOP_BUTTONS), "on the title or a button")
 
+    def built_objects(self, sub):
+        """(file, object) of every top-level object of the built scenes or templates."""
+        if not CONTENT:
+            self.skipTest("needs TOVIK_CONTENT")
+        for f in sorted(os.listdir(path(sub))):
+            with open(os.path.join(path(sub), f), encoding="utf-8") as fh:
+                d = json.load(fh)
+            for obj in d.get("objects", [d.get("object")]):
+                yield f, obj
+
     def test_settings_switches_have_their_own_pictures(self):
         # Off drawn as the close cross reads as "close": no other button may look like a switch.
-        def doc(sub, name):
-            with open(os.path.join(ROOT, "content", sub, name), encoding="utf-8") as f:
-                d = json.load(f)
-            return d.get("objects", [d.get("object")])
-        script = [c for c in doc("templates", "SettingsPanel.json")[0]["components"] if c["type"] == "SettingsScript"][0]
+        panel = dict(self.built_objects("templates"))["SettingsPanel.json"]
+        script = [c for c in panel["components"] if c["type"] == "SettingsScript"][0]
         others = set()
-        stack = [o for sub in ("scenes", "templates", "scene_kinds")
-                 for f in sorted(os.listdir(os.path.join(ROOT, "content", sub))) for o in doc(sub, f) if o]
+        stack = [o for sub in ("scenes", "templates") for _, o in self.built_objects(sub)]
         while stack:
             obj = stack.pop()
             stack.extend(obj.get("children", []))
@@ -504,11 +510,8 @@ class PictureChecks(unittest.TestCase):
 
     def test_stretched_backgrounds_cover_a_16_9_screen(self):
         # At 16:9 the stretch is 1.7778 / 1.78: a 1920-wide background leaves black columns.
-        scenes = os.path.join(ROOT, "content", "scenes")
-        for f in sorted(os.listdir(scenes)):
-            with open(os.path.join(scenes, f), encoding="utf-8") as fh:
-                doc = json.load(fh)
-            stack = list(doc["objects"])
+        for f, top in self.built_objects("scenes"):
+            stack = [top]
             while stack:
                 obj = stack.pop()
                 stack.extend(obj.get("children", []))
@@ -558,6 +561,41 @@ class BuildPlanChecks(unittest.TestCase):
         for t in tasks:
             for ch in video.EMOJI[kinds[t.fn]]:
                 self.assertIn(os.path.relpath(svg.emoji_file(ch), ROOT), t.deps, t.name)
+
+
+class SceneTemplateChecks(unittest.TestCase):
+    def test_unit_loops_lay_out_each_unit_then_the_slot_after(self):
+        import text as T
+        template = {"objects": [
+            {"name": "Cam", "components": [{"type": "Hub", "buttons": [{"forEachUnit": "B${unit}", "then": "R${unit}"}]}]},
+            {"name": "Row", "children": [{"layout": {"columns": 2, "step": [10, 20], "origin": [0, 5]},
+                                          "forEachUnit": {"name": "U${unit}", "pos": ["${x}", "${y}"], "components": [
+                                              {"firstOnly": {"type": "Focus"}}, {"type": "Button", "arg": "${index}"}]},
+                                          "then": {"name": "Reward${unit}"}}]}]}
+        doc = json.loads(T.expand_scene(template, {"_units": [1, 2]}, "t.json"))
+        self.assertEqual(doc["objects"][0]["components"][0]["buttons"], ["B1", "B2", "R3"])
+        row = doc["objects"][1]["children"]
+        self.assertEqual([(o["name"], o.get("pos")) for o in row], [("U1", [-5, 5]), ("U2", [5, 5]), ("Reward3", None)])
+        self.assertEqual([[c["type"] for c in o["components"]] for o in row[:2]], [["Focus", "Button"], ["Button"]])
+        self.assertEqual(row[1]["components"][0]["arg"], 1)
+        for bad, message in (({"objects": [{"name": "A", "components": [{"firstOnly": {}}]}]}, "firstOnly"),
+                             ({"objects": [{"name": "${unit}"}]}, "unknown placeholder ${unit}")):
+            with self.subTest(message=message), self.assertRaises(ValueError) as cm:
+                T.expand_scene(bad, {"_units": [1]}, "t.json")
+            self.assertIn(message, str(cm.exception))
+
+    def test_scene_files_hold_one_object_or_component_a_line(self):
+        import text as T
+        doc = {"objects": [{"name": "A", "position": [0, 1.5, -10], "components": [{"type": "C", "size": [1, 2]}, {"type": "D"}],
+                            "children": [{"name": "B", "components": [{"type": "E", "list": [[1], {"k": "v"}]}]}]}]}
+        text = T.scene_text(doc)
+        self.assertEqual(json.loads(text), doc)
+        self.assertEqual(text.splitlines(), [
+            '{', '  "objects": [',
+            '    {"name": "A", "position": [0, 1.5, -10], "components": [',
+            '      {"type": "C", "size": [1, 2]},', '      {"type": "D"}], "children": [',
+            '      {"name": "B", "components": [', '        {"type": "E", "list": [[1], {"k": "v"}]}]}]}',
+            '  ]', '}'])
 
 
 class ManifestChecks(unittest.TestCase):

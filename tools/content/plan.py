@@ -22,6 +22,9 @@ class Task:
         self.cost = cost  # rough CPU seconds: the longest tasks start first, so no long one is left to run alone
 
 
+# The two song screens: the manifest's song group, the subtitle and thumbnail names, the screen's title.
+SONG_SCREENS = {"ActionSongs": ("action", "AS", "Action", "Action Songs"),
+                "StorySongs": ("story", "SS", "Story", "Story Songs")}
 MENU = [
     {"rel": "Menu/ActionSongs.png", "label": "Action Songs", "emoji": ["💃", "🎵"], "color": "#ff5d8f"},
     {"rel": "Menu/StorySongs.png", "label": "Story Songs", "emoji": ["📖", "🎶"], "color": "#8c6cff"},
@@ -64,11 +67,10 @@ def picture_folders(m):
 
 def song_list(m):
     out = []
-    for group, prefix, folder in (("action", "AS", "ActionSongs"), ("story", "SS", "StorySongs")):
+    for folder, (group, prefix, thumbs, _) in SONG_SCREENS.items():
         for i, s in enumerate(m["songs"][group]):
             out.append({"group": group, "index": i, "song": s, "subtitle": "Subtitle/%s%d.txt" % (prefix, i),
-                        "video": "Video/%s/%d.mp4" % (folder, i),
-                        "thumb": "Songs/%s%d.png" % ("Action" if group == "action" else "Story", i)})
+                        "video": "Video/%s/%d.mp4" % (folder, i), "thumb": "Songs/%s%d.png" % (thumbs, i)})
     return out
 
 
@@ -193,11 +195,21 @@ def make_plan(m, root):
                           {"song": s["song"], "rel": s["subtitle"]}, code=txt_code, stage=2))
     tasks.append(Task("text/app.json", ["app.json"], "text.app_job", {"host": m["aboutHost"]}, code=txt_code, stage=2))
 
-    for sub in ("scenes", "templates"):
-        for src in sorted(glob.glob(os.path.join(root, "content", sub, "*.json"))):
-            rel = "%s/%s" % (sub, os.path.basename(src))
-            tasks.append(Task("copy/" + rel, [rel], "text.copy_json_job", {"src": os.path.relpath(src, root), "rel": rel},
-                              deps=[os.path.relpath(src, root)], code=txt_code, stage=2))
+    for src in sorted(glob.glob(os.path.join(root, "content", "templates", "*.json"))):
+        rel = "templates/" + os.path.basename(src)
+        tasks.append(Task("copy/" + rel, [rel], "text.copy_json_job", {"src": os.path.relpath(src, root), "rel": rel},
+                          deps=[os.path.relpath(src, root)], code=txt_code, stage=2))
+    screens = {os.path.basename(src)[:-5]: (os.path.relpath(src, root), {})
+               for src in sorted(glob.glob(os.path.join(root, "content", "scenes", "*.json")))}
+    for name, (_, _, thumbs, title) in SONG_SCREENS.items():
+        screens.setdefault(name, ("content/scene_kinds/Songs.json",
+                                  {"title": title, "folder": "Video/" + name, "thumbnails": "Songs/" + thumbs}))
+    unit_numbers = [u["unit"] for u in m["units"]]
+    for name, (src, env) in screens.items():
+        rel = "scenes/%s.json" % name
+        tasks.append(Task("screen/" + name, [rel], "text.screen_job", {"name": name, "src": src, "rel": rel,
+                                                                      "units": unit_numbers, "env": env},
+                          deps=[src], code=txt_code, stage=2))
     generated = set()
     for name, unit, char, kind in M.all_game_scenes(m):
         kind_file = "content/scene_kinds/%s.json" % kind

@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/app/instance_lock.h"
+#include "platform/system/instance_lock.h"
 #include "platform/app/monkey.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/window_backend.h"
@@ -27,6 +25,7 @@
 #include "platform/video/media_library.h"
 #include "platform/runtime/runtime.h"
 #include "platform/script/script_driver.h"
+#include "platform/system/system.h"
 #include "platform/ui/translation.h"
 
 namespace tovik {
@@ -149,15 +148,6 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
   return 0;
 }
 
-long ResidentKilobytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 // A frame that never ends is a hang: say so and end with an error, so a long run cannot sit
 // silently forever.
 class Watchdog {
@@ -207,7 +197,7 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
   Watchdog watchdog(frames);
   double elapsed = 0, nextReport = 0;
   int restarts = 0, relaunches = 0;
-  const long startKb = ResidentKilobytes();
+  const long startKb = system::ResidentKilobytes();
   while (true) {
     RuntimeOptions options = MakeRuntimeOptions(o);
     options.seed = seed + static_cast<uint64_t>(restarts + relaunches);
@@ -222,7 +212,7 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
       ++frames;
       if (elapsed + rt.Time() >= nextReport) {
         std::printf("monkey: %.0f s, %llu frames, resident %ld kB\n", elapsed + rt.Time(),
-                    static_cast<unsigned long long>(frames.load()), ResidentKilobytes());
+                    static_cast<unsigned long long>(frames.load()), system::ResidentKilobytes());
         std::fflush(stdout);
         nextReport += 60;
       }
@@ -235,7 +225,7 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
       "monkey: %.0f s, %llu frames, %llu actions, %d restarts after the app quit, %d relaunches; resident "
       "%ld kB at the start, %ld kB at the end\n%s",
       elapsed, static_cast<unsigned long long>(frames.load()),
-      static_cast<unsigned long long>(monkey.Actions()), restarts, relaunches, startKb, ResidentKilobytes(),
+      static_cast<unsigned long long>(monkey.Actions()), restarts, relaunches, startKb, system::ResidentKilobytes(),
       monkey.Report().c_str());
   if (!monkey.Failure().empty()) {
     std::printf("monkey: FAILED (seed %llu) at %s\n", static_cast<unsigned long long>(seed), monkey.Failure().c_str());

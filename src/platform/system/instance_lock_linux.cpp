@@ -1,4 +1,4 @@
-#include "platform/app/instance_lock.h"
+#include "platform/system/instance_lock.h"
 
 #include <fcntl.h>
 #include <poll.h>
