@@ -44,7 +44,7 @@ for f in ./usr/share/tovik/content/app.json ./usr/share/tovik/content/scenes/Gam
 done
 stray=$(grep -E '^\./usr/share/tovik/' <<<"$app_files" || true)
 [[ -z "$stray" ]] || fail "content in the architecture-dependent package: $(head -3 <<<"$stray")"
-stray=$(grep -vE '^\./(usr/(share/(tovik|doc)(/.*)?|share/)?)?$' <<<"$data_files" || true)
+stray=$(grep -vE '^\./(usr/(share/(tovik|doc|lintian)(/.*)?|share/)?)?$' <<<"$data_files" || true)
 [[ -z "$stray" ]] || fail "tovik-data holds more than content: $(head -3 <<<"$stray")"
 # The content build's bookkeeping folders stay in the build tree.
 bookkeeping=$(grep -E '^\./usr/share/tovik/.*/\.(stamps|checks)(/|$)' <<<"$data_files" || true)
