@@ -28,6 +28,7 @@ std::string AppUsage() {
          "  --fullscreen         start full screen (F11 toggles)\n"
          "  --screenshot FILE    headless: write a PNG of the last frame at the end of the run\n"
          "  --frames N           headless without a script: run N frames\n"
+         "  --time-limit SECONDS a scripted run fails after this many seconds (default 600)\n"
          "  --audio-dump FILE    write everything the run played to a WAV file\n"
          "  --monkey SECONDS     press, drag and go back at random for this many seconds of app time,\n"
          "                       checking the app as it goes (with --seed N to repeat a run)\n"
@@ -93,6 +94,12 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& o, std::s
       long long n;
       if (!ParseNumber(v, n) || n < 0 || n > 100000000) return error = "--frames needs a whole number, got " + v, false;
       o.frames = static_cast<int>(n);
+    } else if (a == "--time-limit") {
+      if (!value(v)) return false;
+      long long n;
+      if (!ParseNumber(v, n) || n < 1 || n > 10000000)
+        return error = "--time-limit needs a number of seconds from 1 to 10000000, got " + v, false;
+      o.timeLimit = static_cast<double>(n);
     } else if (a == "--size") {
       if (!value(v)) return false;
       const size_t x = v.find('x');

@@ -409,4 +409,9 @@ std::unique_ptr<Backend> MakeWindowBackend(const AppOptions& options) {
   return b;
 }
 
+void ShowMessageWindow(const std::string& title, const std::string& message) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) != 0)
+    Log(std::string("The message could not be shown in a window: ") + SDL_GetError());
+}
+
 }  // namespace tovik
