@@ -40,18 +40,8 @@ EXTRA_BACKGROUNDS = {
 SOUNDS = ["Correct", "Wrong", "Applause", "Intro", "Tap", "Flip", "Pop"]
 
 
-def card_name(j, word_id):
-    # Two digits keep byte order equal to card order up to 99 cards.
-    return "%02d_%s" % (j + 1, word_id)
-
-
 def word_outputs(wid):
-    return {
-        "picture": "Words/%s.png" % wid,
-        "silhouette": "Targets/%sSilhouette.png" % wid,
-        "highlight": "Targets/%sHighlight.png" % wid,
-        "placed": "Targets/%sPlaced.png" % wid,
-    }
+    return {k: rel + ".png" for k, rel in M.word_resources(wid).items() if k != "speech"}
 
 
 def picture_folders(m):
@@ -85,7 +75,7 @@ def make_plan(m, root):
     for u in m["units"]:
         for j, w in enumerate(u["words"]):
             outs = word_outputs(w["id"])
-            outs["card"] = "Flashcards/%d/images/%s.png" % (u["unit"], card_name(j, w["id"]))
+            outs["card"] = "Flashcards/%d/images/%s.png" % (u["unit"], M.card_name(j, w["id"]))
             tasks.append(Task("picture/" + w["id"], outs.values(), "picture_jobs.word",
                               {"word": w, "accent": u["colors"]["accent"], "outputs": outs}, deps=emoji_deps, code=pic_code))
         tasks.append(Task("picture/grid%d" % u["unit"], ["Flashcards/grid/Unit%d.png" % u["unit"]], "picture_jobs.grid",
@@ -160,7 +150,7 @@ def make_plan(m, root):
         return [os.path.relpath(svg.emoji_file(ch), root) for ch in video.EMOJI[kind]]
     for u in m["units"]:
         for j, w in enumerate(u["words"]):
-            name = card_name(j, w["id"])
+            name = M.card_name(j, w["id"])
             rel = "Flashcards/%d/videos/%s.mp4" % (u["unit"], name)
             tasks.append(Task("video/" + rel, [rel], "video.flashcard_job",
                               {"word": w, "unit": u, "rel": rel},
