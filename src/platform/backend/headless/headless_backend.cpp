@@ -52,7 +52,8 @@ bool HeadlessBackend::SaveScreenshot(const std::filesystem::path& file) {
 
 bool HeadlessBackend::OpenURL(const std::string& url) {
   Log("Open address: " + url);
-  return true;
+  urlFailed_ = browser == Browser::GivesUp;
+  return browser != Browser::Missing;
 }
 
 uint32_t HeadlessBackend::PixelAt(int x, int y) const {

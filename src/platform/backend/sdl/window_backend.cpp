@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/backend/sdl/app_icon.h"
+#include "platform/backend/sdl/browser_opener.h"
 #include "platform/backend/sdl/renderer_choice.h"
 #include "platform/runtime/frame_pacing.h"
 #include "platform/device/device.h"
@@ -167,13 +168,8 @@ class WindowBackend : public Backend {
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
-  bool OpenURL(const std::string& url) override {
-    if (SDL_OpenURL(url.c_str()) != 0) {
-      Log("The browser could not be opened: " + std::string(SDL_GetError()));
-      return false;
-    }
-    return true;
-  }
+  bool OpenURL(const std::string& url) override { return browser_.Open(url); }
+  bool TakeURLFailure() override { return browser_.TakeFailure(); }
   void SetScreenSaver(bool allowed) override { allowed ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver(); }
   void BringToFront() override {
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
@@ -244,6 +240,7 @@ class WindowBackend : public Backend {
   }
 
  private:
+  BrowserOpener browser_;
   // Drawn in software, a frame goes into the window's pixels, which the first frame would fault
   // in a page at a time (thousands of faults, most of its presenting): a worker maps them in at
   // once while the first scene loads. Their content is left as it is.
