@@ -17,7 +17,7 @@ jobs=$(tovik_jobs)
 say() { echo "web: $*"; }
 fail() { echo "web: $*" >&2; exit 1; }
 
-bash "$TOVIK_ROOT/scripts/install.sh" "$TOVIK_ROOT/scripts/web-packages.txt"
+bash "$TOVIK_ROOT/scripts/install.sh" web
 if ! command -v npm >/dev/null; then
   sudo=()
   [[ $(id -u) -ne 0 ]] && sudo=(sudo)

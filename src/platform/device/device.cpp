@@ -55,6 +55,8 @@ bool Device::OpenURL(const std::string& url) {
   return backend_.OpenURL(url);
 }
 
+bool Device::TakeURLFailure() { return backend_.TakeURLFailure(); }
+
 void Device::Quit() { quit_(); }
 
 }  // namespace tovik

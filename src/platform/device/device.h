@@ -24,6 +24,9 @@ class Device {
   // one log line. Returns whether it was handed on.
   bool OpenURL(const std::string& url);
   const std::string& LastOpenedURL() const { return lastURL_; }
+  // True once when an address that was handed on turned out not to open after all (the browser
+  // opener gave up: no browser is set up).
+  bool TakeURLFailure();
   void Quit();
 
   // An https address whose host is a plain name (letters, digits, hyphens, dots), with an
