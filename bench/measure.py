@@ -338,6 +338,39 @@ class Bench:
                     total += os.path.getsize(p)
         return [Figure("installed size, stripped binary and content", "MB", 150, [total / 1e6])]
 
+    def web(self, root):
+        """The browser build in headless Chromium, served on loopback (scripts/web.sh builds it)."""
+        progress("the web build (scripts/web.sh), then its figures in headless Chromium")
+        env = dict(os.environ, TOVIK_CONTENT=self.content)
+        if subprocess.run(["bash", os.path.join(root, "scripts/web.sh")], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            return [Figure("web build", "MB", 0, [], "scripts/web.sh failed")]
+        site = os.path.join(root, "build-web", "site")
+        r = subprocess.run(["node", os.path.join(root, "bench/web_measure.mjs"), site, str(max(1, self.runs // 2))],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            return [Figure("web figures", "ms", 0, [], "web_measure.mjs failed: " + r.stderr.strip()[-200:])]
+        w = json.loads(r.stdout.strip().splitlines()[-1])
+        mb = lambda xs: [x / 1e6 for x in xs]
+        figs = [
+            Figure("web: code download (JavaScript + WebAssembly, compressed as served)", "MB", 3, mb(w["codeBytes"])),
+            Figure("web: first drawn frame after navigation (the intro)", "ms", 1000, w["firstFrameMs"]),
+            Figure("web: home menu drawn after navigation (opened on it)", "ms", 2000, w["homeReadyMs"]),
+            Figure("web: fetched before the home menu showed", "MB", 6, mb(w["bytesBeforeHome"])),
+            Figure("web: frame work p95, home menu, 1280x720", "ms", 16.7, w["homeP95"]),
+        ]
+        for scene, values in w["gameP95"].items():
+            figs.append(Figure("web: frame work p95, %s, 1280x720" % scene, "ms", 16.7, values))
+        figs.append(Figure("web: WebAssembly memory + JS heap, peak over home and five games", "MiB", 160, w["memoryMiB"]))
+        errors = ", ".join(w.get("installErrorList", []))
+        figs.append(Figure("web: installability errors (Chromium's own checks)", "", 0, w["installErrors"], errors))
+        for cat in ("performance", "accessibility", "best-practices"):
+            values = w["lighthouse"].get(cat, [])
+            # Scores are better higher: the table compares their shortfall from 100 with 10.
+            figs.append(Figure("web: Lighthouse %s shortfall from 100 (score >= 90)" % cat, "points", 10,
+                               [100 - v for v in values], w.get("lighthouseError", "")[:120] if not values else ""))
+        return figs
+
     def content_build(self, root):
         progress("content build from scratch on 2 cores (minutes)")
         out = os.path.join(self.work, "content-from-scratch")
@@ -378,7 +411,7 @@ def main():
     ap.add_argument("--runs", type=int, default=6)
     ap.add_argument("--seconds", type=float, default=10, help="length of each CPU measurement")
     ap.add_argument("--skip-content-build", action="store_true")
-    groups = ["startup", "scenes", "window-cpu", "decode", "memory", "installed", "content-build"]
+    groups = ["startup", "scenes", "window-cpu", "decode", "memory", "installed", "web", "content-build"]
     ap.add_argument("--only", help="a comma-separated subset of: " + ", ".join(groups))
     a = ap.parse_args()
     only = set(a.only.split(",")) if a.only else set(groups)
@@ -393,6 +426,7 @@ def main():
         figs = []
         runs = [("startup", bench.startup), ("scenes", bench.scene_figures), ("window-cpu", bench.window_cpu),
                 ("decode", bench.decode), ("memory", bench.memory), ("installed", bench.installed_size),
+                ("web", lambda: bench.web(a.root)),
                 ("content-build", lambda: bench.content_build(a.root))]
         for name, run in runs:
             if name in only:

@@ -100,6 +100,17 @@
       return true;
     },
     keepAwake(on) { wakeLock(on); },
+    failed(why) { problem('Tovik could not start: ' + why); },
+    // The work of each frame, for the measurements; a mark when a frame first shows a scene.
+    frame(ms, scene) {
+      const times = window.tovikState.frameMs;
+      if (times.length >= 3600) times.splice(0, 1800);
+      times.push(ms);
+      if (scene) {
+        performance.mark('tovik-scene-' + scene);
+        window.tovikState.scenesDrawn.push(scene);
+      }
+    },
     started() {
       showWait(false);
       window.tovikState.started = true;
@@ -200,7 +211,7 @@
   }
 
   async function boot() {
-    window.tovikState = { started: false, log: [] };
+    window.tovikState = { started: false, log: [], frameMs: [], scenesDrawn: [] };
     if ('serviceWorker' in navigator && !params.has('nosw'))
       navigator.serviceWorker.register('sw.js').catch((e) => console.log('Tovik: no offline copy: ' + e.message));
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});

@@ -21,7 +21,7 @@ set_source_files_properties(src/platform/pictures/png_file.cpp src/platform/pict
 target_include_directories(tovik PRIVATE src ${WEB_DEPS_INCLUDE_DIRS})
 target_compile_definitions(tovik PRIVATE
   TOVIK_BUILD_CONTENT_DIR="/content" TOVIK_INSTALLED_CONTENT_DIR="/content" TOVIK_VERSION="${PROJECT_VERSION}"
-  TOVIK_BUILD_DIR="/" TOVIK_PLUGIN_DIR_FROM_BINARY=".")
+  TOVIK_BUILD_DIR="/" TOVIK_PLUGIN_DIR_FROM_BINARY="." TOVIK_BUILD_LOCALE_DIR="" TOVIK_INSTALLED_LOCALE_DIR="/locale")
 target_link_directories(tovik PRIVATE ${WEB_DEPS_STATIC_LIBRARY_DIRS})
 target_link_libraries(tovik PRIVATE ${WEB_DEPS_STATIC_LIBRARIES} -lGL)
 target_link_options(tovik PRIVATE

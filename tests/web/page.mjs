@@ -47,11 +47,18 @@ export class Browser {
     this.context = null;
   }
 
-  async launch({ autoplay = false } = {}) {
+  // Chromium's switches for a headless run on this machine: software GL, and none of the
+  // background connections a closed network refuses.
+  static switches() {
     const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
-    if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
     if (process.getuid?.() === 0) args.push('--no-sandbox');
+    return args;
+  }
+
+  async launch({ autoplay = false, extra = [] } = {}) {
+    const args = [...Browser.switches(), ...extra];
+    if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
     this.context = await chromium.launchPersistentContext(this.profile, {
       executablePath: findChromium(), headless: true, args, viewport: { width: 1280, height: 720 },
       hasTouch: true, deviceScaleFactor: 1,

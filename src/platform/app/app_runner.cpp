@@ -337,7 +337,7 @@ int RunApp(const AppOptions& o) {
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
 #ifdef __EMSCRIPTEN__
   // The page keeps the app running after this returns, so nothing may be shut down here.
-  if (!o.headless && o.monkey <= 0) return RunInBrowser(o, firstScene);
+  if (!o.headless && o.monkey <= 0) return RunInBrowser(o);
 #endif
   // Not for a plain headless run: its intro opens on the clip's still, and mapping FFmpeg's
   // libraries beside the first frame would only slow it. Its decoder loads the plugin after it.

@@ -26,6 +26,6 @@ int RunApp(const AppOptions& options);
 
 // In a page (browser_runner.cpp, the browser build's only): runs the app on the browser's
 // animation frames and returns at once, leaving it running.
-int RunInBrowser(const AppOptions& options, const std::string& firstScene);
+int RunInBrowser(const AppOptions& options);
 
 }  // namespace tovik

@@ -20,17 +20,21 @@ constexpr int kDeviceFrames = 2048;
 constexpr int kDumpFrames = 512;
 constexpr int kTapSeconds = 2;
 
+#ifdef __linux__
 void Unheard(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 // On a machine without a sound card libasound writes its own complaints to stderr, several lines
 // before SDL gives up; the app's one line below says what matters. SDL opens libasound at run
 // time, so its handler is set through that same library, when there is one. The handle stays
 // open: closing it could unload the library and the handler with it.
 void QuietAlsa() {
+#ifdef __linux__
   static void* const lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   if (lib == nullptr) return;
   if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"))) set(&Unheard);
+#endif
 }
 }  // namespace
 

@@ -24,7 +24,12 @@ bool BrowserOpener::Open(const std::string& url) {
   std::string program = "xdg-open", address = url;
   char* argv[] = {program.data(), address.data(), nullptr};
   pid_t pid = -1;
+#ifdef __EMSCRIPTEN__
+  // A page has no programs to start: the browser build opens addresses in a new tab instead.
+  const int error = ENOSYS;
+#else
   const int error = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+#endif
   if (error != 0) {
     Log("The browser could not be opened: xdg-open: " + std::string(std::strerror(error)));
     return false;
