@@ -34,7 +34,7 @@ def read_subtitle(text):
 
 def probe(file):
     r = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
-                        "format=duration:stream=codec_type,codec_name,width,height,pix_fmt",
+                        "format=duration,format_name:stream=codec_type,codec_name,width,height,pix_fmt",
                         "-of", "json", file], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
     return json.loads(r.stdout)
 
@@ -92,7 +92,8 @@ class ContentTree(unittest.TestCase):
                 images = sorted(os.listdir(path("Flashcards/%d/images" % u["unit"])))
                 videos = sorted(os.listdir(path("Flashcards/%d/videos" % u["unit"])))
                 self.assertGreaterEqual(len(images), 6)
-                self.assertEqual([f[:-4] for f in images], [f[:-4] for f in videos])
+                self.assertEqual([f[:-4] for f in images], [os.path.splitext(f)[0] for f in videos])
+                self.assertTrue(all(f.endswith(".webm") for f in videos), videos)
                 self.assertEqual([f[:-4].split("_", 1)[1] for f in images], [w["id"] for w in u["words"]])
 
     def test_subtitles_parse_and_follow_the_song_timing(self):
