@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "platform/log/log.h"
+#include "platform/pictures/fonts.h"
 #include "platform/pictures/picture_header.h"
 #include "platform/resources/resources.h"
 #include "platform/pictures/sprite.h"
@@ -248,6 +249,16 @@ TEST(HostileFiles, SubtitlesSoundsAndScriptsPastTheirBoundAreRefusedWithOneLine)
     EXPECT_NE(r.output.find("run.script: cannot be read: it " + std::string(Expected(shape, "is larger than 4 MB"))),
               std::string::npos)
         << r.output;
+  }
+}
+
+TEST(HostileFiles, AFontThatIsNotARegularFileIsPassedOverForTheSystemOne) {
+  if (!fs::is_regular_file("/usr/share/fonts/truetype/andika/Andika-Regular.ttf")) GTEST_SKIP() << "needs fonts-sil-andika";
+  for (Shape shape : {Shape::Fifo, Shape::Zero}) {
+    testing::TempDir content;
+    Make(content / "Fonts/Andika-Regular.ttf", shape, 0);
+    Fonts fonts(content.Path());
+    EXPECT_NE(fonts.Get(24, false), nullptr);
   }
 }
 
