@@ -35,7 +35,7 @@ fi
 seconds=${1:-15}
 shift || true
 build_dir=${TOVIK_FUZZ_BUILD_DIR:-$TOVIK_ROOT/build-fuzz}
-bash "$TOVIK_ROOT/scripts/install.sh"
+tovik_install test
 cmake -S "$TOVIK_ROOT" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTOVIK_FUZZ=ON -DTOVIK_TESTS=OFF -DTOVIK_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$(tovik_jobs)"

@@ -28,6 +28,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/script/script_driver.h"
 #include "platform/system/system.h"
+#include "platform/ui/translation.h"
 
 namespace tovik {
 
@@ -338,6 +339,7 @@ int RunApp(const AppOptions& o) {
   // libraries beside the first frame would only slow it. Its decoder loads the plugin after it.
   if (o.headless && o.monkey > 0) PreloadIntroVideo(firstScene);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
+  StartTranslations(DefaultLocaleDir());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
                    : o.headless ? RunHeadless(o)
                                 : RunWindowed(o, firstScene);

@@ -351,7 +351,10 @@ SDL_Surface* DecodePng(std::string_view bytes, std::string& error) {
   png_set_chunk_cache_max(png, kMaxPngKeptChunks);
   // Every chunk's CRC covers its bytes, the compressed picture included, so the zlib stream's own
   // checksum would only check the same bytes again, at the cost of a pass over every pixel.
+  // Debian 13's libpng is built without the option.
+#ifdef PNG_IGNORE_ADLER32
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   // A damaged chunk of any kind refuses the picture, rather than showing it changed (a tRNS chunk
   // dropped would show a cut-out picture on a white box).
   png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);

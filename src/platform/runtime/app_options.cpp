@@ -19,7 +19,7 @@ std::string AppUsage() {
          "A touch-screen app that teaches English words to young children.\n"
          "\n"
          "  --headless           run without a window on a fixed 1/60 s clock\n"
-         "  --script FILE        drive a headless run with a script (see docs/scripts.md)\n"
+         "  --script FILE        drive a headless run with a script (/usr/share/doc/tovik/scripts.md)\n"
          "  --scene NAME         start in this scene instead of the intro\n"
          "  --content DIR        the content tree (default: the build's, or the installed one)\n"
          "  --prefs FILE         the preference store (default: in the user's data folder)\n"

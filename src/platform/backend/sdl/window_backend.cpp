@@ -15,6 +15,7 @@
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/backend/sdl/browser_opener.h"
 #include "platform/backend/sdl/renderer_choice.h"
+#include "platform/backend/sdl/window_size.h"
 #include "platform/runtime/frame_pacing.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -102,18 +103,13 @@ class WindowBackend : public Backend {
       return false;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    int w = 1280, h = 720;
-    if (o.sizeGiven) {
-      w = o.width;
-      h = o.height;
-    } else {
-      // The default window fits on the screen, in the scenes' 16:9.
-      SDL_Rect usable;
-      if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const float fit = std::min({1.f, usable.w * 0.9f / w, usable.h * 0.9f / h});
-        w = std::max(320, static_cast<int>(w * fit));
-        h = std::max(180, static_cast<int>(h * fit));
-      }
+    int w = o.width, h = o.height;
+    if (!o.sizeGiven) {
+      SDL_Rect usable{};
+      if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+      const WindowSize size = DefaultWindowSize(usable.w, usable.h);
+      w = size.w;
+      h = size.h;
     }
     windowedW_ = w;
     windowedH_ = h;
