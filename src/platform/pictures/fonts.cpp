@@ -19,8 +19,8 @@ Fonts::Fonts(std::filesystem::path contentRoot) {
   regular_ = FirstRegularFile({contentRoot / "Fonts/Andika-Regular.ttf", "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"});
   bold_ = FirstRegularFile({contentRoot / "Fonts/Andika-Bold.ttf", "/usr/share/fonts/truetype/andika/Andika-Bold.ttf"});
   if (bold_.empty()) bold_ = regular_;
-  cjkRegular_ = FirstExisting({"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"});
-  cjkBold_ = FirstExisting({"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"});
+  cjkRegular_ = FirstRegularFile({"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"});
+  cjkBold_ = FirstRegularFile({"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"});
   if (cjkBold_.empty()) cjkBold_ = cjkRegular_;
   initialised_ = TTF_WasInit() || TTF_Init() == 0;
 }
