@@ -351,7 +351,7 @@ class ContentTree(unittest.TestCase):
             self.assertEqual(json.load(f), {"aboutHost": MAN["aboutHost"]})
         for rel in self.index["files"]:
             self.assertTrue(os.path.isfile(path(rel)), rel)
-        self.assertEqual(len(self.index["units"]), 8)
+        self.assertEqual(len(self.index["units"]), M.UNITS)
 
 
 def on_white(rel):
