@@ -9,7 +9,6 @@
 #include "games/dragdrop/drag_and_drop_controller.h"
 #include "games/hideseek/vertical_drag_manager.h"
 #include "games/memory/pelmanism_script.h"
-#include "media/flash_card_script.h"
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
 #include "support/app_script.h"
@@ -32,7 +31,6 @@ class ContentTables : public ::testing::Test {
 
 TEST_F(ContentTables, UnitsAndCharactersAreTheManifests) {
   EXPECT_EQ(index["units"].size(), static_cast<size_t>(DataManager::kUnits));
-  EXPECT_EQ(index["units"].size(), static_cast<size_t>(FlashCardScript::kUnits));
   std::vector<std::string> characters;
   for (const auto& [name, c] : index["characters"].items()) characters.push_back(name);
   EXPECT_EQ(characters, std::vector<std::string>(std::begin(DataManager::kCharacters), std::end(DataManager::kCharacters)));
