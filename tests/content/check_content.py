@@ -351,7 +351,7 @@ class ContentTree(unittest.TestCase):
             self.assertEqual(json.load(f), {"aboutHost": MAN["aboutHost"]})
         for rel in self.index["files"]:
             self.assertTrue(os.path.isfile(path(rel)), rel)
-        self.assertEqual(len(self.index["units"]), 8)
+        self.assertEqual(len(self.index["units"]), M.UNITS)
 
 
 def on_white(rel):
@@ -564,6 +564,29 @@ class PictureChecks(unittest.TestCase):
 
 
 class BuildPlanChecks(unittest.TestCase):
+    def test_the_build_modules_import_each_other_in_one_direction(self):
+        import ast
+        here = os.path.join(ROOT, "tools", "content")
+        mods = {f[:-3] for f in os.listdir(here) if f.endswith(".py")}
+        uses = {}
+        for mod in mods:
+            with open(os.path.join(here, mod + ".py"), encoding="utf-8") as f:
+                tree = ast.parse(f.read())
+            names = {a.name for n in ast.walk(tree) if isinstance(n, ast.Import) for a in n.names}
+            names |= {n.module for n in ast.walk(tree) if isinstance(n, ast.ImportFrom)}
+            uses[mod] = names & mods
+
+        def loop_from(mod, path):
+            for used in sorted(uses[mod]):
+                if used in path:
+                    return path[path.index(used):] + [used]
+                found = loop_from(used, path + [used])
+                if found:
+                    return found
+            return None
+        for mod in sorted(mods):
+            self.assertIsNone(loop_from(mod, [mod]), "an import loop")
+
     def test_videos_list_the_emoji_they_draw_as_inputs(self):
         import plan
         import svg

@@ -9,7 +9,6 @@
 #include "games/dragdrop/drag_and_drop_controller.h"
 #include "games/hideseek/vertical_drag_manager.h"
 #include "games/memory/pelmanism_script.h"
-#include "media/flash_card_script.h"
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
 #include "support/app_script.h"
