@@ -22,15 +22,16 @@ class Task:
         self.cost = cost  # rough CPU seconds: the longest tasks start first, so no long one is left to run alone
 
 
-# The two song screens: the manifest's song group, the subtitle and thumbnail names, the screen's title.
-SONG_SCREENS = {"ActionSongs": ("action", "AS", "Action", "Action Songs"),
-                "StorySongs": ("story", "SS", "Story", "Story Songs")}
-MENU = [
-    {"rel": "Menu/ActionSongs.png", "label": "Action Songs", "emoji": ["💃", "🎵"], "color": "#ff5d8f"},
-    {"rel": "Menu/StorySongs.png", "label": "Story Songs", "emoji": ["📖", "🎶"], "color": "#8c6cff"},
-    {"rel": "Menu/FlashCards.png", "label": "Flash Cards", "emoji": ["🖼"], "color": "#2fa8ff"},
-    {"rel": "Menu/Games.png", "label": "Games", "emoji": ["🧩", "🎲"], "color": "#38c172"},
-]
+# The home menu's buttons, by the scene each opens.
+MENU = {
+    "ActionSongs": {"label": "Action Songs", "emoji": ["💃", "🎵"], "color": "#ff5d8f"},
+    "StorySongs": {"label": "Story Songs", "emoji": ["📖", "🎶"], "color": "#8c6cff"},
+    "FlashCards": {"label": "Flash Cards", "emoji": ["🖼"], "color": "#2fa8ff"},
+    "Games": {"label": "Games", "emoji": ["🧩", "🎲"], "color": "#38c172"},
+}
+# The two song screens (titled as their menu buttons): the manifest's song group, the subtitle and
+# thumbnail names.
+SONG_SCREENS = {"ActionSongs": ("action", "AS", "Action"), "StorySongs": ("story", "SS", "Story")}
 EXTRA_BACKGROUNDS = {
     "Home": ("home", {"sky": ["#7fd0ff", "#e9f8ff"], "hills": ["#a6e27a", "#62bd4a"]}, 11),
     "Hub": ("hub", {"sky": ["#9ad1ff", "#f3fbff"], "hills": ["#9fdc84", "#5aae5a"]}, 12),
@@ -57,10 +58,10 @@ def picture_folders(m):
 
 def song_list(m):
     out = []
-    for folder, (group, prefix, thumbs, _) in SONG_SCREENS.items():
+    for folder, (group, prefix, thumbs) in SONG_SCREENS.items():
         for i, s in enumerate(m["songs"][group]):
             out.append({"group": group, "index": i, "song": s, "subtitle": "Subtitle/%s%d.txt" % (prefix, i),
-                        "video": "Video/%s/%d.mp4" % (folder, i), "thumb": "Songs/%s%d.png" % (thumbs, i)})
+                        "video": "Video/%s/%d.webm" % (folder, i), "thumb": "Songs/%s%d.png" % (thumbs, i)})
     return out
 
 
@@ -102,7 +103,9 @@ def make_plan(m, root):
     for k in scenery.CONCEALERS:
         ui_outs["Concealer" + k] = "Concealers/%s.png" % k
     tasks.append(Task("picture/ui", ui_outs.values(), "picture_jobs.ui", {"outputs": ui_outs}, deps=art_deps, code=pic_code))
-    tasks.append(Task("picture/menu", [it["rel"] for it in MENU], "picture_jobs.menu", {"items": MENU}, deps=art_deps, code=pic_code))
+    menu = [dict(it, rel="Menu/%s.png" % scene) for scene, it in MENU.items()]
+    tasks.append(Task("picture/menu", [it["rel"] for it in menu], "picture_jobs.menu", {"items": menu}, deps=art_deps,
+                      code=pic_code))
     h_outs = {}
     for n in [u["unit"] for u in m["units"]] + ["Reward"]:
         button = n if n != "Reward" else len(m["units"]) + 1
@@ -151,29 +154,29 @@ def make_plan(m, root):
     for u in m["units"]:
         for j, w in enumerate(u["words"]):
             name = M.card_name(j, w["id"])
-            rel = "Flashcards/%d/videos/%s.mp4" % (u["unit"], name)
+            rel = "Flashcards/%d/videos/%s.webm" % (u["unit"], name)
             tasks.append(Task("video/" + rel, [rel], "video.flashcard_job",
                               {"word": w, "unit": u, "rel": rel},
                               deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]], code=vid_code, stage=1,
                               cost=10))
     for s in songs:
         deps = ["OUT:Characters/%s.png" % s["song"]["character"], "OUT:Backgrounds/Unit%d.png" % s["song"]["unit"]]
-        checks = ".checks/%s.json" % s["video"][:-4]
+        checks = ".checks/%s.json" % os.path.splitext(s["video"])[0]
         tasks.append(Task("video/" + s["video"], [s["video"], checks], "video.song_job",
                           {"song": s["song"], "words": _song_word_pictures(m, s["song"]), "rel": s["video"],
                            "checks": checks},
                           deps=deps + ["OUT:Words/%s.png" % w for w in _song_word_pictures(m, s["song"]).values()]
                           + drawn("song"), code=vid_code, stage=1, cost=M.song_timing(s["song"])[1] * 2))
-    tasks.append(Task("video/Intro", ["Video/Intro.mp4"], "video.intro_job", {"chars": chars, "rel": "Video/Intro.mp4"},
+    tasks.append(Task("video/Intro", ["Video/Intro.webm"], "video.intro_job", {"chars": chars, "rel": "Video/Intro.webm"},
                       deps=["OUT:Backgrounds/Home.png", "OUT:UI/Logo.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS]
                       + drawn("intro"), code=vid_code, stage=1, cost=8))
-    tasks.append(Task("video/Reward", ["Video/Reward.mp4"], "video.reward_job", {"chars": chars, "rel": "Video/Reward.mp4"},
+    tasks.append(Task("video/Reward", ["Video/Reward.webm"], "video.reward_job", {"chars": chars, "rel": "Video/Reward.webm"},
                       deps=["OUT:Backgrounds/Home.png", "OUT:UI/Star.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS]
                       + drawn("reward"), code=vid_code, stage=1, cost=16))
 
     # stills of each video's first picture, shown while the clip opens ---------------
     for t in [t for t in tasks if t.name.startswith("video/")]:
-        for clip in (o for o in t.outputs if o.endswith(".mp4")):
+        for clip in (o for o in t.outputs if o.endswith(".webm")):
             rel = video_stills.still_rel(clip)
             tasks.append(Task("still/" + clip, [rel], "video_stills.still_job", {"video": clip, "rel": rel},
                               deps=["OUT:" + clip], stage=2, cost=0.5))
@@ -191,9 +194,9 @@ def make_plan(m, root):
                           deps=[os.path.relpath(src, root)], code=txt_code, stage=2))
     screens = {os.path.basename(src)[:-5]: (os.path.relpath(src, root), {})
                for src in sorted(glob.glob(os.path.join(root, "content", "scenes", "*.json")))}
-    for name, (_, _, thumbs, title) in SONG_SCREENS.items():
-        screens.setdefault(name, ("content/scene_kinds/Songs.json",
-                                  {"title": title, "folder": "Video/" + name, "thumbnails": "Songs/" + thumbs}))
+    for name, (_, _, thumbs) in SONG_SCREENS.items():
+        screens.setdefault(name, ("content/scene_kinds/Songs.json", {"title": MENU[name]["label"], "folder": "Video/" + name,
+                                                                     "thumbnails": "Songs/" + thumbs}))
     unit_numbers = [u["unit"] for u in m["units"]]
     for name, (src, env) in screens.items():
         rel = "scenes/%s.json" % name
