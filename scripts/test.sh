@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (the tests' packages too), builds the app, its tests, benchmarks and
-# content, and runs every test.
+# content, and runs every test; then builds the same app for the browser and runs its browser
+# tests (scripts/web.sh --test), so that a change the browser build cannot take shows here.
 #   scripts/test.sh             the normal build
 #   scripts/test.sh --sanitize  the same tests built with AddressSanitizer and UBSan
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -15,3 +16,6 @@ fi
 export TOVIK_CONTENT="$build_dir/content"
 cd "$build_dir"
 ctest --output-on-failure -j "$(tovik_jobs)" --timeout 300
+if [[ "${1:-}" != "--sanitize" ]]; then
+  bash "$TOVIK_ROOT/scripts/web.sh" --test
+fi

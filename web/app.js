@@ -8,7 +8,9 @@
   // What the first frame needs before the app starts: every scene and template file (scenes name
   // their pictures through them), the app's settings and the font.
   const bootPrefixes = ['scenes/', 'templates/', 'app.json', 'Fonts/'];
-  // Played by the browser from their address, never copied into the app's memory.
+  // Played by the browser from their address; the app reads their header and checks its stills
+  // against them, so a screen that names clips has them in its files too. They are left out of
+  // the background filling of the app's files, which would keep every clip in memory.
   const streamed = /\.(mp4|webm)$/;
   const $ = (id) => document.getElementById(id);
   const params = new URLSearchParams(location.search);
@@ -68,15 +70,89 @@
   function filesOf(resource) {
     const out = [];
     for (const path in files) {
-      if (streamed.test(path)) continue;
       if (path === resource || path.startsWith(resource + '/') ||
           (path.startsWith(resource + '.') && path.indexOf('/', resource.length) < 0)) out.push(path);
     }
     return out;
   }
 
+  // The clips the app plays, each in a video element of its own that is never shown: its pictures
+  // are read back into the app, which draws them where its scene puts the video.
+  const videos = new Map();
+  let nextVideo = 1;
+  const video = {
+    videoOpen(path, withSound) {
+      const el = document.createElement('video');
+      const v = { el, status: 0, problem: '', canvas: null, ctx: null, last: -1, lastAsked: -1, frames: 0, drawn: -1 };
+      el.muted = !withSound;
+      el.playsInline = true;
+      el.preload = 'auto';
+      el.addEventListener('loadeddata', () => { if (v.status === 0) v.status = 1; });
+      el.addEventListener('error', () => {
+        v.status = 2;
+        v.problem = el.error ? el.error.message || 'the browser cannot decode it (' + el.error.code + ')' : 'it cannot be read';
+      });
+      if (el.requestVideoFrameCallback) {
+        const count = () => { v.frames++; el.requestVideoFrameCallback(count); };
+        el.requestVideoFrameCallback(count);
+      }
+      const relative = path.startsWith(contentRoot) ? path.substring(contentRoot.length) : path;
+      el.src = 'content/' + relative.split('/').map(encodeURIComponent).join('/');
+      const id = nextVideo++;
+      videos.set(id, v);
+      return id;
+    },
+    videoStatus(id) { return videos.get(id)?.status ?? 2; },
+    videoProblem(id) { return videos.get(id)?.problem || 'it cannot be read'; },
+    videoSize(id) {
+      const el = videos.get(id)?.el;
+      return el && el.videoWidth ? (el.videoWidth << 16) | el.videoHeight : 0;
+    },
+    videoEnd(id) {
+      const el = videos.get(id)?.el;
+      return el && el.ended ? el.duration : -1;
+    },
+    // Keeps the element on the app's clock: playing while the asked time moves on, paused while it
+    // holds, nudged in speed to stay within a frame of it, and moved when it is far off.
+    videoPicture(id, time, rgba, width, height) {
+      const v = videos.get(id);
+      if (!v || v.status !== 1) return -1;
+      const el = v.el;
+      const moving = time > v.lastAsked + 1e-6;
+      v.lastAsked = time;
+      if (moving && el.paused && !el.ended) el.play().catch(() => {});
+      if (!moving && !el.paused) el.pause();
+      const off = time - el.currentTime;
+      if (Math.abs(off) > 0.3 && !el.ended && !el.seeking) el.currentTime = time;
+      else el.playbackRate = Math.min(1.1, Math.max(0.9, 1 + off));
+      const fresh = el.requestVideoFrameCallback ? v.frames !== v.drawn : el.currentTime !== v.last;
+      if (!fresh || el.readyState < 2) return -1;
+      v.drawn = v.frames;
+      v.last = el.currentTime;
+      const quality = el.getVideoPlaybackQuality ? el.getVideoPlaybackQuality() : {};
+      window.tovikState.video = { src: el.currentSrc, time: el.currentTime, frames: v.frames,
+        shown: quality.totalVideoFrames, dropped: quality.droppedVideoFrames };
+      if (!v.canvas || v.canvas.width !== width || v.canvas.height !== height) {
+        v.canvas = new OffscreenCanvas(width, height);
+        v.ctx = v.canvas.getContext('2d', { willReadFrequently: true });
+      }
+      v.ctx.drawImage(el, 0, 0, width, height);
+      Module.HEAPU8.set(v.ctx.getImageData(0, 0, width, height).data, rgba);
+      return el.currentTime;
+    },
+    videoClose(id) {
+      const v = videos.get(id);
+      if (!v) return;
+      v.el.pause();
+      v.el.removeAttribute('src');
+      v.el.load();
+      videos.delete(id);
+    },
+  };
+
   const needs = new Map();  // the list the app asked for -> its files
   const page = {
+    ...video,
     // True once every file the list's resource paths name is in the app's file system.
     need(list) {
       let wanted = needs.get(list);

@@ -39,12 +39,15 @@ async function answer(request) {
   url.search = url.pathname.endsWith('/') || url.pathname.endsWith('index.html') ? '' : url.search;
   const key = url.pathname.endsWith('/') ? new URL('index.html', url).href : url.href;
   let response = await cache.match(key);
+  const range = request.headers.get('range');
+  // A part of a clip not kept yet comes from the network as asked; the whole file is kept when
+  // the page fills the cache.
+  if (!response && range) return fetch(request);
   if (!response) {
     // The whole file is fetched and kept, even when a video asked for a part of it.
     response = await fetch(key);
     if (response.ok && response.status === 200) await cache.put(key, response.clone());
   }
-  const range = request.headers.get('range');
   return range && response.status === 200 ? rangeOf(response, range) : response;
 }
 

@@ -130,6 +130,47 @@ test('unit 1 and one game of each other kind are won by touch, each win kept bef
   assert.equal((await app.prefs()).isUnit1Completed, 'true');
 });
 
+test('a song plays with its subtitle line lit in time, and a flash card plays its video', async () => {
+  await start();
+  if (await app.value('AudioManager.SubtitleEnabled') !== 'true') {
+    await app.tap('SettingsButton');
+    await app.until('the settings panel', () => app.shown('SubTitleToggle'));
+    await app.tap('SubTitleToggle');
+    await app.until('subtitles on', async () => (await app.prefs()).SubTitles === 'On');
+    await app.tap('SettingsCloseButton');
+  }
+  await app.tap('ActionSongs');
+  await app.waitScene('ActionSongs');
+  await browser.page.waitForTimeout(1000);
+  await app.tap('Song0');
+  await app.until('the song playing', () => app.shown('Canvas/LetterBox'));
+  // The line being sung is the first one left, and it shows its words.
+  await app.until('a subtitle line lit', async () =>
+    await app.value('ParseSubtitle.SubtitleLines') !== '0' &&
+    await app.value('ParseSubtitle.SubtitleLines[0].DisplaySubtitle.isDisplayedinScreen') === 'true', 30);
+  const song = await browser.page.evaluate(() => window.tovikState.video);
+  assert.match(song.src, /ActionSongs/);
+  assert.ok(song.frames > 0);
+  await app.screenshot(join(shots, 'song.png'));
+  await app.backButton();
+  await app.until('the song list', async () => !await app.shown('Canvas/LetterBox'));
+  await app.backButton();
+  await app.waitScene('GameScene');
+
+  await app.tap('FlashCards');
+  await app.waitScene('FlashCards');
+  await browser.page.waitForTimeout(1000);
+  await app.tap('MainFlashcards1');
+  await browser.page.waitForTimeout(800);
+  await app.tap('@960,560');
+  await app.until('the card\'s video playing', async () => {
+    const v = await browser.page.evaluate(() => window.tovikState.video);
+    return v && /Flashcards/.test(v.src) && v.frames > 10;
+  }, 30);
+  assert.equal(await app.shown('Canvas/LetterBox'), true);
+  await app.screenshot(join(shots, 'flash-card.png'));
+});
+
 test('a reload keeps the progress: unit 2 opens', async () => {
   await start();
   const p = await app.prefs();

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/audio/audio_format.h"
-#include "platform/core/threads.h"
 #include "platform/log/log.h"
 #include "platform/video/media_library.h"
 
@@ -23,12 +22,6 @@ constexpr int kLowSoundFrames = audio::kSampleRate / 10;
 
 DecodeSession::DecodeSession(std::filesystem::path path, std::shared_ptr<AudioStream> sound)
     : path(std::move(path)), sound(std::move(sound)) {
-  // Without threads nothing decodes here (the browser build plays clips with the browser's own
-  // decoder): the clip ends as it does without the plugin, on its still.
-  if (!kThreads) {
-    Fail("this build decodes no video itself");
-    return;
-  }
   worker = std::thread([this] { Run(); });
 }
 
@@ -38,7 +31,7 @@ DecodeSession::~DecodeSession() {
     quit.store(true);
   }
   changed.notify_all();
-  if (worker.joinable()) worker.join();
+  worker.join();
 }
 
 DecodeSession::Status DecodeSession::GetStatus() const {

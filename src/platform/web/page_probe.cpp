@@ -27,12 +27,16 @@ const char* Answer(std::string text) {
   return answer.c_str();
 }
 
-// A target as a script step names it, parsed by the script reader itself.
-bool ParseTarget(const char* text, Target& out, std::string& error) {
+// A target as a script step names it, parsed by the script reader itself, handed to `use`
+// with the probed runtime; else why not.
+template <class Use>
+const char* WithTarget(const char* text, Use use) {
+  if (!probed) return Answer("error: the app has not started");
   std::vector<Step> steps;
-  if (!ParseScript(std::string("expect-shown ") + text + " true\n", "probe", steps, error) || steps.empty()) return false;
-  out = steps.front().target;
-  return true;
+  std::string error;
+  if (!ParseScript(std::string("expect-shown ") + text + " true\n", "probe", steps, error) || steps.empty())
+    return Answer("error: " + error);
+  return Answer(use(*probed, steps.front().target));
 }
 
 }  // namespace
@@ -49,24 +53,20 @@ EMSCRIPTEN_KEEPALIVE const char* tovik_probe_scene() { return Answer(probed ? pr
 
 // "X Y" in canvas pixels from the top left, or "error: why".
 EMSCRIPTEN_KEEPALIVE const char* tovik_probe_where(const char* text) {
-  if (!probed) return Answer("error: the app has not started");
-  Target target;
-  std::string error;
-  if (!ParseTarget(text, target, error)) return Answer("error: " + error);
-  Vec2 at;
-  Mismatch why;
-  if (!TargetPoint(*probed, target, at, why)) return Answer("error: expected " + why.expected + ", found " + why.found);
-  return Answer(std::to_string(at.x) + " " + std::to_string(at.y));
+  return WithTarget(text, [](Runtime& rt, const Target& target) -> std::string {
+    Vec2 at;
+    Mismatch why;
+    if (!TargetPoint(rt, target, at, why)) return "error: expected " + why.expected + ", found " + why.found;
+    return std::to_string(at.x) + " " + std::to_string(at.y);
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* tovik_probe_shown(const char* text) {
-  if (!probed) return Answer("error: the app has not started");
-  Target target;
-  std::string error;
-  if (!ParseTarget(text, target, error)) return Answer("error: " + error);
-  Mismatch why;
-  SceneObject* object = FindTargetObject(probed->GetWorld(), target, why);
-  return Answer(object && object->ActiveInHierarchy() ? "true" : "false");
+  return WithTarget(text, [](Runtime& rt, const Target& target) -> std::string {
+    Mismatch why;
+    SceneObject* object = FindTargetObject(rt.GetWorld(), target, why);
+    return object && object->ActiveInHierarchy() ? "true" : "false";
+  });
 }
 
 // The value in the plain form `print` writes, or "error: why".
