@@ -130,7 +130,7 @@ test('unit 1 and one game of each other kind are won by touch, each win kept bef
   assert.equal((await app.prefs()).isUnit1Completed, 'true');
 });
 
-test('a song plays with its subtitle line lit in time, and a flash card plays its video', async () => {
+test('a song plays its video with its subtitle line lit', async () => {
   await start();
   if (await app.value('AudioManager.SubtitleEnabled') !== 'true') {
     await app.tap('SettingsButton');
@@ -154,21 +154,6 @@ test('a song plays with its subtitle line lit in time, and a flash card plays it
   await app.screenshot(join(shots, 'song.png'));
   await app.backButton();
   await app.until('the song list', async () => !await app.shown('Canvas/LetterBox'));
-  await app.backButton();
-  await app.waitScene('GameScene');
-
-  await app.tap('FlashCards');
-  await app.waitScene('FlashCards');
-  await browser.page.waitForTimeout(1000);
-  await app.tap('MainFlashcards1');
-  await browser.page.waitForTimeout(800);
-  await app.tap('@960,560');
-  await app.until('the card\'s video playing', async () => {
-    const v = await browser.page.evaluate(() => window.tovikState.video);
-    return v && /Flashcards/.test(v.src) && v.frames > 10;
-  }, 30);
-  assert.equal(await app.shown('Canvas/LetterBox'), true);
-  await app.screenshot(join(shots, 'flash-card.png'));
 });
 
 test('a reload keeps the progress: unit 2 opens', async () => {

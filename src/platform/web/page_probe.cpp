@@ -34,7 +34,7 @@ const char* WithTarget(const char* text, Use use) {
   if (!probed) return Answer("error: the app has not started");
   std::vector<Step> steps;
   std::string error;
-  if (!ParseScript(std::string("expect-shown ") + text + " true\n", "probe", steps, error) || steps.empty())
+  if (!ParseScript(std::string("tap ") + text + "\n", "probe", steps, error) || steps.empty())
     return Answer("error: " + error);
   return Answer(use(*probed, steps.front().target));
 }
