@@ -25,6 +25,9 @@ depends=$(field "$app_deb" Depends)
 for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libsqlite3-0 libstdc++6 libc6 fonts-sil-andika "tovik-data (= $version)"; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+for lib in libjpeg; do
+  [[ "$depends" != *"$lib"* ]] || fail "Depends names $lib, which the app does not use: $depends"
+done
 [[ $(field "$app_deb" Recommends) == *xdg-utils* ]] || fail "the app does not recommend xdg-utils, which opens the about page"
 
 list() { dpkg-deb -c "$1" | awk '{print $6}'; }
