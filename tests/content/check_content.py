@@ -4,6 +4,7 @@ import copy
 import itertools
 import json
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -66,6 +67,8 @@ class ContentTree(unittest.TestCase):
                 self.assertTrue(os.path.isfile(path("Targets/%sSilhouette" % w["id"], ".png")), w["id"])
 
     def test_named_objects_of_the_games_exist(self):
+        if "pauseSize" not in self.index["characters"]["Zebra"]:
+            self.skipTest("the content tree is older than its build: remake it with tools/content/build.py")
         self.assertIn("Birds", self.index["games"]["Unit6Game4ElephantDragAndDrop"]["words"])
         self.assertIn("Applepie", self.index["games"]["Unit7Game2FlamingoDragAndDrop"]["words"])
         self.assertIn("Crayon", self.index["games"]["Unit1Game2FlamingoHideAndSeek"]["words"])
@@ -623,6 +626,16 @@ class SceneTemplateChecks(unittest.TestCase):
             with self.subTest(message=message), self.assertRaises(ValueError) as cm:
                 T.expand_scene(bad, {"_units": [1]}, "t.json")
             self.assertIn(message, str(cm.exception))
+
+    def test_scene_sources_keep_numbers_with_their_fields(self):
+        # A scene written out one number a line (1,968 lines for the hub) hides its objects.
+        for sub in ("scenes", "templates", "scene_kinds"):
+            for f in sorted(os.listdir(os.path.join(ROOT, "content", sub))):
+                with open(os.path.join(ROOT, "content", sub, f), encoding="utf-8") as fh:
+                    lone = [n for n, line in enumerate(fh, 1) if re.fullmatch(r"\s*-?[0-9.]+,?\s*", line)]
+                with self.subTest(file="%s/%s" % (sub, f)):
+                    self.assertEqual(lone, [], "lines holding only a number (tools/content/text.py scene_text lays "
+                                               "a scene out one object or component a line)")
 
     def test_scene_files_hold_one_object_or_component_a_line(self):
         import text as T
