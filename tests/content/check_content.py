@@ -4,6 +4,7 @@ import copy
 import itertools
 import json
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -34,7 +35,7 @@ def read_subtitle(text):
 
 def probe(file):
     r = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
-                        "format=duration:stream=codec_type,codec_name,width,height,pix_fmt",
+                        "format=duration,format_name:stream=codec_type,codec_name,width,height,pix_fmt",
                         "-of", "json", file], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
     return json.loads(r.stdout)
 
@@ -66,6 +67,8 @@ class ContentTree(unittest.TestCase):
                 self.assertTrue(os.path.isfile(path("Targets/%sSilhouette" % w["id"], ".png")), w["id"])
 
     def test_named_objects_of_the_games_exist(self):
+        if "pauseSize" not in self.index["characters"]["Zebra"]:
+            self.skipTest("the content tree is older than its build: remake it with tools/content/build.py")
         self.assertIn("Birds", self.index["games"]["Unit6Game4ElephantDragAndDrop"]["words"])
         self.assertIn("Applepie", self.index["games"]["Unit7Game2FlamingoDragAndDrop"]["words"])
         self.assertIn("Crayon", self.index["games"]["Unit1Game2FlamingoHideAndSeek"]["words"])
@@ -94,7 +97,8 @@ class ContentTree(unittest.TestCase):
                 images = sorted(os.listdir(path("Flashcards/%d/images" % u["unit"])))
                 videos = sorted(os.listdir(path("Flashcards/%d/videos" % u["unit"])))
                 self.assertGreaterEqual(len(images), 6)
-                self.assertEqual([f[:-4] for f in images], [f[:-4] for f in videos])
+                self.assertEqual([f[:-4] for f in images], [os.path.splitext(f)[0] for f in videos])
+                self.assertTrue(all(f.endswith(".webm") for f in videos), videos)
                 self.assertEqual([f[:-4].split("_", 1)[1] for f in images], [w["id"] for w in u["words"]])
 
     def test_subtitles_parse_and_follow_the_song_timing(self):
@@ -117,7 +121,7 @@ class ContentTree(unittest.TestCase):
                         self.assertGreater(tokens[-1], tokens[0])
                         self.assertGreaterEqual(tokens[0], last_end)
                         last_end = tokens[-1]
-                    info = probe(path("Video/%s/%d" % (folder, i), ".mp4"))
+                    info = probe(path("Video/%s/%d" % (folder, i), ".webm"))
                     self.assertGreater(float(info["format"]["duration"]), last_end)
 
     def test_reader_envelope_edge_cases(self):
@@ -130,9 +134,9 @@ class ContentTree(unittest.TestCase):
         song["lines"] = []
         self.assertEqual(read_subtitle(T.subtitle_text(song)), ([], []))
 
-    def test_videos_are_h264_720p_with_sound(self):
-        files = [path("Video/Intro", ".mp4"), path("Video/Reward", ".mp4"), path("Video/ActionSongs/0", ".mp4"),
-                 path("Video/StorySongs/%d" % (len(MAN["songs"]["story"]) - 1), ".mp4")]
+    def test_videos_are_av1_720p_webm_with_opus_sound(self):
+        files = [path("Video/Intro", ".webm"), path("Video/Reward", ".webm"), path("Video/ActionSongs/0", ".webm"),
+                 path("Video/StorySongs/%d" % (len(MAN["songs"]["story"]) - 1), ".webm")]
         for u in MAN["units"]:
             d = path("Flashcards/%d/videos" % u["unit"])
             files.append(os.path.join(d, sorted(os.listdir(d))[0]))
@@ -141,8 +145,9 @@ class ContentTree(unittest.TestCase):
                 info = probe(f)
                 v = [s for s in info["streams"] if s["codec_type"] == "video"][0]
                 a = [s for s in info["streams"] if s["codec_type"] == "audio"]
-                self.assertEqual((v["codec_name"], v["width"], v["height"], v["pix_fmt"]), ("h264", 1280, 720, "yuv420p"))
-                self.assertEqual(a[0]["codec_name"], "aac")
+                self.assertEqual((v["codec_name"], v["width"], v["height"], v["pix_fmt"]), ("av1", 1280, 720, "yuv420p"))
+                self.assertEqual(a[0]["codec_name"], "opus")
+                self.assertEqual(info["format"]["format_name"], "matroska,webm")
                 self.assertGreater(float(info["format"]["duration"]), 2.0)
 
     def test_every_video_has_a_still_of_its_first_picture_and_every_still_a_video(self):
@@ -152,13 +157,13 @@ class ContentTree(unittest.TestCase):
             dirnames[:] = [d for d in dirnames if not d.startswith(".")]
             for fn in files:
                 rel = os.path.relpath(os.path.join(dirpath, fn), CONTENT)
-                if fn.endswith(".mp4"):
+                if fn.endswith(".webm"):
                     videos.add(rel)
                 elif fn.endswith(".still"):
                     stills.add(rel)
         self.assertGreater(len(videos), 20)
         self.assertEqual(sorted(stills), sorted(video_stills.still_rel(v) for v in videos))
-        for rel in sorted(videos)[::7] + ["Video/Intro.mp4"]:
+        for rel in sorted(videos)[::7] + ["Video/Intro.webm"]:
             with self.subTest(video=rel):
                 with open(path(video_stills.still_rel(rel)), "rb") as f:
                     magic, w, h, size, print_ = video_stills.HEADER.unpack(f.read(video_stills.HEADER.size))
@@ -175,7 +180,7 @@ class ContentTree(unittest.TestCase):
         for folder, group, i in (("ActionSongs", "action", 0), ("StorySongs", "story", len(MAN["songs"]["story"]) - 1)):
             song = MAN["songs"][group][i]
             with self.subTest(song=song["title"]):
-                f = path("Video/%s/%d" % (folder, i), ".mp4")
+                f = path("Video/%s/%d" % (folder, i), ".webm")
                 r = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                                     "stream=r_frame_rate", "-of", "csv=p=0", f], stdout=subprocess.PIPE, check=True)
                 num, den = r.stdout.decode().strip().split("/")
@@ -301,7 +306,7 @@ class ContentTree(unittest.TestCase):
         scenes = sorted(f for f in os.listdir(path("scenes")) if f.endswith(".json"))
         for name, *_ in M.all_game_scenes(MAN):
             self.assertIn(name + ".json", scenes)
-        exts = (".png", ".ogg", ".wav", ".opus", ".mp4", ".txt", ".json")
+        exts = (".png", ".ogg", ".wav", ".opus", ".webm", ".txt", ".json")
 
         def resources(value):
             # resource paths hold a folder ("Words/Kite"); object references start with "@"
@@ -623,6 +628,16 @@ class SceneTemplateChecks(unittest.TestCase):
             with self.subTest(message=message), self.assertRaises(ValueError) as cm:
                 T.expand_scene(bad, {"_units": [1]}, "t.json")
             self.assertIn(message, str(cm.exception))
+
+    def test_scene_sources_keep_numbers_with_their_fields(self):
+        # A scene written out one number a line (1,968 lines for the hub) hides its objects.
+        for sub in ("scenes", "templates", "scene_kinds"):
+            for f in sorted(os.listdir(os.path.join(ROOT, "content", sub))):
+                with open(os.path.join(ROOT, "content", sub, f), encoding="utf-8") as fh:
+                    lone = [n for n, line in enumerate(fh, 1) if re.fullmatch(r"\s*-?[0-9.]+,?\s*", line)]
+                with self.subTest(file="%s/%s" % (sub, f)):
+                    self.assertEqual(lone, [], "lines holding only a number (tools/content/text.py scene_text lays "
+                                               "a scene out one object or component a line)")
 
     def test_scene_files_hold_one_object_or_component_a_line(self):
         import text as T
