@@ -14,9 +14,11 @@ version=$(field Version)
 [[ $(basename "$deb") == "tovik_${version}_$(field Architecture).deb" ]] || fail "file name $(basename "$deb") does not match its fields"
 depends=$(field Depends)
 # Worked out from the linked libraries, so a lost SHLIBDEPS shows here.
-for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libjpeg62-turbo libavcodec libavformat libswscale libsqlite3-0 libstdc++6 fonts-sil-andika; do
+for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libjpeg62-turbo libdav1d6 libopus0 libsqlite3-0 libstdc++6 fonts-sil-andika; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+# FFmpeg is a tool of the content build only.
+[[ "$depends" != *libav* && "$depends" != *libsw* ]] || fail "Depends names FFmpeg: $depends"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/tovik \
@@ -29,9 +31,7 @@ for f in ./usr/bin/tovik \
   ./usr/share/tovik/content/templates/SettingsPanel.json; do
   grep -qxF "$f" <<<"$files" || fail "missing $f"
 done
-plugin='lib/[^/]+/tovik/libtovik_ffmpeg\.so'
-grep -qE "^\./usr/$plugin\$" <<<"$files" || fail "missing the video plugin under ./usr/lib"
-allowed='^\./(usr/(bin/|bin/tovik|lib/|lib/[^/]+/|lib/[^/]+/tovik/|'"$plugin"'|share/|share/doc/|share/doc/tovik(/.*)?|share/(applications|metainfo|man|icons|lintian|tovik)(/.*)?)?)?$'
+allowed='^\./(usr/(bin/|bin/tovik|share/|share/doc/|share/doc/tovik(/.*)?|share/(applications|metainfo|man|icons|lintian|tovik)(/.*)?)?)?$'
 stray=$(grep -vE "$allowed" <<<"$files" || true)
 [[ -z "$stray" ]] || fail "files outside the app's folders: $stray"
 # The content build's bookkeeping folders stay in the build tree.
@@ -62,7 +62,7 @@ grep -qxF "./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" <<<"$d
 (unset TOVIK_CONTENT XDG_DATA_HOME; HOME="$scratch/home" SDL_AUDIODRIVER=dummy \
   "$app" --headless --scene GameScene --frames 3 >"$scratch/run.log" 2>&1) || { cat "$scratch/run.log"; fail "the installed app did not start"; }
 [[ -f "$scratch/home/.local/share/tovik/preferences.db" ]] || fail "no store in the user's data folder"
-# The intro is a video: the installed app must find its plugin beside it.
+# The intro is a video: the installed app must play it.
 (unset TOVIK_CONTENT XDG_DATA_HOME; HOME="$scratch/home" SDL_AUDIODRIVER=dummy \
   "$app" --headless --frames 3 >"$scratch/run.log" 2>&1) || { cat "$scratch/run.log"; fail "the installed app did not play the intro"; }
 if grep -q "cannot be" "$scratch/run.log"; then cat "$scratch/run.log"; fail "the installed app could not play the intro"; fi

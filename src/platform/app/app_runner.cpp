@@ -24,7 +24,6 @@
 #include "platform/resources/resources.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/preference_store.h"
-#include "platform/video/media_library.h"
 #include "platform/runtime/runtime.h"
 #include "platform/script/script_driver.h"
 
@@ -54,12 +53,6 @@ std::string CheckStartingContent(Runtime& rt, const std::string& firstScene, boo
 }
 
 namespace {
-
-// The intro is a video: its plugin loads while the scene loads. A window opens first, since SDL
-// starting its video must neither wait behind the loader nor have a thread beside it.
-void PreloadIntroVideo(const std::string& firstScene) {
-  if (firstScene == kFirstScene) media::Preload();
-}
 
 // A start the content cannot carry says why on stderr and ends at once.
 bool CanStart(Runtime& rt, const AppOptions& o, const std::string& firstScene) {
@@ -132,7 +125,6 @@ int RunWindowed(const AppOptions& o, const std::string& firstScene) {
   options.resources->PrepareFirstScene(firstScene);
   auto backend = MakeWindowBackend(o);
   if (!backend) return 1;
-  PreloadIntroVideo(firstScene);
   // Any event ends a rest between frames, so the request is taken on the next frame.
   instance.WakeOnRequest([] {
     SDL_Event e{};
@@ -200,7 +192,6 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
   else
     backend = MakeWindowBackend(o);
   if (!backend || !backend->Renderer()) return 1;
-  if (!o.headless) PreloadIntroVideo(firstScene);
   Monkey monkey(seed);
   std::atomic<uint64_t> frames{0};
   Watchdog watchdog(frames);
@@ -248,9 +239,6 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
 
 int RunApp(const AppOptions& o) {
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
-  // Not for a plain headless run: its intro opens on the clip's still, and mapping FFmpeg's
-  // libraries beside the first frame would only slow it. Its decoder loads the plugin after it.
-  if (o.headless && o.monkey > 0) PreloadIntroVideo(firstScene);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
                    : o.headless ? RunHeadless(o, firstScene)

@@ -8,7 +8,6 @@
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/audio/ogg_sound.h"
-#include "platform/video/media_library.h"
 
 namespace tovik {
 namespace {
@@ -33,8 +32,6 @@ constexpr double kSpareSeconds = 0.5;
 
 // A clip still being decoded: owned by its worker.
 struct AudioClip::Decoding {
-  // Declared first, so a decoder made by the plugin goes before the plugin may.
-  std::shared_ptr<const media::Plugin> plugin;
   std::unique_ptr<media::SoundDecoder> decoder;
 };
 
@@ -125,13 +122,8 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   auto d = std::make_unique<Decoding>();
   d->decoder = OpenOggSound(path, error);
   if (!d->decoder && !error.empty()) return Fail(path, error);
-  // Anything the content does not use (WAV, the sound of an MP4) is read by the media plugin.
-  if (!d->decoder) {
-    d->plugin = media::Use();
-    if (d->plugin == nullptr) return Fail(path, "not Ogg, and the video plugin that reads other formats is missing");
-    d->decoder = d->plugin->openSound(path, error);
-    if (!d->decoder) return Fail(path, error);
-  }
+  if (!d->decoder) d->decoder = OpenWavSound(path, error);
+  if (!d->decoder) return Fail(path, error.empty() ? "not Ogg Vorbis, Ogg Opus or WAV" : error);
   media::SoundDecoder& decoder = *d->decoder;
   if (name.empty()) name = path.string();
 
