@@ -6,7 +6,6 @@
 
 #include "platform/audio/audio_format.h"
 #include "platform/log/log.h"
-#include "platform/resources/resources.h"
 #include "platform/audio/ogg_sound.h"
 
 namespace tovik {
@@ -32,7 +31,7 @@ constexpr double kSpareSeconds = 0.5;
 
 // A clip still being decoded: owned by its worker.
 struct AudioClip::Decoding {
-  std::unique_ptr<media::SoundDecoder> decoder;
+  std::unique_ptr<SoundDecoder> decoder;
 };
 
 AudioClip::AudioClip(std::filesystem::path path, std::vector<float> interleavedStereo, std::string name)
@@ -109,10 +108,6 @@ double AudioClip::Duration() const {
   return static_cast<double>(Frames()) / audio::kSampleRate;
 }
 
-std::shared_ptr<const AudioClip> ResourceLoader<AudioClip>::Load(Resources& resources, const std::string& path) {
-  return resources.LoadAudioClip(path);
-}
-
 std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& path, std::string name) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
@@ -124,7 +119,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   if (!d->decoder && !error.empty()) return Fail(path, error);
   if (!d->decoder) d->decoder = OpenWavSound(path, error);
   if (!d->decoder) return Fail(path, error.empty() ? "not Ogg Vorbis, Ogg Opus or WAV" : error);
-  media::SoundDecoder& decoder = *d->decoder;
+  SoundDecoder& decoder = *d->decoder;
   if (name.empty()) name = path.string();
 
   const double seconds = decoder.Duration();

@@ -19,7 +19,7 @@ struct StreamFreer {
 };
 
 // Reads the file's own rate and channels; the base turns them into the mixer's stereo 48 kHz.
-class DecodedSound : public media::SoundDecoder {
+class DecodedSound : public SoundDecoder {
  public:
   bool Broken() const override { return broken; }
 
@@ -215,7 +215,7 @@ class WavSound : public DecodedSound {
 
 }  // namespace
 
-std::unique_ptr<media::SoundDecoder> OpenWavSound(const std::filesystem::path& path, std::string& error) {
+std::unique_ptr<SoundDecoder> OpenWavSound(const std::filesystem::path& path, std::string& error) {
   error.clear();
   char magic[12] = {};
   std::ifstream in(path, std::ios::binary);
@@ -228,7 +228,7 @@ std::unique_ptr<media::SoundDecoder> OpenWavSound(const std::filesystem::path& p
   return wav;
 }
 
-std::unique_ptr<media::SoundDecoder> OpenOggSound(const std::filesystem::path& path, std::string& error) {
+std::unique_ptr<SoundDecoder> OpenOggSound(const std::filesystem::path& path, std::string& error) {
   error.clear();
   char magic[4] = {};
   std::ifstream in(path, std::ios::binary);

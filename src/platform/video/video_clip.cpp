@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/log/log.h"
-#include "platform/resources/resources.h"
 #include "platform/video/clip_decoding.h"
 
 namespace tovik {
@@ -18,10 +17,6 @@ VideoClip::VideoClip(std::filesystem::path path, int width, int height, double d
 
 VideoClip::VideoClip(std::filesystem::path path, std::string name, std::filesystem::path still)
     : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)), still(std::move(still)) {}
-
-std::shared_ptr<const VideoClip> ResourceLoader<VideoClip>::Load(Resources& resources, const std::string& path) {
-  return resources.LoadVideoClip(path);
-}
 
 bool VideoClip::IsVideoFile(const std::filesystem::path& path) {
   static constexpr std::array<std::string_view, 2> kExtensions = {".webm", ".mkv"};

@@ -8,10 +8,6 @@
 
 namespace tovik {
 
-class Resources;
-template <class R>
-struct ResourceLoader;
-
 // A video file and what its container says about it. Loading reads nothing yet: the headers are
 // read when size or length is first asked for. Decoding happens when a player prepares it.
 class VideoClip {
@@ -54,13 +50,6 @@ class VideoClip {
   std::filesystem::path still;
   mutable std::once_flag probed;
   mutable Header header;
-};
-
-// Scene fields load clips by resource path. A path with no file still gives a clip, which
-// reports the missing file when it is played.
-template <>
-struct ResourceLoader<VideoClip> {
-  static std::shared_ptr<const VideoClip> Load(Resources& resources, const std::string& path);
 };
 
 }  // namespace tovik
