@@ -278,13 +278,14 @@ class Bench:
 
     def decode(self):
         progress("video decode")
+        # The video folders hold only videos, of whatever container the content uses.
         video = os.path.join(self.content, "Video")
-        clips = [os.path.join(video, "Intro.webm"), os.path.join(video, "Reward.webm")]
+        clips = sorted(os.path.join(video, f) for f in os.listdir(video) if f.startswith(("Intro.", "Reward.")))
         for folder in ("ActionSongs", "StorySongs"):
-            songs = sorted(f for f in os.listdir(os.path.join(video, folder)) if f.endswith(".webm"))
+            songs = sorted(os.listdir(os.path.join(video, folder)), key=lambda f: int(f.split(".")[0]))
             clips += [os.path.join(video, folder, f) for f in songs[:1] + songs[-1:]]
         cards = os.path.join(self.content, "Flashcards", "1", "videos")
-        clips += sorted(os.path.join(cards, f) for f in os.listdir(cards) if f.endswith(".webm"))[:1]
+        clips += [os.path.join(cards, sorted(os.listdir(cards))[0])]
         values = []
         for clip in clips:
             for r in self.gbench("video_decode_bench", "DecodeFile", env={"TOVIK_BENCH_VIDEO": clip},
