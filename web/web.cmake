@@ -14,7 +14,7 @@ file(GLOB_RECURSE TOVIK_WEB_SOURCES CONFIGURE_DEPENDS
   src/platform/*.cpp src/shell/*.cpp src/progress/*.cpp src/media/*.cpp src/games/*.cpp)
 # The store and the video sessions have browser forms of their own (src/platform/web).
 list(FILTER TOVIK_WEB_SOURCES EXCLUDE REGEX
-  "/src/platform/video/ffmpeg/|/src/platform/store/store_database\\.cpp$|/src/platform/video/decode_session\\.cpp$|_linux\\.cpp$")
+  "/src/platform/video/ffmpeg/|/src/platform/store/store_database\\.cpp$|/src/platform/video/decode_session\\.cpp$|/src/platform/video/clip_decoding\\.cpp$|_linux\\.cpp$")
 add_executable(tovik src/app/main.cpp ${TOVIK_WEB_SOURCES})
 # libpng and libjpeg report errors by longjmp, which WebAssembly's exceptions cannot share a
 # function with: their callers are built without exceptions (they throw none).

@@ -9,6 +9,7 @@
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
+#include "platform/scene/scene_assets.h"
 #include "platform/web/browser.h"
 
 // The page's script (web/app.js) answers these.
@@ -46,7 +47,7 @@ class BrowserBackend : public Backend {
     if (it == needs_.end()) {
       // The scene file and its templates came with the page; what they name comes now.
       std::string list;
-      for (const std::string& path : rt.GetResources().ScenePaths(scene, false)) list += path + '\n';
+      for (const std::string& path : SceneAssetPaths(rt.GetResources(), scene, false)) list += path + '\n';
       // A game's tiles pick their pictures as they run, from the folder named after its scene.
       list += "Games/" + std::string(scene) + '\n';
       it = needs_.emplace(std::string(scene), std::move(list)).first;
