@@ -6,8 +6,9 @@
 (() => {
   const contentRoot = '/content/';
   // What the first frame needs before the app starts: every scene and template file (scenes name
-  // their pictures through them), the app's settings and the font.
-  const bootPrefixes = ['scenes/', 'templates/', 'app.json', 'Fonts/'];
+  // their pictures through them), the app's settings, the font, and the songs' subtitle files,
+  // which the song screens pick by the song as they play (a few kilobytes).
+  const bootPrefixes = ['scenes/', 'templates/', 'app.json', 'Fonts/', 'Subtitle/'];
   // Played by the browser from their address; the app reads their header and checks its stills
   // against them, so a screen that names clips has them in its files too. They are left out of
   // the background filling of the app's files, which would keep every clip in memory.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/bits.h"
+
 namespace tovik {
 namespace {
 
@@ -281,9 +283,9 @@ bool WebmReader::ReadInfo(const Element& info) {
       timecodeScale = static_cast<std::int64_t>(scale);
     } else if (bytes.size() == 4) {
       std::uint32_t raw = static_cast<std::uint32_t>(BigEndian(bytes));
-      units = std::bit_cast<float>(raw);
+      units = BitCast<float>(raw);
     } else if (bytes.size() == 8) {
-      units = std::bit_cast<double>(BigEndian(bytes));
+      units = BitCast<double>(BigEndian(bytes));
     }
   }
   const double seconds = units * static_cast<double>(timecodeScale) / 1e9;
@@ -342,8 +344,8 @@ bool WebmReader::ReadTrack(const Element& entry) {
         case kPixelHeight: track.height = static_cast<int>(clamped(v, 1 << 16)); break;
         case kChannels: track.channels = static_cast<int>(clamped(v, 255)); break;
         case kSamplingFrequency:
-          track.sampleRate = bytes.size() == 4   ? std::bit_cast<float>(static_cast<std::uint32_t>(v))
-                             : bytes.size() == 8 ? std::bit_cast<double>(v)
+          track.sampleRate = bytes.size() == 4   ? BitCast<float>(static_cast<std::uint32_t>(v))
+                             : bytes.size() == 8 ? BitCast<double>(v)
                                                  : 0.0;
           if (!std::isfinite(track.sampleRate)) track.sampleRate = 0.0;
           break;

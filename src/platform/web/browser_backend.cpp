@@ -42,20 +42,28 @@ class BrowserBackend : public Backend {
   }
   void SetScreenSaver(bool allowed) override { tovik_page_screen_saver(allowed ? 1 : 0); }
 
+  // What a scene names can depend on what it names: a song list counts the clips in a folder to
+  // name their pictures. The list is made again once all of it has come, until it stays the same.
   bool SceneReady(Runtime& rt, std::string_view scene) override {
     auto it = needs_.find(scene);
-    if (it == needs_.end()) {
-      // The scene file and its templates came with the page; what they name comes now.
-      std::string list;
-      for (const std::string& path : SceneAssetPaths(rt.GetResources(), scene, false)) list += path + '\n';
-      // A game's tiles pick their pictures as they run, from the folder named after its scene.
-      list += "Games/" + std::string(scene) + '\n';
-      it = needs_.emplace(std::string(scene), std::move(list)).first;
+    if (it == needs_.end()) it = needs_.emplace(std::string(scene), NeedsOf(rt, scene)).first;
+    while (tovik_page_need(it->second.c_str()) != 0) {
+      std::string again = NeedsOf(rt, scene);
+      if (again == it->second) return true;
+      it->second = std::move(again);
     }
-    return tovik_page_need(it->second.c_str()) != 0;
+    return false;
   }
 
  private:
+  static std::string NeedsOf(Runtime& rt, std::string_view scene) {
+    std::string list;
+    for (const std::string& path : SceneAssetPaths(rt.GetResources(), scene, false)) list += path + '\n';
+    // A game's tiles pick their pictures as they run, from the folder named after its scene.
+    list += "Games/" + std::string(scene) + '\n';
+    return list;
+  }
+
   std::unique_ptr<Backend> window_;
   std::map<std::string, std::string, std::less<>> needs_;
 };
