@@ -168,7 +168,9 @@ class ContentTree(unittest.TestCase):
                                                                video_stills.fingerprint(path(rel))))
 
     def test_song_videos_light_each_word_as_it_is_sung(self):
-        # the row of beat dots under the picture: the word being sung has the big blue dot
+        # the row of beat dots: the word being sung has the big blue dot
+        import video as V
+
         def blue(px):
             return px[0] < 90 and px[2] > 160
 
@@ -180,7 +182,7 @@ class ContentTree(unittest.TestCase):
                                     "stream=r_frame_rate", "-of", "csv=p=0", f], stdout=subprocess.PIPE, check=True)
                 num, den = r.stdout.decode().strip().split("/")
                 fps = float(num) / float(den)
-                r = subprocess.run(["ffmpeg", "-v", "error", "-i", f, "-vf", "crop=1280:2:0:654", "-f", "rawvideo",
+                r = subprocess.run(["ffmpeg", "-v", "error", "-i", f, "-vf", "crop=1280:2:0:%d" % (V.BEAT_DOTS_Y - 1), "-f", "rawvideo",
                                     "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE, check=True)
                 rows = np.frombuffer(r.stdout, dtype=np.uint8).reshape(-1, 2, 1280, 3)[:, 1]
 
@@ -217,6 +219,20 @@ class ContentTree(unittest.TestCase):
             self.assertAlmostEqual(lufs, sound.WORD_LUFS, delta=0.75, msg=wid)
         for name in ("Correct", "Wrong", "Applause"):
             self.assertLess(sound.loudness(path("Sounds/" + name, ".ogg")), min(words.values()) - 2, name)
+
+    def test_spoken_lines_are_trimmed_and_no_louder_than_the_words(self):
+        import guide
+        import sound
+        for rel in guide.lines(len(MAN["units"])):
+            with self.subTest(line=rel):
+                lufs = sound.loudness(path(rel, ".ogg"))
+                self.assertLess(lufs, sound.WORD_LUFS - 0.25)
+                self.assertGreater(lufs, sound.WORD_LUFS - 3)
+                s = decode_mono(path(rel, ".ogg"))
+                loud = np.nonzero(np.abs(s) > 0.05)[0]
+                self.assertLess(loud[0] / 22050, 0.12, "leading silence")
+                self.assertLess((len(s) - loud[-1]) / 22050, 0.2, "trailing silence")
+                self.assertLess(len(s) / 22050, 4, "short")
 
     def test_words_are_heard_by_a_recogniser(self):
         import report
@@ -583,6 +599,18 @@ class SceneTemplateChecks(unittest.TestCase):
             with self.subTest(message=message), self.assertRaises(ValueError) as cm:
                 T.expand_scene(bad, {"_units": [1]}, "t.json")
             self.assertIn(message, str(cm.exception))
+
+    def test_the_subtitle_bar_leaves_the_song_videos_beat_dots_in_sight(self):
+        import video as V
+        with open(os.path.join(ROOT, "content", "templates", "VideoLetterBox.json"), encoding="utf-8") as fh:
+            box = json.load(fh)["object"]
+        video = [c for c in box["children"] if c["name"] == "Video"][0]
+        bar = [c for c in video["children"] if c["name"] == "Subtitles"][0]["rect"]
+        # the bar sits on the video, in its pixels, so the screen's shape changes nothing
+        self.assertEqual(video["rect"]["size"], [V.W, V.H])
+        self.assertEqual((bar["anchorMin"], bar["pivot"]), ([0.5, 0], [0.5, 0]), "measured from the bottom")
+        bar_top_from_top = V.H - (bar["pos"][1] + bar["size"][1])
+        self.assertLess(V.BEAT_DOTS_Y + V.BEAT_DOT_REACH, bar_top_from_top)
 
     def test_scene_files_hold_one_object_or_component_a_line(self):
         import text as T

@@ -339,6 +339,11 @@ TEST_F(Reward, TheEndOfTheClipRestoresTheMusicAsItsSwitchSays) {
     EXPECT_FALSE(Find("Canvas/LetterBox/RewardVideo")->Child(0)->ActiveSelf());
     EXPECT_TRUE(Find("Canvas/BG/Units/Unit4")->Get<Button>()->Enabled());
     EXPECT_EQ(AudioManager::AM->IsMusicPlaying(), music);
+    // Seen again, the reward still says what it is for: its caption is not what a stop hides.
+    log.Clear();
+    app.Tap(Find("Canvas/BG/Units/Unit9"));
+    EXPECT_TRUE(Shown("Canvas/LetterBox/Caption"));
+    EXPECT_EQ(Find("Canvas/LetterBox/Caption")->Get<Text>()->text, "You finished every unit!");
   }
 }
 

@@ -3,6 +3,7 @@ import glob
 import os
 
 import buttons
+import guide
 import manifest as M
 import scenery
 import svg
@@ -28,7 +29,7 @@ SONG_SCREENS = {"ActionSongs": ("action", "AS", "Action", "Action Songs"),
 MENU = [
     {"rel": "Menu/ActionSongs.png", "label": "Action Songs", "emoji": ["💃", "🎵"], "color": "#ff5d8f"},
     {"rel": "Menu/StorySongs.png", "label": "Story Songs", "emoji": ["📖", "🎶"], "color": "#8c6cff"},
-    {"rel": "Menu/FlashCards.png", "label": "Flash Cards", "emoji": ["🖼"], "color": "#2fa8ff"},
+    {"rel": "Menu/FlashCards.png", "label": "Flashcards", "emoji": ["🖼"], "color": "#2fa8ff"},
     {"rel": "Menu/Games.png", "label": "Games", "emoji": ["🧩", "🎲"], "color": "#38c172"},
 ]
 EXTRA_BACKGROUNDS = {
@@ -140,6 +141,7 @@ def make_plan(m, root):
         tasks.append(Task("sound/" + name, [rel], "sound.effect_job", {"name": name, "rel": rel}, code=snd_code))
     tasks.append(Task("music/Background", ["Music/Background.ogg"], "sound.music_job", {"rel": "Music/Background.ogg"},
                       code=snd_code))
+    tasks += guide.tasks(Task, len(m["units"]))
 
     # game picture folders (copies, so a folder load sees only that scene's pictures) ----------
     for name, g in picture_folders(m).items():
