@@ -556,6 +556,23 @@ class PictureChecks(unittest.TestCase):
         for wid, text in (("Hotdog", "hot dog"), ("Applepie", "apple pie"), ("Yoyo", "yo-yo"), ("Cutting", "cutting")):
             self.assertEqual(M.written(words[wid]), text)
 
+    def test_icons_paint_as_librsvg_shows_them(self):
+        # The buttons paint their icons from the SVG files themselves: what a reader or an SVG
+        # editor sees in a file is what the button shows.
+        import art
+        import svg
+        for rel in svg.icon_files():
+            name = os.path.basename(rel)[:-4]
+            with self.subTest(icon=name):
+                c = art.Canvas(200, 200)
+                svg.paint_icon(c, name, 200, (255, 255, 255, 255))
+                painted = np.asarray(c.done().getchannel("A"), dtype=float)
+                with open(os.path.join(ROOT, rel), encoding="utf-8") as f:
+                    doc = f.read().replace("<svg ", '<svg width="200" height="200" ', 1)
+                shown = np.asarray(svg.render(doc).getchannel("A"), dtype=float)
+                self.assertLess(np.abs(painted - shown).mean(), 3)
+                self.assertLess((np.abs(painted - shown) > 128).mean(), 0.001)
+
     def test_every_emoji_named_has_a_vendored_svg(self):
         import svg
         missing = sorted(ch for ch in svg.emoji_in_sources() if not os.path.exists(svg.emoji_file(ch)))

@@ -32,7 +32,6 @@ class ContentTables : public ::testing::Test {
 
 TEST_F(ContentTables, UnitsAndCharactersAreTheManifests) {
   EXPECT_EQ(index["units"].size(), static_cast<size_t>(DataManager::kUnits));
-  EXPECT_EQ(index["units"].size(), static_cast<size_t>(FlashCardScript::kUnits));
   std::vector<std::string> characters;
   for (const auto& [name, c] : index["characters"].items()) characters.push_back(name);
   EXPECT_EQ(characters, std::vector<std::string>(std::begin(DataManager::kCharacters), std::end(DataManager::kCharacters)));

@@ -221,5 +221,48 @@ TEST(PngDecoder, AFileDamagedOrCutAnywhereIsRefusedWithAReason) {
   }
 }
 
+std::string Be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+// A chunk as a file holds it: length, type, data and its checksum.
+std::string Chunk(const std::string& type, const std::string& data) {
+  return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+// A chunk's length comes before its bytes: a file of a few bytes that declares a long palette,
+// profile or text must be refused on the length alone, not have its declared size allocated.
+TEST(PngDecoder, AChunkLongerThanTheLimitIsRefusedOnItsDeclaredLength) {
+  const std::string head = std::string("\x89PNG\r\n\x1a\n", 8) +
+                           Chunk("IHDR", Be32(16) + Be32(16) + std::string{'\x08', '\x02', 0, 0, 0});
+  for (const char* type : {"sPLT", "iCCP", "zTXt", "tEXt", "iTXt", "eXIf", "prVt"}) {
+    for (uint32_t declared : {0x69000000u, 0x7FFFFFFFu, static_cast<uint32_t>(kMaxPngChunkBytes + 1)}) {
+      SCOPED_TRACE(std::string(type) + ", " + std::to_string(declared) + " bytes");
+      const std::string file = head + Be32(declared) + type + "name\0\x08" + std::string(8, 'x');
+      std::string error;
+      SDL_Surface* s = DecodePng(file, error);
+      EXPECT_EQ(s, nullptr);
+      EXPECT_NE(error.find("a " + std::string(type) + " chunk declares " + std::to_string(declared) + " bytes, more than"),
+                std::string::npos)
+          << error;
+      SDL_FreeSurface(s);
+    }
+  }
+  // Text well under the limit is no reason to refuse a picture.
+  Png png = Make(kKinds[1]);
+  ASSERT_FALSE(png.bytes.empty());
+  png.bytes.insert(33, Chunk("tEXt", "Comment" + std::string(1, '\0') + std::string(200000, 'c')));
+  std::string error;
+  SDL_Surface* s = DecodePng(png.bytes, error);
+  ASSERT_NE(s, nullptr) << error;
+  EXPECT_EQ(PixelsOf(s), png.rgba);
+  SDL_FreeSurface(s);
+}
+
 }  // namespace
 }  // namespace tovik

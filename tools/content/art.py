@@ -161,7 +161,10 @@ class Canvas:
                                                           width=int(width * SS)))
 
     def rect(self, box, fill):
-        b = self.s(box)
+        # Pillow 9 drew a box given corner to corner either way; Pillow 10 on (Debian 13) refuses
+        # the reversed order.
+        x0, y0, x1, y1 = self.s(box)
+        b = (min(x0, x1), min(y0, y1), max(x0, x1), max(y0, y1))
         self._paint(self._box_pts(b), [fill], 0,
                     lambda d, ox, oy: d.rectangle((b[0] - ox, b[1] - oy, b[2] - ox, b[3] - oy), fill=fill))
 

@@ -1,110 +1,47 @@
 """Buttons: round icon buttons, switches, the home menu's buttons, unit buttons, song buttons."""
-import math
 
 from PIL import Image, ImageDraw
 
 import art
 import scenery
+import svg
 from art import Canvas, emoji, hex_rgb, lighter, darker, paste, with_shadow, WHITE, INK
 from characters import character_art
 
 
-def _icon(c, name, d, col):
-    """White icons drawn from shapes on a d x d face (coordinates relative to the face)."""
-    s = d / 100
-    W = col
-
-    def L(pts, width):
-        c.line([(x * s, y * s) for x, y in pts], W, width * s)
-
-    if name == "home":
-        c.poly([(50 * s, 22 * s), (80 * s, 50 * s), (20 * s, 50 * s)], W)
-        c.rrect((28 * s, 46 * s, 72 * s, 78 * s), 4 * s, W)
-        c.rrect((44 * s, 58 * s, 56 * s, 78 * s), 3 * s, (0, 0, 0, 0))
-    elif name == "back":
-        L([(62, 26), (36, 50), (62, 74)], 12)
-    elif name == "next":
-        L([(38, 26), (64, 50), (38, 74)], 12)
-    elif name == "settings":
-        for i in range(8):
-            a = math.radians(i * 45)
-            x, y = 50 + 28 * math.cos(a), 50 + 28 * math.sin(a)
-            c.ellipse(((x - 9) * s, (y - 9) * s, (x + 9) * s, (y + 9) * s), W)
-        c.ellipse((24 * s, 24 * s, 76 * s, 76 * s), W)
-        c.ellipse((40 * s, 40 * s, 60 * s, 60 * s), (0, 0, 0, 0))
-    elif name == "pause":
-        c.rrect((32 * s, 26 * s, 45 * s, 74 * s), 4 * s, W)
-        c.rrect((55 * s, 26 * s, 68 * s, 74 * s), 4 * s, W)
-    elif name == "play":
-        c.poly([(38 * s, 24 * s), (76 * s, 50 * s), (38 * s, 76 * s)], W)
-    elif name == "replay":
-        c.arc((24 * s, 24 * s, 76 * s, 76 * s), 300, 220, W, 10 * s)
-        c.poly([(22 * s, 24 * s), (44 * s, 36 * s), (20 * s, 50 * s)], W)
-    elif name in ("close", "cancel"):
-        L([(32, 32), (68, 68)], 12)
-        L([(68, 32), (32, 68)], 12)
-    elif name == "check":
-        L([(28, 52), (44, 68), (72, 34)], 12)
-    elif name.startswith("music"):
-        c.ellipse((26 * s, 60 * s, 46 * s, 78 * s), W)
-        c.ellipse((56 * s, 54 * s, 76 * s, 72 * s), W)
-        c.rect((40 * s, 26 * s, 46 * s, 70 * s), W)
-        c.rect((70 * s, 20 * s, 76 * s, 64 * s), W)
-        c.poly([(40 * s, 26 * s), (76 * s, 20 * s), (76 * s, 32 * s), (40 * s, 38 * s)], W)
-    elif name.startswith("subtitle"):
-        c.rrect((18 * s, 24 * s, 82 * s, 68 * s), 10 * s, W)
-        c.poly([(30 * s, 66 * s), (44 * s, 66 * s), (28 * s, 82 * s)], W)
-        for y, x1 in ((38, 70), (52, 58)):
-            c.rrect((30 * s, (y - 3) * s, x1 * s, (y + 3) * s), 3 * s, (0, 0, 0, 0))
-    elif name == "about":
-        c.ellipse((44 * s, 20 * s, 56 * s, 32 * s), W)
-        c.rrect((43 * s, 40 * s, 57 * s, 80 * s), 5 * s, W)
-    elif name == "reload":
-        c.arc((24 * s, 24 * s, 76 * s, 76 * s), 30, 320, W, 10 * s)
-        c.poly([(62 * s, 14 * s), (80 * s, 34 * s), (56 * s, 38 * s)], W)
-    elif name == "exit":
-        c.rrect((24 * s, 22 * s, 58 * s, 78 * s), 6 * s, W)
-        c.rrect((32 * s, 30 * s, 50 * s, 70 * s), 3 * s, (0, 0, 0, 0))
-        L([(52, 50), (80, 50)], 10)
-        c.poly([(72 * s, 38 * s), (86 * s, 50 * s), (72 * s, 62 * s)], W)
-    else:
-        raise ValueError("no icon %r" % name)
-    if name.endswith("off"):
-        L([(20, 80), (80, 20)], 14)
-
-
 BUTTONS = {
-    # name: (icon, colour)
-    "HomeButton": ("home", "#38c172"),
-    "BackButton": ("back", "#ff9f1c"),
-    "NextButton": ("next", "#ff9f1c"),
-    "SettingsButton": ("settings", "#8c6cff"),
-    "PauseButton": ("pause", "#2fa8ff"),
-    "ResumeButton": ("play", "#38c172"),
-    "PlayButton": ("play", "#ff5d8f"),
-    "ReplayButton": ("replay", "#ff9f1c"),
-    "ReloadButton": ("reload", "#ff9f1c"),
-    "CloseButton": ("close", "#ff5a5f"),
-    "MusicOn": ("music", "#ff5d8f"),
-    "MusicOff": ("musicoff", "#9aa5b8"),
-    "SubtitleOn": ("subtitle", "#21b8a6"),
-    "SubtitleOff": ("subtitleoff", "#9aa5b8"),
-    "AboutButton": ("about", "#2fa8ff"),
-    "ExitConfirm": ("check", "#38c172"),
-    "ExitCancel": ("cancel", "#ff5a5f"),
-    "ExitButton": ("exit", "#ff5a5f"),
+    # name: (icons of content/art/icons, drawn in order; colour)
+    "HomeButton": (("home",), "#38c172"),
+    "BackButton": (("back",), "#ff9f1c"),
+    "NextButton": (("next",), "#ff9f1c"),
+    "SettingsButton": (("settings",), "#8c6cff"),
+    "PauseButton": (("pause",), "#2fa8ff"),
+    "ResumeButton": (("play",), "#38c172"),
+    "PlayButton": (("play",), "#ff5d8f"),
+    "ReplayButton": (("replay",), "#ff9f1c"),
+    "ReloadButton": (("reload",), "#ff9f1c"),
+    "CloseButton": (("close",), "#ff5a5f"),
+    "MusicOn": (("music",), "#ff5d8f"),
+    "MusicOff": (("music", "slash"), "#9aa5b8"),
+    "SubtitleOn": (("subtitle",), "#21b8a6"),
+    "SubtitleOff": (("subtitle", "slash"), "#9aa5b8"),
+    "AboutButton": (("about",), "#2fa8ff"),
+    "ExitConfirm": (("check",), "#38c172"),
+    "ExitCancel": (("close",), "#ff5a5f"),
+    "ExitButton": (("exit",), "#ff5a5f"),
 }
 
 
-def round_button(icon, color, d=256):
-    """A big round button: glossy face, white icon with a soft inner shadow, drop shadow."""
+def round_button(icons, color, d=256):
+    """A big round button: glossy face, white icons with a soft inner shadow, drop shadow."""
     pad = 16
     face_d = d - 2 * pad
     col = hex_rgb(color)
     face = art.glossy_circle(face_d, col)
     inner = face_d * 0.62
     ic = Canvas(int(inner), int(inner))
-    _icon(ic, icon, inner, WHITE)
+    for icon in icons:
+        svg.paint_icon(ic, icon, inner, WHITE)
     icon_im = ic.done()
     shadow = art.silhouette(icon_im, darker(col, 0.4)[:3] + (120,))
     paste(face, shadow, (face_d / 2, face_d / 2 + face_d * 0.02))
@@ -199,6 +136,6 @@ def song_thumb(title, unit, ch, w=480, h=320):
     im.alpha_composite(bg, (20, 18))
     paste(im, character_art(ch, 150), (w * 0.3, h * 0.42))
     paste(im, art.fit_text(title, w - 80, 48, fill=WHITE, outline=INK, stroke=5), (w / 2, h - 70))
-    play = round_button("play", "#ff5d8f", 110)
+    play = round_button(("play",), "#ff5d8f", 110)
     paste(im, play, (w * 0.74, h * 0.4))
     return im

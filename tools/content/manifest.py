@@ -192,6 +192,17 @@ def concealers():
     return sorted(scenery.CONCEALERS)
 
 
+def word_resources(wid):
+    """What the build makes of a word, by the names scenes load it with (no extension)."""
+    return {"picture": "Words/" + wid, "speech": "Speech/" + wid, "silhouette": "Targets/%sSilhouette" % wid,
+            "highlight": "Targets/%sHighlight" % wid, "placed": "Targets/%sPlaced" % wid}
+
+
+def card_name(j, wid):
+    """The name of card j of a unit: two digits keep byte order equal to card order up to 99 cards."""
+    return "%02d_%s" % (j + 1, wid)
+
+
 def all_words(m):
     out = []
     for u in m["units"]:

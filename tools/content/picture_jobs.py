@@ -64,8 +64,8 @@ def characters(out, chars, outputs):
 
 
 def buttons(out, outputs):
-    for name, (icon, color) in B.BUTTONS.items():
-        _save(out, outputs[name], B.round_button(icon, color))
+    for name, (icons, color) in B.BUTTONS.items():
+        _save(out, outputs[name], B.round_button(icons, color))
 
 
 def ui(out, outputs):

@@ -41,18 +41,8 @@ EXTRA_BACKGROUNDS = {
 SOUNDS = ["Correct", "Wrong", "Applause", "Intro", "Tap", "Flip", "Pop"]
 
 
-def card_name(j, word_id):
-    # Two digits keep byte order equal to card order up to 99 cards.
-    return "%02d_%s" % (j + 1, word_id)
-
-
 def word_outputs(wid):
-    return {
-        "picture": "Words/%s.png" % wid,
-        "silhouette": "Targets/%sSilhouette.png" % wid,
-        "highlight": "Targets/%sHighlight.png" % wid,
-        "placed": "Targets/%sPlaced.png" % wid,
-    }
+    return {k: rel + ".png" for k, rel in M.word_resources(wid).items() if k != "speech"}
 
 
 def picture_folders(m):
@@ -79,41 +69,41 @@ def make_plan(m, root):
     tasks = []
     units = {u["unit"]: u for u in m["units"]}
     pic_code = ["picture_jobs", "pictures", "characters", "scenery", "buttons", "panels", "figures", "manifest"]
-    # Every picture may draw any vendored emoji, so each picture task reads them all.
-    emoji_deps = svg.vendored_files()
+    # Every picture may draw any vendored emoji or UI icon, so each picture task reads them all.
+    art_deps = svg.vendored_files() + svg.icon_files()
 
     # pictures ---------------------------------------------------------------
     for u in m["units"]:
         for j, w in enumerate(u["words"]):
             outs = word_outputs(w["id"])
-            outs["card"] = "Flashcards/%d/images/%s.png" % (u["unit"], card_name(j, w["id"]))
+            outs["card"] = "Flashcards/%d/images/%s.png" % (u["unit"], M.card_name(j, w["id"]))
             tasks.append(Task("picture/" + w["id"], outs.values(), "picture_jobs.word",
-                              {"word": w, "accent": u["colors"]["accent"], "outputs": outs}, deps=emoji_deps, code=pic_code))
+                              {"word": w, "accent": u["colors"]["accent"], "outputs": outs}, deps=art_deps, code=pic_code))
         tasks.append(Task("picture/grid%d" % u["unit"], ["Flashcards/grid/Unit%d.png" % u["unit"]], "picture_jobs.grid",
-                          {"unit": u, "rel": "Flashcards/grid/Unit%d.png" % u["unit"]}, deps=emoji_deps, code=pic_code))
+                          {"unit": u, "rel": "Flashcards/grid/Unit%d.png" % u["unit"]}, deps=art_deps, code=pic_code))
         rel = "Backgrounds/Unit%d.png" % u["unit"]
         tasks.append(Task("picture/bg%d" % u["unit"], [rel], "picture_jobs.background",
-                          {"kind": u["scenery"], "colors": u["colors"], "seed": u["unit"], "rel": rel}, deps=emoji_deps, code=pic_code))
+                          {"kind": u["scenery"], "colors": u["colors"], "seed": u["unit"], "rel": rel}, deps=art_deps, code=pic_code))
     for name, (kind, colors, seed) in EXTRA_BACKGROUNDS.items():
         rel = "Backgrounds/%s.png" % name
         tasks.append(Task("picture/bg" + name, [rel], "picture_jobs.background",
-                          {"kind": kind, "colors": colors, "seed": seed, "rel": rel}, deps=emoji_deps, code=pic_code))
+                          {"kind": kind, "colors": colors, "seed": seed, "rel": rel}, deps=art_deps, code=pic_code))
     chars = m["characters"]
     c_outs = {}
     for name in M.CHARACTERS:
         c_outs[name] = "Characters/%s.png" % name
         c_outs[name + "Still"] = "PauseCharacters/%sStill.png" % name
     tasks.append(Task("picture/characters", c_outs.values(), "picture_jobs.characters",
-                      {"chars": chars, "outputs": c_outs}, deps=emoji_deps, code=pic_code))
+                      {"chars": chars, "outputs": c_outs}, deps=art_deps, code=pic_code))
     b_outs = {n: "UI/%s.png" % n for n in buttons.BUTTONS}
-    tasks.append(Task("picture/buttons", b_outs.values(), "picture_jobs.buttons", {"outputs": b_outs}, deps=emoji_deps, code=pic_code))
+    tasks.append(Task("picture/buttons", b_outs.values(), "picture_jobs.buttons", {"outputs": b_outs}, deps=art_deps, code=pic_code))
     ui_names = ["Panel", "PanelSmall", "Banner", "LevelUp", "Star", "StarEmpty", "PageDot", "PageDotOn", "Logo",
                 "Letterbox", "CardCover", "CardFront", "SwitchOn", "SwitchOff"]
     ui_outs = {n: "UI/%s.png" % n for n in ui_names}
     for k in scenery.CONCEALERS:
         ui_outs["Concealer" + k] = "Concealers/%s.png" % k
-    tasks.append(Task("picture/ui", ui_outs.values(), "picture_jobs.ui", {"outputs": ui_outs}, deps=emoji_deps, code=pic_code))
-    tasks.append(Task("picture/menu", [it["rel"] for it in MENU], "picture_jobs.menu", {"items": MENU}, deps=emoji_deps, code=pic_code))
+    tasks.append(Task("picture/ui", ui_outs.values(), "picture_jobs.ui", {"outputs": ui_outs}, deps=art_deps, code=pic_code))
+    tasks.append(Task("picture/menu", [it["rel"] for it in MENU], "picture_jobs.menu", {"items": MENU}, deps=art_deps, code=pic_code))
     h_outs = {}
     for n in [u["unit"] for u in m["units"]] + ["Reward"]:
         button = n if n != "Reward" else len(m["units"]) + 1
@@ -124,12 +114,12 @@ def make_plan(m, root):
     h_outs.update({"Completed": "Hub/Completed.png", "SpotlightOn": "Hub/SpotlightOn.png",
                    "SpotlightOff": "Hub/SpotlightOff.png"})
     tasks.append(Task("picture/hub", h_outs.values(), "picture_jobs.hub", {"units": m["units"], "outputs": h_outs},
-                      deps=emoji_deps, code=pic_code))
+                      deps=art_deps, code=pic_code))
     songs = song_list(m)
     for s in songs:
         tasks.append(Task("picture/" + s["thumb"], [s["thumb"]], "picture_jobs.song_thumb",
                           {"title": s["song"]["title"], "unit": units[s["song"]["unit"]],
-                           "character": chars[s["song"]["character"]], "rel": s["thumb"]}, deps=emoji_deps, code=pic_code))
+                           "character": chars[s["song"]["character"]], "rel": s["thumb"]}, deps=art_deps, code=pic_code))
 
     # sounds -----------------------------------------------------------------
     snd_code = ["sound", "midi"]
@@ -162,7 +152,7 @@ def make_plan(m, root):
         return [os.path.relpath(svg.emoji_file(ch), root) for ch in video.EMOJI[kind]]
     for u in m["units"]:
         for j, w in enumerate(u["words"]):
-            name = card_name(j, w["id"])
+            name = M.card_name(j, w["id"])
             rel = "Flashcards/%d/videos/%s.mp4" % (u["unit"], name)
             tasks.append(Task("video/" + rel, [rel], "video.flashcard_job",
                               {"word": w, "unit": u, "rel": rel},

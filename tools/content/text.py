@@ -137,10 +137,9 @@ def _grid(layout, count):
 def _word_envs(env, layout, words=None):
     words = env["_words"] if words is None else words
     for i, (wid, (x, y)) in enumerate(zip(words, _grid(layout, len(words)))):
-        yield dict(env, word=wid, index=i, picture="Words/" + wid, speech="Speech/" + wid,
-                   silhouette="Targets/%sSilhouette" % wid, highlight="Targets/%sHighlight" % wid,
-                   enabled=("Targets/%sPlaced" if wid == env.get("_placed") else "Targets/%sHighlight") % wid,
-                   x=x, y=y, _first=i == 0)
+        res = M.word_resources(wid)
+        yield dict(env, word=wid, index=i, **{k: res[k] for k in ("picture", "speech", "silhouette", "highlight")},
+                   enabled=res["placed" if wid == env.get("_placed") else "highlight"], x=x, y=y, _first=i == 0)
 
 
 def _unit_envs(env, layout, then):
@@ -230,12 +229,10 @@ def index_job(out, manifest, songs, folders, generated, outputs):
     for u in manifest["units"]:
         ws = []
         for j, w in enumerate(u["words"]):
-            name = "%02d_%s" % (j + 1, w["id"])
-            ws.append({"id": w["id"], "say": w["say"], "picture": "Words/" + w["id"], "speech": "Speech/" + w["id"],
-                       "card": "Flashcards/%d/images/%s" % (u["unit"], name),
-                       "video": "Flashcards/%d/videos/%s" % (u["unit"], name),
-                       "silhouette": "Targets/%sSilhouette" % w["id"], "highlight": "Targets/%sHighlight" % w["id"],
-                       "placed": "Targets/%sPlaced" % w["id"]})
+            name = M.card_name(j, w["id"])
+            ws.append(dict({"id": w["id"], "say": w["say"]}, **M.word_resources(w["id"]),
+                           card="Flashcards/%d/images/%s" % (u["unit"], name),
+                           video="Flashcards/%d/videos/%s" % (u["unit"], name)))
         units.append({"unit": u["unit"], "theme": u["theme"], "background": "Backgrounds/Unit%d" % u["unit"],
                       "grid": "Flashcards/grid/Unit%d" % u["unit"], "badge": "Hub/Badge%d" % u["unit"], "words": ws})
     games = {}

@@ -305,10 +305,35 @@ SDL_Surface* Decode(std::string_view bytes) {
 }
 
 }  // namespace whole
+
+// libpng allocates a chunk's declared length before it reads the bytes: a few bytes that declare
+// a gigabyte-long palette would cost the gigabyte. The whole file is here, so every chunk is held
+// to what the file has, and all but the pixels to the chunk limit, before libpng sees one.
+std::string CheckChunkLengths(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t at = 8; at + 8 <= bytes.size();) {
+    const uint32_t length = whole::Be32(data + at);
+    const std::string type(bytes.substr(at + 4, 4));
+    if (length > bytes.size() - at - 8)
+      return "a " + type + " chunk declares " + std::to_string(length) + " bytes, more than the file holds";
+    if (length > kMaxPngChunkBytes && type != "IDAT")
+      return "a " + type + " chunk declares " + std::to_string(length) + " bytes, more than " +
+             std::to_string(kMaxPngChunkBytes >> 20) + " MB";
+    if (type == "IEND") break;
+    at += 12 + size_t{length};
+  }
+  return {};
+}
 }  // namespace
 
 SDL_Surface* DecodePng(std::string_view bytes, std::string& error) {
   if (SDL_Surface* surface = whole::Decode(bytes)) return surface;
+  if (bytes.size() >= 8) {
+    if (std::string problem = CheckChunkLengths(bytes); !problem.empty()) {
+      error = std::move(problem);
+      return nullptr;
+    }
+  }
   Input in{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, Fail, Ignore);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -320,9 +345,16 @@ SDL_Surface* DecodePng(std::string_view bytes, std::string& error) {
   png_set_read_fn(png, &in, ReadBytes);
   // Called on its own (the fuzz target), the decoder still refuses what the header check would.
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  // What a compressed text or profile inflates to is held to the same limit.
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  // Text, palettes and unknown chunks are kept until the picture is done: only so many.
+  png_set_chunk_cache_max(png, kMaxPngKeptChunks);
   // Every chunk's CRC covers its bytes, the compressed picture included, so the zlib stream's own
   // checksum would only check the same bytes again, at the cost of a pass over every pixel.
+  // Debian 13's libpng is built without the option.
+#ifdef PNG_IGNORE_ADLER32
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   // A damaged chunk of any kind refuses the picture, rather than showing it changed (a tRNS chunk
   // dropped would show a cut-out picture on a white box).
   png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);

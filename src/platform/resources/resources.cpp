@@ -32,7 +32,7 @@ fs::path Resources::DefaultRoot() {
     SDL_free(base);
     if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec);
   }
-  if (fs::is_directory(TOVIK_BUILD_CONTENT_DIR, ec)) return TOVIK_BUILD_CONTENT_DIR;
+  if (*TOVIK_BUILD_CONTENT_DIR && fs::is_directory(TOVIK_BUILD_CONTENT_DIR, ec)) return TOVIK_BUILD_CONTENT_DIR;
   return TOVIK_INSTALLED_CONTENT_DIR;
 }
 

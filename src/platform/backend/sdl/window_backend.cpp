@@ -1,8 +1,6 @@
 #include "platform/backend/sdl/window_backend.h"
 
 #include <SDL.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "platform/backend/sdl/app_icon.h"
 #include "platform/backend/sdl/browser_opener.h"
 #include "platform/backend/sdl/renderer_choice.h"
+#include "platform/backend/sdl/window_size.h"
 #include "platform/runtime/frame_pacing.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -23,6 +22,7 @@
 #include "platform/pictures/png_file.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
+#include "platform/system/system.h"
 #include "platform/scene/world.h"
 
 namespace tovik {
@@ -102,18 +102,13 @@ class WindowBackend : public Backend {
       return false;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    int w = 1280, h = 720;
-    if (o.sizeGiven) {
-      w = o.width;
-      h = o.height;
-    } else {
-      // The default window fits on the screen, in the scenes' 16:9.
-      SDL_Rect usable;
-      if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const float fit = std::min({1.f, usable.w * 0.9f / w, usable.h * 0.9f / h});
-        w = std::max(320, static_cast<int>(w * fit));
-        h = std::max(180, static_cast<int>(h * fit));
-      }
+    int w = o.width, h = o.height;
+    if (!o.sizeGiven) {
+      SDL_Rect usable{};
+      if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+      const WindowSize size = DefaultWindowSize(usable.w, usable.h);
+      w = size.w;
+      h = size.h;
     }
     windowedW_ = w;
     windowedH_ = h;
@@ -248,13 +243,8 @@ class WindowBackend : public Backend {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
     SDL_Surface* s = SDL_GetWindowSurface(window_);
-    const long page = sysconf(_SC_PAGESIZE);
-    if (!s || !s->pixels || page <= 0) return;
-    const auto from = reinterpret_cast<uintptr_t>(s->pixels) & ~static_cast<uintptr_t>(page - 1);
-    const auto to = reinterpret_cast<uintptr_t>(s->pixels) + static_cast<size_t>(s->pitch) * s->h;
-#ifdef MADV_POPULATE_WRITE
-    prefault_ = std::thread([from, to] { madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); });
-#endif
+    if (!s || !s->pixels) return;
+    prefault_ = system::PrefaultPagesAhead(s->pixels, static_cast<size_t>(s->pitch) * s->h);
   }
 
   double RestSeconds(Runtime& rt) {
@@ -411,6 +401,11 @@ std::unique_ptr<Backend> MakeWindowBackend(const AppOptions& options) {
   auto b = std::make_unique<WindowBackend>();
   if (!b->Open(options)) return nullptr;
   return b;
+}
+
+void ShowMessageWindow(const std::string& title, const std::string& message) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) != 0)
+    Log(std::string("The message could not be shown in a window: ") + SDL_GetError());
 }
 
 }  // namespace tovik
