@@ -514,6 +514,33 @@ class PictureChecks(unittest.TestCase):
             for obj in d.get("objects", [d.get("object")]):
                 yield f, obj
 
+    def test_flash_card_words_and_page_numbers_reach_aa_contrast(self):
+        def lum(rgb):
+            c = [v / 255 for v in rgb[:3]]
+            c = [v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4 for v in c]
+            return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]
+
+        def ratio(a, b):
+            hi, lo = sorted((lum(a), lum(b)), reverse=True)
+            return (hi + 0.05) / (lo + 0.05)
+        for u in MAN["units"]:
+            with self.subTest(unit=u["unit"]):
+                with Image.open(path("Flashcards/grid/Unit%d" % u["unit"], ".png")) as im:
+                    a = np.asarray(im.convert("RGBA")).astype(float)
+                h = a.shape[0]
+                band = a[h - 130:h - 70, 60:-60]
+                opaque = band[band[:, :, 3] > 250][:, :3]
+                dark = opaque[np.argsort(opaque.sum(1))[:len(opaque) // 10]].mean(0)  # the words
+                card = np.median(a[h - 100, 36:50, :3], axis=0)  # the card's fill beside them
+                self.assertGreaterEqual(ratio(dark, card), 4.5)
+        with open(path("templates/PageNumber", ".json"), encoding="utf-8") as fh:
+            plate = json.load(fh)["object"]["components"][0]
+        with Image.open(path(plate["sprite"], ".png")) as im:
+            px = np.asarray(im.convert("RGBA")).astype(float)
+        middle = px[px.shape[0] // 2, px.shape[1] // 2, :3] * np.array(plate["color"][:3])
+        for number in ((0x89, 0xC3, 0xE9), (255, 255, 255)):  # out of view, in view
+            self.assertGreaterEqual(ratio(number, middle), 4.5, number)
+
     def test_settings_switches_have_their_own_pictures(self):
         # Off drawn as the close cross reads as "close": no other button may look like a switch.
         panel = dict(self.built_objects("templates"))["SettingsPanel.json"]

@@ -123,10 +123,22 @@ void VerticalDragManager::SelectACollectible() {
   if (!TakeFromPool(pool, rt().GetRandom(), needtoCollect)) Log("VerticalDragManager: no item left to ask for");
 }
 
+GameFrame::HintMove VerticalDragManager::HintNow() const {
+  SceneObject* item = needtoCollect.Get();
+  if (!item) return {};
+  AudioSource* prompt = item->Get<AudioSource>();
+  // While its cover is over it, the hint pushes the cover up; uncovered, it taps the item.
+  const ObjectCollector* collector = item->Get<ObjectCollector>();
+  SceneObject* cover = collector ? collector->concealer.Get() : nullptr;
+  if (cover && cover->ActiveInHierarchy() && collector->Distance < RulesFor(scene).uncoverDistance)
+    return {cover, nullptr, true, prompt};
+  return {item, nullptr, false, prompt};
+}
+
 void VerticalDragManager::PlaySound() {
   SceneObject* item = needtoCollect.Get();
   AudioSource* prompt = item ? item->Get<AudioSource>() : nullptr;
-  if (prompt) prompt->Play();
+  if (prompt) SayPrompt(prompt);
   else
     Log("VerticalDragManager: no prompt to play");
 }
