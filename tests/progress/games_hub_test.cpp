@@ -175,7 +175,8 @@ TEST_F(Hub, ComingBackWithBackReopensTheUnitAtOnceAndItsCharactersCanBeTapped) {
   EXPECT_TRUE(Shown("Canvas/SubGameBG"));
   EXPECT_FLOAT_EQ(Opacity("SubGameBG"), 1);
   EXPECT_FLOAT_EQ(Opacity("BG"), 0);
-  EXPECT_EQ(app.rt->GetTweens().Count(), 0u);
+  // No cross-fade runs (the invitation may bounce the next character to play).
+  EXPECT_EQ(app.rt->GetTweens().CountOn(Find("Canvas/BG")) + app.rt->GetTweens().CountOn(Find("Canvas/SubGameBG")), 0u);
   ExpectColor(Multiplier("Lion"), kLit);
   for (const char* c : {"Zebra", "Flamingo", "Elephant"}) ExpectColor(Multiplier(c), kDim);
   EXPECT_FALSE(DataManager::DM->isSubGameBGLastShown);

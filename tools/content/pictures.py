@@ -6,7 +6,7 @@ from PIL import Image, ImageFilter
 import art
 import figures
 import manifest as M
-from art import Canvas, emoji, hex_rgb, lighter, darker, paste, with_shadow, WHITE, INK
+from art import Canvas, emoji, hex_rgb, lighter, paste, with_shadow, WHITE, INK
 
 
 WORD_SIZE = 384
