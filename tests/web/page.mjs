@@ -112,8 +112,10 @@ export class App {
     }
   }
 
+  // Until the scene is the active one and the fade into it, which takes no presses, has cleared.
   async waitScene(name, seconds = 20) {
     await this.until('scene ' + name + ' (at ' + (await this.scene()) + ')', async () => (await this.scene()) === name, seconds);
+    await this.page.waitForTimeout(800);
   }
 
   // Page coordinates (CSS pixels) of a target's centre.
