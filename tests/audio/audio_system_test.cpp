@@ -14,8 +14,6 @@
 
 #include "audio/audio_test_util.h"
 #include "platform/audio/audio_stream.h"
-#include "platform/audio/mixer_pump.h"
-#include "platform/audio/wav_dump.h"
 #include "platform/log/log.h"
 #include "platform/playback/audio_source.h"
 #include "platform/scene/world.h"
@@ -191,13 +189,7 @@ TEST(AudioSystemTest, FramesGoOnWhileTheDeviceOpensAndItsSoundIsHeardAfter) {
   testing::TempDir content;
   std::filesystem::create_directories(content / "Sounds");
   std::filesystem::create_directories(content / "scenes");
-  {
-    auto wav = WavDump::Create(content / "Sounds/tone.wav");
-    ASSERT_TRUE(wav);
-    Mixer mixer;
-    mixer.Play(test::ConstantClip(96000, 0.5f, 0.5f));
-    MixerPump(mixer, wav.get()).MixFrames(96000);
-  }
+  ASSERT_TRUE(test::WriteTone(content / "Sounds/tone.wav", 96000, 0.5f));
   std::ofstream(content / "scenes/Sounds.json") << R"({ "objects": [
     { "name": "Tap", "components": [ { "type": "AudioSource", "clip": "Sounds/tone" } ] }
   ] })";
