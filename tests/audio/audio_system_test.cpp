@@ -123,7 +123,15 @@ TEST(AudioSystemTest, TheClockPullsTheMixerUntilTheDeviceAsksThenTheDeviceDoes) 
   opening.Finish();
   FakeDevice* device = opening.device;
   ASSERT_NE(device, nullptr);
-  // Until the mixer is handed over, what the device asks for is silence and the clock goes on.
+  // Until the mixer is handed over, what the device asks for is silence and the clock goes on; a
+  // device that asks once and then waits (a sound server starting) is not handed it yet.
+  EXPECT_TRUE(Silent(device->Pull()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  for (int i = 0; i < 5; ++i) audio.AdvanceTo(++step / 60.0);
+  EXPECT_FALSE(audio.HasDevice());
+  EXPECT_EQ(mixer.Clock(), step * kStep);
+  // Asking at the pace it plays, it is.
+  EXPECT_TRUE(Silent(device->Pull()));
   EXPECT_TRUE(Silent(device->Pull()));
   EXPECT_TRUE(WaitFor([&] {
     audio.AdvanceTo(++step / 60.0);
@@ -209,6 +217,7 @@ TEST(AudioSystemTest, FramesGoOnWhileTheDeviceOpensAndItsSoundIsHeardAfter) {
   EXPECT_TRUE(tap->IsPlaying());
 
   opening.Finish();
+  opening.device.load()->Pull();
   opening.device.load()->Pull();
   ASSERT_TRUE(WaitFor([&] {
     rt.RunFrame();

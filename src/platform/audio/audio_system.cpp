@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_stream.h"
@@ -24,8 +25,9 @@ constexpr int kTapSeconds = 2;
 constexpr std::int64_t kMostFramesAtOnce = audio::kSampleRate * 10;
 }  // namespace
 
-// Between the device's thread and the main loop. The device is handed the mixer only once it has
-// asked for sound and the main loop has stopped pulling it, so the two never mix at once.
+// Between the device's thread and the main loop. The device is handed the mixer only once it asks
+// for sound at the pace it plays and the main loop has stopped pulling it, so the two never mix at
+// once and the clock never waits for a device that is still starting.
 class AudioSystem::Feed final : public SoundFeed {
  public:
   Feed(Mixer& mixer, bool tapped) : mixer(mixer) {
@@ -37,7 +39,12 @@ class AudioSystem::Feed final : public SoundFeed {
   void Fill(float* out, int frames) override {
     if (!live.load(std::memory_order_acquire)) {
       std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * audio::kChannels, 0.0f);
-      asked.store(true, std::memory_order_release);
+      // A sound server may take one block at once and the next only a second later: the device
+      // is ready once it asks at the pace it plays, two blocks within about two blocks' time.
+      const auto now = std::chrono::steady_clock::now();
+      const auto block = std::chrono::duration<double>(2.0 * frames / audio::kSampleRate);
+      if (lastAsk && now - *lastAsk <= block) asked.store(true, std::memory_order_release);
+      lastAsk = now;
       return;
     }
     mixer.Mix(out, frames);
@@ -60,6 +67,8 @@ class AudioSystem::Feed final : public SoundFeed {
   Mixer& mixer;
   std::atomic<bool> asked{false};
   std::atomic<bool> live{false};
+  // Only the device's thread reads and writes it.
+  std::optional<std::chrono::steady_clock::time_point> lastAsk;
   std::unique_ptr<AudioStream> tap;
   std::vector<float> drain;
 };

@@ -18,8 +18,9 @@ class WavDump;
 // The runtime's sound: one mixer, and whatever pulls it. Headless runs have no device and pull
 // it by the fixed clock, so sounds end on exactly the step they should. A window opens the sound
 // device on a worker beside its first frames (a sound server or a search for a card can take
-// seconds) and pulls the mixer by the real clock, silently, until the device asks for its first
-// block; from then on the device pulls it. So no frame waits for the device, and sounds and
+// seconds) and pulls the mixer by the real clock, silently, until the device asks for blocks at
+// the pace it plays them (a sound server may take one block and the next only a second later);
+// from then on the device pulls it. So no frame waits for the device, and sounds and
 // videos keep time with the picture all along: the first sounds are heard a little late, never
 // out of step. With no device at all the clock pulls it for the whole run.
 class AudioSystem {
@@ -32,7 +33,7 @@ class AudioSystem {
   AudioSystem& operator=(const AudioSystem&) = delete;
 
   Mixer& GetMixer() { return mixer; }
-  // A device pulls the mixer (it is open and has asked for sound).
+  // A device pulls the mixer (it is open and asks for sound as it plays).
   bool HasDevice() const;
   // A device is being opened, or is open and has not asked yet: frames should not rest long, or
   // the sound would wait for the next one to be handed over.
