@@ -47,6 +47,7 @@ class DragAndDropController : public GameFrame {
   std::optional<PlayMove> AskedMove() override;
   void TickGame() override;
   void PlayPrompt() override;
+  HintMove HintNow() const override;
 
  private:
   void SetBoxColliders(bool on);

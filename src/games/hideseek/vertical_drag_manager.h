@@ -44,6 +44,7 @@ class VerticalDragManager : public GameFrame {
   void StartGame() override;
   std::optional<PlayMove> AskedMove() override;
   void PlayPrompt() override { PlaySound(); }
+  HintMove HintNow() const override;
 
  private:
   void AddHitBox(SceneObject* item) const;

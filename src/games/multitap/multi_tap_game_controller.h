@@ -47,6 +47,7 @@ class MultiTapGameController : public GameFrame {
   std::optional<PlayMove> AskedMove() override;
   void TickGame() override;
   void PlayPrompt() override;
+  HintMove HintNow() const override;
   void WaitForAWhileGame() override;
   bool ResetsMaterial() const override { return !isTesting && Kind().resetsMaterial; }
 

@@ -31,6 +31,7 @@ class TapRevealGameController : public GameFrame {
   void StartGame() override;
   std::optional<PlayMove> AskedMove() override;
   void PlayPrompt() override { PlaySound(); }
+  HintMove HintNow() const override;
 };
 
 }  // namespace tovik
