@@ -138,7 +138,7 @@ def make_plan(m, root):
                               deps=["OUT:Speech/%s.ogg" % wid], stage=1))
 
     # videos -----------------------------------------------------------------
-    vid_code = ["video", "sound", "midi", "manifest"]
+    vid_code = ["video", "song_audio", "singing", "tune", "sound", "midi", "manifest"]
     import video
 
     def drawn(kind):
@@ -156,7 +156,7 @@ def make_plan(m, root):
         checks = ".checks/%s.json" % s["video"][:-4]
         tasks.append(Task("video/" + s["video"], [s["video"], checks], "video.song_job",
                           {"song": s["song"], "words": _song_word_pictures(m, s["song"]), "rel": s["video"],
-                           "checks": checks},
+                           "checks": checks, "keywords": [w["say"] for w in units[s["song"]["unit"]]["words"]]},
                           deps=deps + ["OUT:Words/%s.png" % w for w in _song_word_pictures(m, s["song"]).values()]
                           + drawn("song"), code=vid_code, stage=1, cost=M.song_timing(s["song"])[1] * 2))
     tasks.append(Task("video/Intro", ["Video/Intro.mp4"], "video.intro_job", {"chars": chars, "rel": "Video/Intro.mp4"},
@@ -175,7 +175,7 @@ def make_plan(m, root):
                               deps=["OUT:" + clip], stage=2, cost=0.5))
 
     # text: subtitles, app settings, scenes, index -------------------------------
-    txt_code = ["text", "manifest"]
+    txt_code = ["text", "manifest", "tune"]
     for s in songs:
         tasks.append(Task("text/" + s["subtitle"], [s["subtitle"]], "text.subtitle_job",
                           {"song": s["song"], "rel": s["subtitle"]}, code=txt_code, stage=2))

@@ -17,6 +17,9 @@ import os
 import subprocess
 import sys
 import tempfile
+import wave
+
+import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -44,36 +47,89 @@ def _lexicon(tokens):
     return out
 
 
+class Recogniser:
+    """pocketsphinx limited to a grammar of the manifest's spoken forms: it answers which of them a
+    clip is (or nothing)."""
+
+    def __init__(self, words, tmp):
+        says = sorted({w["say"].lower() for w in words})
+        lex = _lexicon(sorted({t for s in says for t in s.split(" ")}))
+        self.dict, self.gram = os.path.join(tmp, "words.dict"), os.path.join(tmp, "words.gram")
+        with open(self.dict, "w") as f:
+            f.writelines("%s %s\n" % kv for kv in sorted(lex.items()))
+        with open(self.gram, "w") as f:
+            f.write("#JSGF V1.0;\ngrammar words;\npublic <word> = %s;\n" % " | ".join(says))
+
+    def hear(self, wav):
+        """What the recogniser hears in a 16 kHz mono WAV file."""
+        r = sound.run(["pocketsphinx_continuous", "-infile", wav, "-hmm", os.path.join(MODEL, "en-us"),
+                       "-jsgf", self.gram, "-dict", self.dict, "-logfn", "/dev/null"])
+        return " ".join(r.stdout.decode().split())
+
+
 def recognise(content, words, jobs=4):
     """[(word, heard)] for every word clip, heard by pocketsphinx with a grammar of the words."""
-    says = sorted({w["say"].lower() for w in words})
     with tempfile.TemporaryDirectory() as tmp:
-        lex = _lexicon(sorted({t for s in says for t in s.split(" ")}))
-        with open(os.path.join(tmp, "words.dict"), "w") as f:
-            f.writelines("%s %s\n" % kv for kv in sorted(lex.items()))
-        with open(os.path.join(tmp, "words.gram"), "w") as f:
-            f.write("#JSGF V1.0;\ngrammar words;\npublic <word> = %s;\n" % " | ".join(says))
+        rec = Recogniser(words, tmp)
 
         def hear(w):
             wav = os.path.join(tmp, w["id"] + ".wav")
             # the recogniser's rate; a quarter second of quiet either side, as in a game between prompts
             sound.run(["sox", "-R", "-D", os.path.join(content, "Speech", w["id"] + ".ogg"),
                        "-r", "16000", "-c", "1", "-b", "16", wav, "pad", "0.25", "0.25"])
-            r = sound.run(["pocketsphinx_continuous", "-infile", wav, "-hmm", os.path.join(MODEL, "en-us"),
-                           "-jsgf", os.path.join(tmp, "words.gram"), "-dict", os.path.join(tmp, "words.dict"),
-                           "-logfn", "/dev/null"])
-            return w["say"].lower(), " ".join(r.stdout.decode().split())
+            return w["say"].lower(), rec.hear(wav)
         with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
             return list(pool.map(hear, words))
 
 
+def sung_unit_words(song, unit_words):
+    """[(spoken form, start, end)] of every unit word the song sings, from its subtitle times: from
+    the word's time to the next word's (or the line's end)."""
+    forms = [w["say"].lower().split(" ") for w in unit_words]
+    out = []
+    for line in M.song_timing(song)[0]:
+        tokens = [_token(w) for w in line["words"]]
+        ends = line["times"][1:] + [line["end"]]
+        for i in range(len(tokens)):
+            for f in forms:
+                if tokens[i:i + len(f)] == f:
+                    out.append((" ".join(f), line["times"][i], ends[i + len(f) - 1]))
+    return out
+
+
+def recognise_in_songs(content, m, jobs=4):
+    """[(song title, word, heard)] for every unit word sung, heard in the song video's finished mix
+    cut at the word's subtitle times, by the recogniser the word clips are heard by."""
+    units = {u["unit"]: u["words"] for u in m["units"]}
+    cuts = []
+    with tempfile.TemporaryDirectory() as tmp:
+        rec = Recogniser(M.all_words(m), tmp)
+        for group, folder in (("action", "ActionSongs"), ("story", "StorySongs")):
+            for i, song in enumerate(m["songs"][group]):
+                video = [f for f in os.listdir(os.path.join(content, "Video", folder)) if f.split(".")[0] == str(i)]
+                r = sound.run(["ffmpeg", "-v", "error", "-i", os.path.join(content, "Video", folder, video[0]), "-vn",
+                               "-ac", "1", "-ar", "16000", "-f", "s16le", "-"])
+                audio = np.frombuffer(r.stdout, dtype="<i2")
+                for k, (say, t0, t1) in enumerate(sung_unit_words(song, units[song["unit"]])):
+                    wav = os.path.join(tmp, "%s%d_%d.wav" % (group, i, k))
+                    quiet = np.zeros(4000, dtype="<i2")
+                    with wave.open(wav, "wb") as w:
+                        w.setnchannels(1)
+                        w.setsampwidth(2)
+                        w.setframerate(16000)
+                        w.writeframes(np.concatenate([quiet, audio[int(t0 * 16000):int(t1 * 16000)], quiet]).tobytes())
+                    cuts.append((song["title"], say, wav))
+        with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+            return list(pool.map(lambda c: (c[0], c[1], rec.hear(c[2])), cuts))
+
+
+def _token(word):
+    return "".join(ch for ch in word.lower() if ch.isalpha() or ch in "-'").strip("-'")
+
+
 def song_words(song):
     """Lower-case lyric tokens, punctuation stripped (hyphens and apostrophes kept)."""
-    out = []
-    for line in song["lines"]:
-        for word in line["words"].split(" "):
-            out.append("".join(ch for ch in word.lower() if ch.isalpha() or ch in "-'").strip("-'"))
-    return out
+    return [_token(word) for line in song["lines"] for word in line["words"].split(" ")]
 
 
 def coverage(song, unit_words):

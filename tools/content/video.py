@@ -1,10 +1,8 @@
 """Videos: frames drawn with Pillow and piped to ffmpeg (H.264 yuv420p + AAC in MP4, 1280x720)."""
 import functools
-import json
 import math
 import os
 import random
-import re
 import subprocess
 import tempfile
 
@@ -14,6 +12,7 @@ from PIL import Image, ImageDraw
 import art
 import manifest as M
 import midi
+import song_audio
 import sound
 
 W, H, FPS = 1280, 720, 25
@@ -285,234 +284,12 @@ def flashcard_job(out, word, unit, rel):
 
 # ---------------------------------------------------------------- songs
 
-# The voice sings each note in the octave that lies in this range (F3 to F4), where slt's own
-# pitch sits, so PSOLA moves it as little as possible.
-SUNG_RANGE = (53, 65)
-MAX_SPEEDUP = 1.3
-VOICE_PITCHES = (40, 84)  # MIDI notes a sung voice can reach, 82 Hz to 1 kHz
-MAX_SLOWDOWN = 2.2
-MUSIC_UNDER_VOICE_LUFS = -30.0
-FLUTE_VOLUME = 90
-FLUTE_HOLD = 2.0  # beats the flute may hold a note into a rest, so a held word's pitch is heard to its end
-# While a word sounds the chords and bass drop about 10 dB (MIDI expression), so the voice carries
-# its note; a pitch tracker on the mix otherwise follows a chord tone in 1 word in 10.
-DUCK = 70
-DUCKED = (0, 1)  # the flute doubles the tune an octave up, so a child hears the note to sing
-
-# PSOLA (Praat's overlap-add resynthesis): every word gets a flat pitch on its note, a light
-# vibrato once the note is held, and one duration factor. Rows: in, out, f0, stretch.
-SING_PRAAT = """form Sing
-  sentence jobs
-endform
-table = Read Table from tab-separated file: jobs$
-n = Get number of rows
-for i to n
-  selectObject: table
-  in$ = Get value: i, "in"
-  out$ = Get value: i, "out"
-  f0 = Get value: i, "f0"
-  stretch = Get value: i, "stretch"
-  snd = Read from file: in$
-  dur = Get total duration
-  manip = To Manipulation: 0.01, 75, 600
-  pt = Create PitchTier: "p", 0, dur
-  steps = round (dur / 0.01)
-  for k from 0 to steps
-    t = k * 0.01
-    held = (t * stretch - 0.3) / 0.2
-    if held < 0
-      held = 0
-    elsif held > 1
-      held = 1
-    endif
-    Add point: t, f0 * 2 ^ (held * 0.2 / 12 * sin (2 * pi * 5.5 * t * stretch))
-  endfor
-  selectObject: manip
-  plusObject: pt
-  Replace pitch tier
-  dt = Create DurationTier: "d", 0, dur
-  Add point: 0, stretch
-  selectObject: manip
-  plusObject: dt
-  Replace duration tier
-  selectObject: manip
-  # overlap-add places the pulses of unvoiced stretches at random: seeded, every build sings alike
-  random_initializeWithSeedUnsafelyButPredictably (i)
-  res = Get resynthesis (overlap-add)
-  Save as WAV file: out$
-  removeObject: snd, manip, pt, dt, res
-endfor
-"""
-
-
-def song_melody(song):
-    """One note per sung word: a chord tone of the bar's chord, rising and falling along the line."""
-    lines, _ = M.song_timing(song)
-    key = song.get("key", 60)
-    notes = []
-    for li, line in enumerate(lines):
-        for wi, beat in enumerate(line["beats"]):
-            bar = int(beat // 4)
-            chord = midi.PROGRESSION[bar % len(midi.PROGRESSION)]
-            contour = [0, 1, 2, 1, 2, 1, 0, 1][wi % 8]
-            pitch = key + 12 + chord[contour] - (12 if chord[contour] > 9 else 0)
-            notes.append((li, wi, beat, pitch))
-    return notes
-
-
-def sung_pitch(note):
-    while note > SUNG_RANGE[1]:
-        note -= 12
-    while note < SUNG_RANGE[0]:
-        note += 12
-    return note
-
-
-def lyric_word(word):
-    """What the voice says for a lyric token: punctuation gone, hyphens and apostrophes kept."""
-    return re.sub(r"[^A-Za-z'\-]", "", word).strip("-'")
-
-
-def sung_words(song):
-    """Every sung word with its note, start and the time it may last (until the next word, or the
-    line's end), from the one timing table the subtitles use."""
-    lines, _ = M.song_timing(song)
-    out = []
-    for li, wi, beat, pitch in song_melody(song):
-        line = lines[li]
-        start = line["times"][wi]
-        end = line["times"][wi + 1] if wi + 1 < len(line["times"]) else line["end"]
-        out.append({"line": li, "index": wi, "text": lyric_word(line["words"][wi]), "start": start,
-                    "slot": end - start, "note": pitch, "sung": sung_pitch(pitch)})
-    return out
-
-
-def measured_pitches(clips, tmp):
-    """Median pitch (MIDI note number) of each clip's voiced frames, by aubio's YIN-FFT tracker, and
-    the clip's length in seconds.
-    The clips are measured in one run, laid end to end with a second of silence between them."""
-    gap = np.zeros(sound.RATE)
-    spans, parts, at = [], [], 1.0
-    for c in clips:
-        samples = sound.read_wav(c)
-        spans.append((at, at + len(samples) / sound.RATE))
-        parts += [samples, gap]
-        at += len(samples) / sound.RATE + 1.0
-    track = os.path.join(tmp, "voice.wav")
-    sound.write_wav(track, np.concatenate([gap] + parts))
-    frames = _track(track)
-    out = []
-    for (t0, t1), c in zip(spans, clips):
-        median = _median_voice(frames, t0, t1)
-        if median is None:
-            raise RuntimeError("no pitch found in sung word %s" % c)
-        out.append((median, t1 - t0))
-    return out
-
-
-def _track(wav):
-    """aubio's YIN-FFT pitch track of a file: [(seconds, MIDI note)], quiet frames left out."""
-    r = sound.run(["aubiopitch", "-i", wav, "-u", "midi", "-p", "yinfft", "-s", "-40"])
-    return [tuple(float(v) for v in row.split()) for row in r.stdout.decode().split("\n") if row.strip()]
-
-
-def _median_voice(frames, t0, t1):
-    # a tracker that locks onto the hiss of an "s" reports kilohertz; no voice sings there
-    values = sorted(p for t, p in frames if t0 <= t < t1 and VOICE_PITCHES[0] <= p <= VOICE_PITCHES[1])
-    return values[len(values) // 2] if values else None
-
-
-def clip_start(w):
-    """Where a sung word's clip goes in the mix: it keeps 40 ms of air before the word (sound.speak),
-    so the word itself starts on its beat."""
-    return max(0.0, w["start"] - 0.04)
-
-
-def pitches_in_mix(wav, words):
-    """Median pitch of each sung word in the finished mix, from its start to the end of its clip."""
-    frames = _track(wav)
-    return [_median_voice(frames, w["start"], clip_start(w) + w["length"]) for w in words]
-
-
-def semitone_error(measured, note):
-    """Distance to the note in semitones, octaves aside: in [-6, 6)."""
-    return (measured - note + 6) % 12 - 6
-
-
-def sing(words, tmp):
-    """Sung clips, one per word, and what was measured of each."""
-    natural = {}
-    for w in words:
-        if w["text"].lower() not in natural:
-            path = os.path.join(tmp, "say%d.wav" % len(natural))
-            sound.speak(w["text"], path)
-            natural[w["text"].lower()] = (path, len(sound.read_wav(path)) / sound.RATE)
-    rows = ["in\tout\tf0\tstretch"]
-    for k, w in enumerate(words):
-        path, length = natural[w["text"].lower()]
-        target = min(w["slot"] * 0.92, length * MAX_SLOWDOWN)
-        if length / target > MAX_SPEEDUP + 1e-6:
-            raise ValueError("sung word %r (line %d) needs %.2fx to fit its %.2f s; give it more beats"
-                             % (w["text"], w["line"] + 1, length / target, w["slot"]))
-        w["stretch"] = max(target / length, 1.0 / MAX_SPEEDUP)
-        w["clip"] = os.path.join(tmp, "sung%d.wav" % k)
-        rows.append("%s\t%s\t%.4f\t%.4f" % (path, w["clip"], 440 * 2 ** ((w["sung"] - 69) / 12), w["stretch"]))
-    jobs, script = os.path.join(tmp, "jobs.tsv"), os.path.join(tmp, "sing.praat")
-    with open(jobs, "w") as f:
-        f.write("\n".join(rows) + "\n")
-    with open(script, "w") as f:
-        f.write(SING_PRAAT)
-    sound.run(["praat", "--run", script, jobs])
-    for w, (measured, length) in zip(words, measured_pitches([w["clip"] for w in words], tmp)):
-        w["measured"] = measured
-        w["length"] = length
-        w["error"] = semitone_error(measured, w["note"])
-    return words
-
-
-def song_audio(song, wav_path, checks_path=None):
-    """Accompaniment with a soft flute on the tune, and the voice singing every word on its note."""
-    lines, total = M.song_timing(song)
-    spb = 60.0 / song["bpm"]
-    total_beats = total / spb
-    bars = int(math.ceil(total_beats / 4))
-    with tempfile.TemporaryDirectory() as tmp:
-        words = sing(sung_words(song), tmp)
-        s = midi.Song(song["bpm"])
-        midi.accompaniment(s, song.get("key", 60), bars, melody=False)
-        s.program(3, 73)
-        s.volume(3, FLUTE_VOLUME)
-        notes = song_melody(song)
-        for idx, (li, wi, beat, pitch) in enumerate(notes):
-            nxt = notes[idx + 1][2] if idx + 1 < len(notes) else beat + 1
-            s.note(3, beat, max(0.25, min(FLUTE_HOLD, nxt - beat) * 0.9), sung_pitch(pitch) + 12, 72)
-        for w in words:
-            for ch in DUCKED:
-                s.control(ch, clip_start(w) / spb, 11, DUCK)
-                s.control(ch, (clip_start(w) + w["length"]) / spb, 11, 127)
-        mw = os.path.join(tmp, "music.wav")
-        sound.render_midi(s, total_beats + 2, mw, gain=0.4)
-        music = sound.normalise_loudness(sound.read_stereo(mw), MUSIC_UNDER_VOICE_LUFS)
-        parts = [(music, 0.0, 1.0)] + [(sound.read_wav(w["clip"]), clip_start(w), 1.0) for w in words]
-        _mix_to_wav(wav_path, total, parts)
-        for w, measured in zip(words, pitches_in_mix(wav_path, words)):
-            w["mixError"] = semitone_error(measured, w["note"]) if measured is not None else None
-    if checks_path:
-        with open(checks_path, "w", encoding="utf-8") as f:
-            json.dump({"song": song["title"], "words": [
-                {"line": w["line"], "index": w["index"], "word": w["text"], "start": w["start"], "note": w["note"],
-                 "length": round(w["length"], 3), "measured": round(w["measured"], 3), "error": round(w["error"], 3),
-                 "mixError": None if w["mixError"] is None else round(w["mixError"], 3),
-                 "speedup": round(1 / w["stretch"], 3)} for w in words]}, f, indent=1)
-    return total
-
-
 def lit_word(times, now):
     """Index of the line's word being sung at `now` (the last one started), -1 before the first."""
     return max((i for i, at in enumerate(times) if at <= now), default=-1)
 
 
-def song_job(out, song, words, rel, checks):
+def song_job(out, song, words, rel, checks, keywords):
     lines, total = M.song_timing(song)
     spb = 60.0 / song["bpm"]
     unit_bg = _background(out, "Backgrounds/Unit%d.png" % song["unit"]).convert("RGB")
@@ -601,7 +378,7 @@ def song_job(out, song, words, rel, checks):
 
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "song.wav")
-        song_audio(song, wav, os.path.join(out, checks))
+        song_audio.song_audio(song, wav, os.path.join(out, checks), keywords)
         _ffmpeg_encode(frames(), wav, os.path.join(out, rel), total, SONG_FPS)
 
 
