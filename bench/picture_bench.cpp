@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/resources/png_decoder.h"
+#include "platform/pictures/png_decoder.h"
 
 namespace {
 

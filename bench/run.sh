@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TOVIK_BENCH_BUILD_DIR:-$root/build-release}
 source "$root/scripts/common.sh"
-bash "$root/scripts/install.sh"
+tovik_install test
 echo "building $build (release)" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVIK_TESTS=OFF -DTOVIK_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(tovik_jobs)" >/dev/null

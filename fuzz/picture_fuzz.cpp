@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/resources/jpeg_decoder.h"
-#include "platform/resources/picture_header.h"
-#include "platform/resources/png_decoder.h"
+#include "platform/pictures/jpeg_decoder.h"
+#include "platform/pictures/picture_header.h"
+#include "platform/pictures/png_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;

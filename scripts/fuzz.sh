@@ -4,13 +4,38 @@
 #   scripts/fuzz.sh                  every target for 15 s (what CI runs)
 #   scripts/fuzz.sh 3600             every target for an hour
 #   scripts/fuzz.sh 600 scene_file   one target for ten minutes
+#   scripts/fuzz.sh --check          only check that every target has its seeds (the tests run this)
 # Inputs that crash are kept in build-fuzz/findings/; new inputs the fuzzer found worth keeping go
 # to build-fuzz/corpus/TARGET (copy the good ones into fuzz/corpus/TARGET to keep them).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+# Every target starts from seeds of its own, in fuzz/corpus/TARGET: a target without them would
+# spend its run finding what the seeds give at once, and CI would not say so.
+check_seeds() {
+  local missing=0 t
+  for t in "$@"; do
+    if [[ ! -d "$TOVIK_ROOT/fuzz/corpus/$t" ]] || [[ -z "$(ls -A "$TOVIK_ROOT/fuzz/corpus/$t")" ]]; then
+      echo "fuzz target $t has no seeds: fuzz/corpus/$t is missing or empty"
+      missing=1
+    fi
+  done
+  return $missing
+}
+source_targets() {
+  local f
+  for f in "$TOVIK_ROOT"/fuzz/*_fuzz.cpp; do f=$(basename "$f"); echo "${f%_fuzz.cpp}"; done
+}
+if [[ "${1:-}" == "--check" ]]; then
+  mapfile -t all < <(source_targets)
+  check_seeds "${all[@]}"
+  echo "${#all[@]} fuzz targets have seeds"
+  exit 0
+fi
+
 seconds=${1:-15}
 shift || true
 build_dir=${TOVIK_FUZZ_BUILD_DIR:-$TOVIK_ROOT/build-fuzz}
-bash "$TOVIK_ROOT/scripts/install.sh"
+tovik_install test
 cmake -S "$TOVIK_ROOT" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTOVIK_FUZZ=ON -DTOVIK_TESTS=OFF -DTOVIK_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$(tovik_jobs)"
@@ -18,6 +43,7 @@ targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
   for f in "$build_dir"/fuzz/*_fuzz; do targets+=("$(basename "${f%_fuzz}")"); done
 fi
+check_seeds "${targets[@]}"
 mkdir -p "$build_dir/findings"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export SDL_AUDIODRIVER=dummy
@@ -27,7 +53,7 @@ status=0
 for t in "${targets[@]}"; do
   corpus="$build_dir/corpus/$t"
   mkdir -p "$corpus"
-  cp -n "$TOVIK_ROOT/fuzz/corpus/$t/"* "$corpus/" 2>/dev/null || true
+  cp -n "$TOVIK_ROOT/fuzz/corpus/$t/"* "$corpus/"
   dict=()
   [[ -f "$TOVIK_ROOT/fuzz/$t.dict" ]] && dict=("-dict=$TOVIK_ROOT/fuzz/$t.dict")
   echo "== $t: ${seconds} s"

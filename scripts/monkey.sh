@@ -15,7 +15,7 @@ if [[ ! -d "$content/scenes" ]]; then
   echo "monkey: no content at $content; run scripts/test.sh (or scripts/run.sh) first, or set TOVIK_CONTENT"
   exit 1
 fi
-bash "$TOVIK_ROOT/scripts/install.sh"
+tovik_install test
 cmake -S "$TOVIK_ROOT" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTOVIK_FUZZ=ON -DTOVIK_TESTS=OFF -DTOVIK_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$(tovik_jobs)" --target tovik

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the app and its content, and runs every test.
+# Installs what is missing (the tests' packages too), builds the app, its tests, benchmarks and
+# content, and runs every test.
 #   scripts/test.sh             the normal build
 #   scripts/test.sh --sanitize  the same tests built with AddressSanitizer and UBSan
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/backend/sdl/app_icon.h"
-#include "platform/render/png_file.h"
+#include "platform/pictures/png_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -1,8 +1,5 @@
 // Starts Tovik: parses the command line, makes the backend and the runtime, loads the first
 // scene and runs frames until the app quits (or, headless, until the script ends).
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <cstdio>
 
 #ifdef __GLIBC__

@@ -7,8 +7,8 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
-#include "platform/video/video_player.h"
-#include "platform/video/video_surface.h"
+#include "platform/playback/video_player.h"
+#include "platform/playback/video_surface.h"
 #include "shell/audio_manager.h"
 
 namespace tovik {

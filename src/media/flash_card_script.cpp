@@ -6,7 +6,7 @@
 #include "media/sub_flash_card_script.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"

@@ -12,8 +12,8 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/video/fit_factor.h"
 #include "platform/video/video_clip.h"
-#include "platform/video/video_player.h"
-#include "platform/video/video_surface.h"
+#include "platform/playback/video_player.h"
+#include "platform/playback/video_surface.h"
 #include "shell/audio_manager.h"
 
 namespace tovik {

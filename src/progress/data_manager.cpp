@@ -1,6 +1,6 @@
 #include "progress/data_manager.h"
 
-#include "platform/resources/material.h"
+#include "platform/pictures/material.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/single_instance.h"

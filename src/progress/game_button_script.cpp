@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "platform/log/log.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/image.h"

@@ -26,6 +26,9 @@ constexpr const char* kGameScenes[DataManager::kUnits][4] = {
     {"Unit7Game1ZebraPelmanism", "Unit7Game2FlamingoDragAndDrop", "Unit7Game3LionMultipleTap", "Unit7Game4ElephantSingleTap"},
     {"Unit8Game1ZebraHideAndSeek", "Unit8Game2FlamingoMultipleTap", "Unit8Game3LionDragAndDrop", "Unit8Game4ElephantPelmanism"}};
 
+// [Zebra, Flamingo, Lion, Elephant]
+constexpr Vec2 kPauseSizes[4] = {{226, 473}, {255, 399}, {259, 450}, {294, 417}};
+
 }  // namespace
 
 void GameManager::Describe(TypeBuilder<GameManager>& t) {
@@ -48,10 +51,10 @@ void GameManager::Awake() {
   FlamingoCharacterPositioninPauseScreen = {18.63f, 0, 0};
   LionCharacterPositioninPauseScreen = {0, 12, 0};
   ElephantCharacterPositioninPauseScreen = {0, 12, 0};
-  ZebraWidthHeight = {226, 473};
-  FlamingoWidthHeight = {255, 399};
-  LionWidthHeight = {259, 450};
-  ElephantWidthHeight = {294, 417};
+  ZebraWidthHeight = kPauseSizes[0];
+  FlamingoWidthHeight = kPauseSizes[1];
+  LionWidthHeight = kPauseSizes[2];
+  ElephantWidthHeight = kPauseSizes[3];
 }
 
 namespace {
@@ -83,6 +86,12 @@ std::string GameManager::GameSceneName(int unit, const std::string& character) {
   if (unit < 1 || unit > DataManager::kUnits) return {};
   for (int c = 0; c < 4; ++c)
     if (character == DataManager::kCharacters[c]) return kGameScenes[unit - 1][c];
+  return {};
+}
+
+Vec2 GameManager::PauseSize(const std::string& character) {
+  for (int c = 0; c < 4; ++c)
+    if (character == DataManager::kCharacters[c]) return kPauseSizes[c];
   return {};
 }
 

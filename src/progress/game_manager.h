@@ -34,6 +34,8 @@ class GameManager : public Component {
 
   // The scene of a unit (1..8) and character name (exact), or empty.
   static std::string GameSceneName(int unit, const std::string& character);
+  // The pause screen's picture size of a character (Zebra, Flamingo, Lion, Elephant), or 0 x 0.
+  static Vec2 PauseSize(const std::string& character);
 };
 
 }  // namespace tovik

@@ -2,12 +2,12 @@
 
 #include <charconv>
 
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/input/collider.h"
 #include "platform/log/log.h"
-#include "platform/resources/material.h"
+#include "platform/pictures/material.h"
 #include "platform/resources/resources.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
@@ -17,8 +17,8 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "platform/video/fit_factor.h"
-#include "platform/video/video_player.h"
-#include "platform/video/video_surface.h"
+#include "platform/playback/video_player.h"
+#include "platform/playback/video_surface.h"
 #include "progress/data_manager.h"
 #include "progress/game_button_script.h"
 #include "progress/game_manager.h"

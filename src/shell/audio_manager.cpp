@@ -1,6 +1,6 @@
 #include "shell/audio_manager.h"
 
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"

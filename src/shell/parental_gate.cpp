@@ -1,70 +1,84 @@
 #include "shell/parental_gate.h"
 
-#include <algorithm>
-
 #include "platform/input/input.h"
 #include "platform/log/log.h"
-#include "platform/resources/resources.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
+#include "platform/random/random.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
-#include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
+#include "shell/parent_texts.h"
 
 namespace tovik {
 
 void ParentalGate::Describe(TypeBuilder<ParentalGate>& t) {
-  t.Field("holdSeconds", &ParentalGate::holdSeconds)
-      .Field("HoldButton", &ParentalGate::HoldButton)
+  t.Field("closeAfterWrong", &ParentalGate::closeAfterWrong)
+      .Field("Question", &ParentalGate::Question)
       .Field("Dots", &ParentalGate::Dots)
       .Field("DotOff", &ParentalGate::DotOff)
       .Field("DotOn", &ParentalGate::DotOn)
       .Field("onPassed", &ParentalGate::onPassed)
-      .Property("progress", &ParentalGate::Progress)
+      .Property("asked", &ParentalGate::Asked)
+      .Property("entered", &ParentalGate::Entered)
+      .Op("Choose", &ParentalGate::Choose)
       .Op("Cancel", &ParentalGate::Cancel);
 }
 TOVIK_COMPONENT(ParentalGate);
 
-float ParentalGate::Progress() const {
-  if (holdSeconds <= 0) return 1;
-  return static_cast<float>(std::clamp(held_ / holdSeconds, 0.0, 1.0));
-}
-
-void ParentalGate::Start() {
-  if (!HoldButton.Get()) Log("ParentalGate on " + Object()->Path() + " has no hold button: it cannot be passed");
-}
-
 void ParentalGate::OnEnable() {
-  held_ = 0;
-  ShowRing();
+  wrong_ = 0;
+  Ask();
 }
 
 void ParentalGate::Update() {
-  if (rt().GetInput().BackPressedThisFrame()) return Cancel();
-  const SceneObject* o = HoldButton.Get();
-  const Button* button = o ? o->Get<Button>() : nullptr;
-  if (!button) {
-    held_ = 0;
-    return;
+  if (rt().GetInput().BackPressedThisFrame()) Cancel();
+}
+
+void ParentalGate::Ask() {
+  Random& random = rt().GetRandom();
+  asked_.clear();
+  // Each unlike the one before it: "seven, seven" reads like a mistake.
+  while (asked_.size() < kNumbers) {
+    int n = random.Range(1, 9);
+    if (!asked_.empty() && n >= asked_.back()) ++n;
+    asked_.push_back(n);
   }
-  // Time, not frames: a slow frame must not let a short press through, nor a fast one hold it back.
-  held_ = button->IsPressed() ? held_ + rt().DeltaTime() : 0;
-  ShowRing();
-  if (held_ + 1e-6 < holdSeconds) return;
-  held_ = 0;
+  entered_ = 0;
+  if (SceneObject* q = Question.Get()) {
+    if (Text* text = q->Get<Text>()) text->SetText(parent_texts::GateQuestion(asked_));
+  } else {
+    Log("ParentalGate on " + Object()->Path() + " has no question: it cannot be passed");
+  }
+  ShowDots();
+}
+
+void ParentalGate::Choose(int number) {
+  if (!Object()->ActiveInHierarchy() || asked_.empty()) return;
+  if (number != asked_[static_cast<size_t>(entered_)]) {
+    entered_ = 0;
+    if (++wrong_ >= closeAfterWrong) return Cancel();
+    return Ask();
+  }
+  if (++entered_ < static_cast<int>(asked_.size())) return ShowDots();
   Object()->SetActive(false);
   const auto bindings = onPassed;
   for (const auto& b : bindings) b.Run();
 }
 
+std::string ParentalGate::Asked() const {
+  std::string out;
+  for (int n : asked_) out += (out.empty() ? "" : " ") + std::to_string(n);
+  return out;
+}
+
 void ParentalGate::Cancel() { Object()->SetActive(false); }
 
-void ParentalGate::ShowRing() {
-  const size_t lit = static_cast<size_t>(Progress() * static_cast<float>(Dots.size()));
+void ParentalGate::ShowDots() {
   for (size_t i = 0; i < Dots.size(); ++i)
     if (SceneObject* d = Dots[i].Get())
-      if (Image* image = d->Get<Image>()) image->sprite = i < lit ? DotOn : DotOff;
+      if (Image* image = d->Get<Image>()) image->sprite = static_cast<int>(i) < entered_ ? DotOn : DotOff;
 }
 
 }  // namespace tovik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/scene/component.h"
@@ -13,31 +14,40 @@ class Sprite;
 template <class T>
 class TypeBuilder;
 
-// A small panel an adult passes and a young child does not: the hold button must be held down
-// for `holdSeconds` while a ring of dots fills up. Letting go early empties the ring; passing
-// hides the gate and runs `onPassed`; the cancel button and the back key close it.
+// A small panel an adult passes at once and a child who cannot read does not: it asks in
+// writing, never aloud, for three numbers out of a keypad of nine ("Tap seven, two, then
+// five."), a chance of one in 729 for a child tapping at random. A wrong key asks new numbers; `closeAfterWrong` wrong keys in a row close the gate, so a
+// child tapping at random lands back on the settings panel. Holding a key does nothing more than
+// tapping it. Passing hides the gate and runs `onPassed`; the cancel buttons and the back key
+// close it.
 class ParentalGate : public Component {
  public:
   static void Describe(TypeBuilder<ParentalGate>& t);
 
-  float holdSeconds = 3;
-  Ref<SceneObject> HoldButton;
-  std::vector<Ref<SceneObject>> Dots;
+  static constexpr size_t kNumbers = 3;
+  int closeAfterWrong = 3;
+  Ref<SceneObject> Question;           // a text
+  std::vector<Ref<SceneObject>> Dots;  // one a number asked, lit as each is entered
   std::shared_ptr<const Sprite> DotOff;
   std::shared_ptr<const Sprite> DotOn;
   std::vector<CallBinding> onPassed;
 
-  void Start() override;
   void OnEnable() override;
   void Update() override;
+  // A key of the keypad, 1 to 9.
+  void Choose(int number);
   void Cancel();
 
-  // How far the ring has filled, 0 to 1.
-  float Progress() const;
+  // The numbers asked, as "7 2 5".
+  std::string Asked() const;
+  int Entered() const { return entered_; }
 
  private:
-  void ShowRing();
-  double held_ = 0;
+  void Ask();
+  void ShowDots();
+  std::vector<int> asked_;
+  int entered_ = 0;
+  int wrong_ = 0;
 };
 
 }  // namespace tovik

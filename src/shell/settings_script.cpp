@@ -3,15 +3,18 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/device/device.h"
+#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "progress/data_manager.h"
 #include "shell/audio_manager.h"
+#include "shell/parent_texts.h"
 
 namespace tovik {
 
@@ -23,10 +26,13 @@ void SettingsScript::Describe(TypeBuilder<SettingsScript>& t) {
       .Field("BGMusicToggle", &SettingsScript::BGMusicToggle)
       .Field("SubTitleToggle", &SettingsScript::SubTitleToggle)
       .Field("AboutGate", &SettingsScript::AboutGate)
+      .Field("AboutMessage", &SettingsScript::AboutMessage)
+      .Field("AboutAddress", &SettingsScript::AboutAddress)
       .Op("ToggleBGMusic", &SettingsScript::ToggleBGMusic)
       .Op("ToggleSubtitle", &SettingsScript::ToggleSubtitle)
       .Op("ShowAboutGate", &SettingsScript::ShowAboutGate)
       .Op("OpenURL", &SettingsScript::OpenURL)
+      .Op("CloseAboutMessage", &SettingsScript::CloseAboutMessage)
       .Op("GoHome", &SettingsScript::GoHome)
       .Op("CloseSettings", &SettingsScript::CloseSettings);
 }
@@ -49,7 +55,17 @@ void ShowSwitch(const Ref<SceneObject>& toggle, const std::shared_ptr<const Spri
 void SettingsScript::OnEnable() {
   // A gate left open when the panel was closed does not greet the next visit.
   if (SceneObject* gate = AboutGate.Get()) gate->SetActive(false);
+  CloseAboutMessage();
   Refresh();
+}
+
+void SettingsScript::Update() {
+  Refresh();
+  // The browser may give up a moment after it was started (no browser set up): the grown-up
+  // who passed the gate is still here to read why.
+  if (!opening_.empty() && rt().GetDevice().TakeURLFailure()) ShowAboutMessage(opening_);
+  const SceneObject* message = AboutMessage.Get();
+  if (message && message->ActiveInHierarchy() && rt().GetInput().BackPressedThisFrame()) CloseAboutMessage();
 }
 
 void SettingsScript::ShowAboutGate() {
@@ -102,8 +118,31 @@ std::string SettingsScript::AboutPageAddress(Runtime& rt, std::string& error) {
 void SettingsScript::OpenURL() {
   std::string error;
   const std::string address = AboutPageAddress(rt(), error);
-  if (address.empty()) return Log(error);
-  rt().GetDevice().OpenURL(address);
+  if (address.empty()) {
+    Log(error);
+    return ShowAboutMessage(address);
+  }
+  opening_ = address;
+  if (!rt().GetDevice().OpenURL(address)) ShowAboutMessage(address);
+}
+
+void SettingsScript::ShowAboutMessage(std::string address) {
+  opening_.clear();
+  SceneObject* message = AboutMessage.Get();
+  if (!message) return Log("The settings panel has no AboutMessage: the about page failed unseen");
+  const auto say = [&](const char* path, const std::string& text) {
+    if (SceneObject* o = message->Find(path))
+      if (Text* t = o->Get<Text>()) t->SetText(text);
+  };
+  say("Panel/Title", parent_texts::AboutNotOpened());
+  say("Panel/Visit", address.empty() ? std::string() : parent_texts::AboutVisitAddress());
+  if (SceneObject* a = AboutAddress.Get())
+    if (Text* t = a->Get<Text>()) t->SetText(address);
+  message->SetActive(true);
+}
+
+void SettingsScript::CloseAboutMessage() {
+  if (SceneObject* message = AboutMessage.Get()) message->SetActive(false);
 }
 
 void SettingsScript::GoHome() {

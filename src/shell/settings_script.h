@@ -26,14 +26,19 @@ class SettingsScript : public Component {
   Ref<SceneObject> SubTitleToggle;
   // The grown-ups' gate the about button shows before the about page opens.
   Ref<SceneObject> AboutGate;
+  // Shown on the grown-ups' side of the gate when the about page could not be opened: says so
+  // and shows the address, in `AboutAddress` (a text).
+  Ref<SceneObject> AboutMessage;
+  Ref<SceneObject> AboutAddress;
 
   void OnEnable() override;
-  void Update() override { Refresh(); }
+  void Update() override;
 
   void ToggleBGMusic();
   void ToggleSubtitle();
   void ShowAboutGate();
   void OpenURL();
+  void CloseAboutMessage();
   void GoHome();
   void CloseSettings();
 
@@ -43,6 +48,9 @@ class SettingsScript : public Component {
 
  private:
   void Refresh();
+  void ShowAboutMessage(std::string address);
+  // The address handed to the browser, until it has opened or failed to.
+  std::string opening_;
 };
 
 }  // namespace tovik

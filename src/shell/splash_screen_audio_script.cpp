@@ -1,6 +1,6 @@
 #include "shell/splash_screen_audio_script.h"
 
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/log/log.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"

@@ -5,7 +5,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
-#include "platform/video/video_player.h"
+#include "platform/playback/video_player.h"
 
 namespace tovik {
 

@@ -1,4 +1,4 @@
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 
 #include <gtest/gtest.h>
 

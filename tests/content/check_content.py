@@ -54,8 +54,8 @@ class ContentTree(unittest.TestCase):
             cls.index = json.load(f)
 
     def test_every_game_word_has_picture_and_clip(self):
-        self.assertEqual(len(M.all_game_scenes()), 32)
-        for name, unit, char, kind in M.all_game_scenes():
+        self.assertEqual(len(M.all_game_scenes(MAN)), M.UNITS * len(M.CHARACTERS))
+        for name, unit, char, kind in M.all_game_scenes(MAN):
             g = M.game_words(MAN, name)
             for w in g["pictures"] + g["prompts"]:
                 with self.subTest(scene=name, word=w):
@@ -69,12 +69,14 @@ class ContentTree(unittest.TestCase):
         self.assertIn("Birds", self.index["games"]["Unit6Game4ElephantDragAndDrop"]["words"])
         self.assertIn("Applepie", self.index["games"]["Unit7Game2FlamingoDragAndDrop"]["words"])
         self.assertIn("Crayon", self.index["games"]["Unit1Game2FlamingoHideAndSeek"]["words"])
-        for unit, words in M.MEMORY_WORDS.items():
-            scene = [n for n, u, c, k in M.all_game_scenes() if u == unit and k == "Pelmanism"][0]
-            self.assertEqual(self.index["games"][scene]["words"], words)
+        self.assertEqual(self.index["games"]["Unit1Game2FlamingoHideAndSeek"]["boxed"], "Crayon")
+        self.assertEqual(self.index["games"]["Unit7Game2FlamingoDragAndDrop"]["placedFromEnabled"], "Applepie")
+        for name, unit, char, kind in M.all_game_scenes(MAN):
+            if kind == "Pelmanism":
+                self.assertEqual(self.index["games"][name]["words"], M.game_words(MAN, name)["pictures"])
 
     def test_multiple_tap_folders_pair_prompts_with_pictures(self):
-        folders = {n for n, u, c, k in M.all_game_scenes() if k == "MultipleTap"} | {"Unit5Game1ZebraMultipleTap"}
+        folders = {n for n, u, c, k in M.all_game_scenes(MAN) if k == "MultipleTap"} | {"Unit5Game1ZebraMultipleTap"}
         for name in folders:
             with self.subTest(scene=name):
                 d = path("Games/" + name)
@@ -86,7 +88,7 @@ class ContentTree(unittest.TestCase):
 
     def test_flash_card_folders_pair_pictures_with_videos(self):
         grid = sorted(os.listdir(path("Flashcards/grid")))
-        self.assertEqual(grid, ["Unit%d.png" % u for u in range(1, 9)])
+        self.assertEqual(grid, ["Unit%d.png" % u for u in range(1, M.UNITS + 1)])
         for u in MAN["units"]:
             with self.subTest(unit=u["unit"]):
                 images = sorted(os.listdir(path("Flashcards/%d/images" % u["unit"])))
@@ -228,7 +230,7 @@ class ContentTree(unittest.TestCase):
         checks = {c["song"]: c for c in report.song_checks(CONTENT)}
         units = {u["unit"]: u["words"] for u in MAN["units"]}
         for group in ("action", "story"):
-            self.assertEqual(sorted(s["unit"] for s in MAN["songs"][group]), list(range(1, 9)), group)
+            self.assertEqual(sorted(s["unit"] for s in MAN["songs"][group]), list(range(1, M.UNITS + 1)), group)
             for song in MAN["songs"][group]:
                 with self.subTest(song=song["title"]):
                     self.assertTrue(all(n >= 2 for n in report.coverage(song, units[song["unit"]]).values()))
@@ -297,7 +299,7 @@ class ContentTree(unittest.TestCase):
 
     def test_scenes_reference_existing_resources(self):
         scenes = sorted(f for f in os.listdir(path("scenes")) if f.endswith(".json"))
-        for name, *_ in M.all_game_scenes():
+        for name, *_ in M.all_game_scenes(MAN):
             self.assertIn(name + ".json", scenes)
         exts = (".png", ".ogg", ".wav", ".opus", ".mp4", ".txt", ".json")
 
@@ -387,7 +389,7 @@ class PictureChecks(unittest.TestCase):
 
     def game_pictures(self):
         words = {w["id"]: w for w in M.all_words(MAN)}
-        for name, unit, char, kind in M.all_game_scenes():
+        for name, unit, char, kind in M.all_game_scenes(MAN):
             yield name, [words[w] for w in M.game_words(MAN, name)["pictures"]]
 
     def test_pictures_of_one_game_differ(self):
@@ -447,15 +449,14 @@ class PictureChecks(unittest.TestCase):
                     self.assertGreaterEqual((middle >= 128).mean(), 0.5)
 
     def test_backgrounds_show_no_word_of_their_unit(self):
-        import pictures as P
+        import scenery as S
         for u in MAN["units"]:
-            scenery = P.SCENERY[u["scenery"]]
+            scenery = S.SCENERY[u["scenery"]]
             shown = {p[0] for p in scenery["near"] + scenery["far"]}
             for w in u["words"]:
                 subjects = {ch for ch, share in glyphs(w).items() if share >= 0.35}
                 with self.subTest(unit=u["unit"], word=w["id"]):
                     self.assertFalse(shown & subjects, "the background shows the picture of %s" % w["id"])
-                    self.assertNotIn(w["say"], scenery["draws"])
 
     def test_a_unit_badge_shows_no_word_of_another_unit(self):
         # The cartwheel on the actions unit's button is the acrobat of the circus unit.
@@ -470,28 +471,34 @@ class PictureChecks(unittest.TestCase):
     def test_backgrounds_keep_out_of_the_game_rows(self):
         # A window behind the ball or a kite over a shelf of books: a prop where the games put
         # their pictures reads as part of the picture in front of it.
-        import pictures as P
+        import scenery as S
 
         def meet(a, b):
             return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
         units = {u["scenery"] for u in MAN["units"]}
-        for kind in sorted(P.SCENERY):
-            for name, box in P.scenery_boxes(kind):
+        for kind in sorted(S.SCENERY):
+            for name, box in S.scenery_boxes(kind):
                 with self.subTest(scenery=kind, thing=name):
                     if kind in units:
-                        self.assertFalse(meet(box, P.GAME_AREA), "in the game area")
-                    self.assertFalse(any(meet(box, b) for b in [P.TITLE_BOX] + P.TOP_BUTTONS), "on the title or a button")
+                        self.assertFalse(meet(box, S.GAME_AREA), "in the game area")
+                    self.assertFalse(any(meet(box, b) for b in [S.TITLE_BOX] + S.TOP_BUTTONS), "on the title or a button")
+
+    def built_objects(self, sub):
+        """(file, object) of every top-level object of the built scenes or templates."""
+        if not CONTENT:
+            self.skipTest("needs TOVIK_CONTENT")
+        for f in sorted(os.listdir(path(sub))):
+            with open(os.path.join(path(sub), f), encoding="utf-8") as fh:
+                d = json.load(fh)
+            for obj in d.get("objects", [d.get("object")]):
+                yield f, obj
 
     def test_settings_switches_have_their_own_pictures(self):
         # Off drawn as the close cross reads as "close": no other button may look like a switch.
-        def doc(sub, name):
-            with open(os.path.join(ROOT, "content", sub, name), encoding="utf-8") as f:
-                d = json.load(f)
-            return d.get("objects", [d.get("object")])
-        script = [c for c in doc("templates", "SettingsPanel.json")[0]["components"] if c["type"] == "SettingsScript"][0]
+        panel = dict(self.built_objects("templates"))["SettingsPanel.json"]
+        script = [c for c in panel["components"] if c["type"] == "SettingsScript"][0]
         others = set()
-        stack = [o for sub in ("scenes", "templates", "scene_kinds")
-                 for f in sorted(os.listdir(os.path.join(ROOT, "content", sub))) for o in doc(sub, f) if o]
+        stack = [o for sub in ("scenes", "templates") for _, o in self.built_objects(sub)]
         while stack:
             obj = stack.pop()
             stack.extend(obj.get("children", []))
@@ -503,11 +510,8 @@ class PictureChecks(unittest.TestCase):
 
     def test_stretched_backgrounds_cover_a_16_9_screen(self):
         # At 16:9 the stretch is 1.7778 / 1.78: a 1920-wide background leaves black columns.
-        scenes = os.path.join(ROOT, "content", "scenes")
-        for f in sorted(os.listdir(scenes)):
-            with open(os.path.join(scenes, f), encoding="utf-8") as fh:
-                doc = json.load(fh)
-            stack = list(doc["objects"])
+        for f, top in self.built_objects("scenes"):
+            stack = [top]
             while stack:
                 obj = stack.pop()
                 stack.extend(obj.get("children", []))
@@ -536,6 +540,23 @@ class PictureChecks(unittest.TestCase):
         for wid, text in (("Hotdog", "hot dog"), ("Applepie", "apple pie"), ("Yoyo", "yo-yo"), ("Cutting", "cutting")):
             self.assertEqual(M.written(words[wid]), text)
 
+    def test_icons_paint_as_librsvg_shows_them(self):
+        # The buttons paint their icons from the SVG files themselves: what a reader or an SVG
+        # editor sees in a file is what the button shows.
+        import art
+        import svg
+        for rel in svg.icon_files():
+            name = os.path.basename(rel)[:-4]
+            with self.subTest(icon=name):
+                c = art.Canvas(200, 200)
+                svg.paint_icon(c, name, 200, (255, 255, 255, 255))
+                painted = np.asarray(c.done().getchannel("A"), dtype=float)
+                with open(os.path.join(ROOT, rel), encoding="utf-8") as f:
+                    doc = f.read().replace("<svg ", '<svg width="200" height="200" ', 1)
+                shown = np.asarray(svg.render(doc).getchannel("A"), dtype=float)
+                self.assertLess(np.abs(painted - shown).mean(), 3)
+                self.assertLess((np.abs(painted - shown) > 128).mean(), 0.001)
+
     def test_every_emoji_named_has_a_vendored_svg(self):
         import svg
         missing = sorted(ch for ch in svg.emoji_in_sources() if not os.path.exists(svg.emoji_file(ch)))
@@ -559,6 +580,41 @@ class BuildPlanChecks(unittest.TestCase):
                 self.assertIn(os.path.relpath(svg.emoji_file(ch), ROOT), t.deps, t.name)
 
 
+class SceneTemplateChecks(unittest.TestCase):
+    def test_unit_loops_lay_out_each_unit_then_the_slot_after(self):
+        import text as T
+        template = {"objects": [
+            {"name": "Cam", "components": [{"type": "Hub", "buttons": [{"forEachUnit": "B${unit}", "then": "R${unit}"}]}]},
+            {"name": "Row", "children": [{"layout": {"columns": 2, "step": [10, 20], "origin": [0, 5]},
+                                          "forEachUnit": {"name": "U${unit}", "pos": ["${x}", "${y}"], "components": [
+                                              {"firstOnly": {"type": "Focus"}}, {"type": "Button", "arg": "${index}"}]},
+                                          "then": {"name": "Reward${unit}"}}]}]}
+        doc = json.loads(T.expand_scene(template, {"_units": [1, 2]}, "t.json"))
+        self.assertEqual(doc["objects"][0]["components"][0]["buttons"], ["B1", "B2", "R3"])
+        row = doc["objects"][1]["children"]
+        self.assertEqual([(o["name"], o.get("pos")) for o in row], [("U1", [-5, 5]), ("U2", [5, 5]), ("Reward3", None)])
+        self.assertEqual([[c["type"] for c in o["components"]] for o in row[:2]], [["Focus", "Button"], ["Button"]])
+        self.assertEqual(row[1]["components"][0]["arg"], 1)
+        for bad, message in (({"objects": [{"name": "A", "components": [{"firstOnly": {}}]}]}, "firstOnly"),
+                             ({"objects": [{"name": "${unit}"}]}, "unknown placeholder ${unit}")):
+            with self.subTest(message=message), self.assertRaises(ValueError) as cm:
+                T.expand_scene(bad, {"_units": [1]}, "t.json")
+            self.assertIn(message, str(cm.exception))
+
+    def test_scene_files_hold_one_object_or_component_a_line(self):
+        import text as T
+        doc = {"objects": [{"name": "A", "position": [0, 1.5, -10], "components": [{"type": "C", "size": [1, 2]}, {"type": "D"}],
+                            "children": [{"name": "B", "components": [{"type": "E", "list": [[1], {"k": "v"}]}]}]}]}
+        text = T.scene_text(doc)
+        self.assertEqual(json.loads(text), doc)
+        self.assertEqual(text.splitlines(), [
+            '{', '  "objects": [',
+            '    {"name": "A", "position": [0, 1.5, -10], "components": [',
+            '      {"type": "C", "size": [1, 2]},', '      {"type": "D"}], "children": [',
+            '      {"name": "B", "components": [', '        {"type": "E", "list": [[1], {"k": "v"}]}]}]}',
+            '  ]', '}'])
+
+
 class ManifestChecks(unittest.TestCase):
     def broken(self, change):
         m = copy.deepcopy(MAN)
@@ -569,13 +625,22 @@ class ManifestChecks(unittest.TestCase):
 
     def test_bad_edits_fail_with_a_message_naming_the_place(self):
         cases = [
-            (lambda m: m["games"].pop("Unit3Game3LionHideAndSeek"), "Unit3Game3LionHideAndSeek"),
+            (lambda m: m["games"].pop("Unit3Game3LionHideAndSeek"), "unit 3 has no game 3"),
             (lambda m: m["games"]["Unit2Game3LionMultipleTap"]["prompts"].append("Climb"), "prompts Climb"),
-            (lambda m: m["games"]["Unit7Game2FlamingoDragAndDrop"].remove("Applepie"), "exactly 5"),
+            (lambda m: m["games"]["Unit7Game2FlamingoDragAndDrop"]["pictures"].remove("Applepie"), "object Applepie"),
+            (lambda m: m["games"]["Unit3Game3LionHideAndSeek"].pop("concealer"), "needs a 'concealer'"),
+            (lambda m: m["games"]["Unit2Game1ZebraPelmanism"].append("Swim"), "exactly 4 words"),
+            (lambda m: m["games"].__setitem__("Unit2Game1LionSingleTap", m["games"]["Unit2Game4ElephantSingleTap"]),
+             "game 1 of a unit"),
+            (lambda m: m["games"].__setitem__("Unit2Game1ZebraSingleTap", m["games"]["Unit2Game4ElephantSingleTap"]),
+             "both game 1 of unit 2"),
+            (lambda m: m["games"].pop("Unit5Game4ElephantSingleTap"), "unit 5 has no game 4"),
+            (lambda m: m["characters"]["Lion"].pop("pauseSize"), "Lion needs a 'pauseSize'"),
+            (lambda m: m["units"][1]["words"][1]["lyrics"].append("Bunnies"), "lyric word 'Bunnies'"),
             (lambda m: m["songs"]["story"][0]["lines"][0]["beats"].pop(), "beats"),
             (lambda m: m["units"][2]["words"].__delitem__(slice(0, 4)), "at least 6"),
             (lambda m: m.__setitem__("aboutHost", "https://tovik.app/x"), "aboutHost"),
-            (lambda m: m["games"]["Unit1Game1ZebraPelmanism"].reverse(), "Cutting"),
+            (lambda m: m["games"]["Unit1Game1ZebraPelmanism"].__setitem__(0, "Swim"), "memory word Swim"),
             (lambda m: m["units"][1]["words"][7]["art"]["layers"][1].__setitem__("child", "fly"), "no pose 'fly'"),
             (lambda m: m["units"][1]["words"][7]["art"]["layers"][1].__setitem__("skin", "green"), "no skin 'green'"),
             (lambda m: m["units"][1]["words"][7]["art"]["layers"][0].__setitem__("emoji", "⚽"), "exactly one of"),

@@ -15,7 +15,7 @@ from PIL import Image
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools", "content"))
-import pictures as P  # noqa: E402
+import scenery as S  # noqa: E402
 
 BINARY = os.environ.get("TOVIK_BINARY", "")
 CONTENT = os.environ.get("TOVIK_CONTENT", "")
@@ -54,7 +54,7 @@ class GameAreaCheck(unittest.TestCase):
                     with Image.open(f) as im:
                         size = im.size
                     Image.new("RGBA", size, (0, 0, 0, 0)).save(f)
-            x0, y0, x1, y1 = P.GAME_AREA
+            x0, y0, x1, y1 = S.GAME_AREA
             for scene in SCENES:
                 shown = screenshot(CONTENT, scene, os.path.join(tmp, "a.png"), os.path.join(tmp, "a.db"))
                 hidden = screenshot(blank, scene, os.path.join(tmp, "b.png"), os.path.join(tmp, "b.db"))

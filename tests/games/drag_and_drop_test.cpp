@@ -14,7 +14,7 @@
 #include "platform/input/collider.h"
 #include "platform/random/random.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/time/tweens.h"
 #include "progress/data_manager.h"
 

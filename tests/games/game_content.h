@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
 #include "support/app_runtime.h"

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "platform/audio/audio_source.h"
-#include "platform/resources/material.h"
+#include "platform/playback/audio_source.h"
+#include "platform/pictures/material.h"
 #include "platform/scene/registry.h"
 #include "platform/store/preference_store.h"
 #include "progress/data_manager.h"

@@ -10,7 +10,7 @@
 #include "games/hideseek/concealer_drag.h"
 #include "games/hideseek/object_collector.h"
 #include "games/game_play.h"
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/input/collider.h"
 #include "platform/random/random.h"
 #include "progress/data_manager.h"

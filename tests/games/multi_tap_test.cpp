@@ -10,10 +10,10 @@
 #include "games/game_content.h"
 #include "games/multitap/multi_tap_object.h"
 #include "games/game_play.h"
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/random/random.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "progress/data_manager.h"
 
 namespace tovik {

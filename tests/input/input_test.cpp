@@ -5,7 +5,7 @@
 
 #include "platform/input/collider.h"
 #include "platform/input/finger_selectable.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"

@@ -10,7 +10,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text.h"
-#include "platform/video/video_surface.h"
+#include "platform/playback/video_surface.h"
 
 namespace tovik {
 namespace {

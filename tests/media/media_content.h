@@ -13,7 +13,7 @@
 #include "platform/input/input.h"
 #include "platform/resources/resources.h"
 #include "platform/video/video_clip.h"
-#include "platform/video/video_player.h"
+#include "platform/playback/video_player.h"
 #include "platform/scene/world.h"
 #include "shell/audio_manager.h"
 #include "support/app_runtime.h"
@@ -32,9 +32,8 @@ inline const std::filesystem::path& MediaContent() {
   if (made) return root;
   made = true;
   namespace fs = std::filesystem;
-  const fs::path repo = fs::path(TOVIK_TEST_FIXTURES) / "../../content";
-  fs::create_directory_symlink(fs::canonical(repo / "scenes"), root / "scenes");
-  fs::create_directory_symlink(fs::canonical(repo / "templates"), root / "templates");
+  fs::create_directory_symlink(ShellContent() / "scenes", root / "scenes");
+  fs::create_directory_symlink(ShellContent() / "templates", root / "templates");
   const fs::path shell = ShellContent();
   fs::create_directories(root / "Music");
   fs::copy_file(shell / "Music/Background.wav", root / "Music/Background.wav");

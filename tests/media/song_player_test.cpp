@@ -5,8 +5,8 @@
 #include "media/media_content.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
-#include "platform/video/video_player.h"
-#include "platform/video/video_surface.h"
+#include "platform/playback/video_player.h"
+#include "platform/playback/video_surface.h"
 
 namespace tovik {
 namespace {

@@ -1,12 +1,63 @@
 #!/usr/bin/env bash
-# Builds the Debian package from this build tree into a scratch folder and checks it.
+# Installs this build tree into a scratch root as the Debian package build does, splits it into the
+# binary packages by their debian/*.install lists, and checks what each would hold and that the
+# staged app starts on its own. (scripts/package.sh builds the real packages and checks those.)
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build_dir=$1
 source_dir=$2
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-(cd "$build_dir" && cpack -G DEB --config CPackConfig.cmake -B "$out" >"$out/cpack.log") || { cat "$out/cpack.log"; exit 1; }
-deb=$(find "$out" -maxdepth 1 -name 'tovik_*.deb')
-[[ -n "$deb" ]] || { echo "package_test: cpack made no package" >&2; exit 1; }
-bash "$source_dir/scripts/check_package.sh" "$deb"
+fail() { echo "package_test: $*" >&2; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+stage="$scratch/stage"
+DESTDIR="$stage" cmake --install "$build_dir" --prefix /usr >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; fail "cmake --install failed"; }
+
+# Every installed file goes to exactly one package, as dh_install and dh_missing would have it.
+declare -A owner
+for list in "$source_dir"/debian/*.install; do
+  pkg=$(basename "$list" .install)
+  while read -r pattern; do
+    [[ -z "$pattern" ]] && continue
+    matched=0
+    for path in "$stage"/$pattern; do
+      [[ -e "$path" ]] || continue
+      matched=1
+      while read -r f; do
+        rel=${f#"$stage"/}
+        [[ -z "${owner[$rel]:-}" ]] || fail "$rel is in both ${owner[$rel]} and $pkg"
+        owner[$rel]=$pkg
+      done < <(find "$path" -type f)
+    done
+    ((matched)) || fail "$pkg's line $pattern matches nothing installed"
+  done <"$list"
+done
+while read -r f; do
+  rel=${f#"$stage"/}
+  [[ -n "${owner[$rel]:-}" ]] || fail "installed but in no package: $rel"
+done < <(find "$stage" -type f)
+
+expect() {
+  [[ "${owner[$2]:-}" == "$1" ]] || fail "$2 should be in $1 (is in '${owner[$2]:-none}')"
+}
+for f in usr/bin/tovik usr/share/applications/app.tovik.Tovik.desktop usr/share/metainfo/app.tovik.Tovik.metainfo.xml \
+  usr/share/man/man1/tovik.1 usr/share/icons/hicolor/48x48/apps/tovik.png; do
+  expect tovik "$f"
+done
+for f in usr/share/tovik/content/app.json usr/share/tovik/content/scenes/GameScene.json; do
+  expect tovik-data "$f"
+done
+for rel in "${!owner[@]}"; do
+  [[ "${owner[$rel]}" != tovik-data || "$rel" == usr/share/tovik/* ]] || fail "tovik-data, architecture-independent, holds $rel"
+  [[ "${owner[$rel]}" != tovik || "$rel" != usr/share/tovik/* ]] || fail "tovik, architecture-dependent, holds content: $rel"
+  [[ "$rel" != */.stamps/* && "$rel" != */.checks/* ]] || fail "the content build's bookkeeping is installed: $rel"
+done
+
+# The staged app finds its content and video plugin beside itself, with no flag.
+mkdir -p "$scratch/home"
+(unset TOVIK_CONTENT XDG_DATA_HOME; HOME="$scratch/home" SDL_AUDIODRIVER=dummy \
+  "$stage/usr/bin/tovik" --headless --frames 3 >"$scratch/run.log" 2>&1) || { cat "$scratch/run.log"; fail "the staged app did not start"; }
+if grep -q "cannot be" "$scratch/run.log"; then cat "$scratch/run.log"; fail "the staged app could not play the intro"; fi
+desktop-file-validate "$stage/usr/share/applications/app.tovik.Tovik.desktop"
+appstreamcli validate --no-net --explain "$stage/usr/share/metainfo/app.tovik.Tovik.metainfo.xml" >"$scratch/as.log" 2>&1 ||
+  { cat "$scratch/as.log"; fail "the metainfo does not validate"; }
+echo "package_test: ${#owner[@]} files, each in one package"

@@ -37,6 +37,11 @@ TEST(AppOptionsTest, NumbersSizesAndHostsAreBoundedAsDocumented) {
       {{"--about-host", "-example.org"}, false},
       {{"--about-host", "example.org/x"}, false},
       {{"--about-host", ""}, false},
+      {{"--time-limit", "1"}, true},
+      {{"--time-limit", "10000000"}, true},
+      {{"--time-limit", "0"}, false},
+      {{"--time-limit", "-5"}, false},
+      {{"--time-limit", "1.5"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

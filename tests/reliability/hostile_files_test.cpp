@@ -8,9 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/log/log.h"
-#include "platform/resources/picture_header.h"
+#include "platform/pictures/picture_header.h"
 #include "platform/resources/resources.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
+#include "platform/scene/scene_loader.h"
 #include "platform/scene/world.h"
 #include "support/test_runtime.h"
 
@@ -143,6 +144,36 @@ TEST(HostileFiles, DeepNestingIsRefusedWithOneLineAndModestNestingLoads) {
     EXPECT_NE(log.Lines()[0].find("deeper than"), std::string::npos) << log.Lines()[0];
   }
   EXPECT_EQ(t.rt.ActiveSceneName(), "Ok");
+  t.Frames(1);
+}
+
+// Any JSON value where a component's type name belongs, in a scene or in a template it places.
+TEST(HostileFiles, AComponentTypeThatIsNotTextIsRefusedWithOneLine) {
+  testing::TempDir content;
+  fs::create_directories(content / "scenes");
+  fs::create_directories(content / "templates");
+  std::ofstream(content / "scenes/Ok.json") << R"({"objects": [{"name": "A"}]})";
+  const std::string types[] = {"1", "null", "true", R"(["Canvas"])", R"({"Canvas": 1})", "-0.5"};
+  testing::TestRuntime t(content.Path());
+  ASSERT_TRUE(t.rt.LoadSceneNow("Ok"));
+  for (size_t i = 0; i < std::size(types); ++i) {
+    const std::string n = std::to_string(i);
+    const std::string component = R"({"name": "A", "components": [{"type": )" + types[i] + "}]}";
+    std::ofstream(content / ("scenes/InScene" + n + ".json")) << R"({"objects": [)" + component + "]}";
+    std::ofstream(content / ("templates/T" + n + ".json")) << R"({"object": )" + component + "}";
+    std::ofstream(content / ("scenes/InTemplate" + n + ".json"))
+        << R"({"objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [{"template": "T)" + n +
+               R"("}]}]})";
+    for (const std::string scene : {"InScene" + n, "InTemplate" + n}) {
+      SCOPED_TRACE(scene + " with type " + types[i]);
+      LogCapture log;
+      EXPECT_FALSE(t.rt.LoadSceneNow(scene));
+      ASSERT_EQ(log.Lines().size(), 1u);
+      EXPECT_NE(log.Lines()[0].find("each component needs a \"type\""), std::string::npos) << log.Lines()[0];
+      EXPECT_EQ(t.rt.ActiveSceneName(), "Ok");
+    }
+    EXPECT_FALSE(BuildTemplate(t.world(), t.rt.GetResources(), "T" + n, nullptr).ok);
+  }
   t.Frames(1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "reliability/content_copy.h"
@@ -51,6 +52,36 @@ TEST(LaunchTest, ADamagedHomeSceneRefusesToStartNamingTheFileAndField) {
   }
 }
 
+TEST(LaunchTest, ADamagedOrMissingIntroStartsOnTheHomeMenuSayingWhyInOneLine) {
+  struct Case {
+    const char* what;
+    std::function<void(const ContentCopy&)> damage;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"missing file", [](const ContentCopy& c) { fs::remove(c.Scene("Splash")); }, "scenes/Splash.json: file not found"},
+      {"bad syntax", [](const ContentCopy& c) { Write(c.Scene("Splash"), "{\"objects\": [{"); }, "not valid JSON"},
+      {"a type that is not text",
+       [](const ContentCopy& c) { Write(c.Scene("Splash"), R"({"objects": [{"name": "A", "components": [{"type": 1}]}]})"); },
+       "each component needs a \"type\""},
+      {"a folder", [](const ContentCopy& c) { fs::remove(c.Scene("Splash")), fs::create_directory(c.Scene("Splash")); },
+       "scenes/Splash.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContentCopy content;
+    c.damage(content);
+    Write(content.dir / "home.script", "expect-scene GameScene\nframes 2\nexpect-scene GameScene\n");
+    const testing::ProcessResult r = RunTovik(content.Args({"--script", (content.dir / "home.script").string()}));
+    EXPECT_EQ(r.code, 0) << r.output;
+    const std::string line = "The intro Splash cannot be loaded, so the app starts on the home menu: ";
+    const size_t at = r.output.find(line);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "one line: " << r.output;
+    EXPECT_NE(r.output.find(c.named, at), std::string::npos) << r.output;
+  }
+}
+
 TEST(LaunchTest, MissingContentOrFirstSceneRefusesToStartSayingHowToBuildIt) {
   ContentCopy content;
   testing::ProcessResult r = RunTovik({"--headless", "--content", (content.dir / "nowhere").string(), "--prefs",
@@ -61,10 +92,9 @@ TEST(LaunchTest, MissingContentOrFirstSceneRefusesToStartSayingHowToBuildIt) {
             std::string::npos)
       << r.output;
 
-  fs::remove(content.Scene("Splash"));
-  r = RunTovik(content.Args({"--frames", "2"}));
+  r = RunTovik(content.Args({"--scene", "Nowhere", "--frames", "2"}));
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.output.find("has no first scene " + content.Scene("Splash").string()), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("has no first scene " + content.Scene("Nowhere").string()), std::string::npos) << r.output;
 
   // A named first scene of a content without a home screen (a test scene, say) still starts.
   fs::remove(content.Scene("GameScene"));

@@ -9,7 +9,7 @@
 #include "platform/input/collider.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/canvas.h"
-#include "platform/video/video_player.h"
+#include "platform/playback/video_player.h"
 #include "progress/data_manager.h"
 #include "progress/game_button_script.h"
 #include "progress/game_manager.h"

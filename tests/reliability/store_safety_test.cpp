@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/app/instance_lock.h"
+#include "platform/system/instance_lock.h"
 #include "platform/log/log.h"
 #include "platform/store/preference_store.h"
 #include "support/test_runtime.h"

@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "platform/log/log.h"
-#include "platform/render/png_file.h"
-#include "platform/resources/material.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/png_file.h"
+#include "platform/resources/text_asset.h"
+#include "platform/pictures/material.h"
+#include "platform/pictures/sprite.h"
 #include "platform/audio/audio_clip.h"
 #include "support/media_files.h"
 #include "support/test_runtime.h"

@@ -143,12 +143,12 @@ class ScriptDriverTest : public ::testing::Test {
   }
 
   // Runs the real binary headless on the fixture scene, from the test's folder.
-  Process RunTovik(const std::string& text) {
+  Process RunTovik(const std::string& text, const std::string& extra = "") {
     const fs::path script = WriteScript(text);
     const std::string command = "cd " + Quote(folder.string()) + " && SDL_AUDIODRIVER=dummy " + Quote(TOVIK_BINARY) +
                                 " --headless --content " + Quote((kFixtures / "content").string()) +
                                 " --scene Fixture --prefs " + Quote((folder / "prefs.db").string()) + " --script " +
-                                Quote(script.string()) + " 2>&1";
+                                Quote(script.string()) + " " + extra + " 2>&1";
     Process p;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return p;
@@ -335,6 +335,56 @@ TEST_F(ScriptDriverTest, FailedStepsSayWhatWasExpectedAndFound) {
                                                           << run.err;
     EXPECT_EQ(run.out, "") << "no step runs after a failure: " << c.script;
   }
+}
+
+TEST_F(ScriptDriverTest, LoopsThatTakeNoFramesEndWithOneLine) {
+  std::string nested;
+  for (int i = 0; i < 100000; ++i) nested += "repeat 2\n";
+  nested += "frames 0\n";
+  for (int i = 0; i < 100000; ++i) nested += "end\n";
+  const std::string scripts[] = {
+      nested,
+      "repeat 100000000\n  repeat 100000000\n    expect-scene Fixture\n  end\nend\n",
+      "frames 1\nrepeat 100000000\n  call ScriptProbe.Bump\nend\nprint ScriptProbe.total\n",
+  };
+  for (const std::string& script : scripts) {
+    const Run run = RunHere(script);
+    ASSERT_TRUE(run.loaded) << run.error;
+    EXPECT_TRUE(run.failed);
+    EXPECT_NE(run.err.find("1000000 steps ran without a frame passing"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  // More steps than that in all, with frames between them, are a long script and nothing more.
+  const Run run = RunHere(
+      "repeat 3\n  repeat 300000\n    call ScriptProbe.Bump\n  end\n  frames 1\nend\n"
+      "print ScriptProbe.total\n");
+  EXPECT_FALSE(run.failed) << run.err;
+  EXPECT_EQ(run.out, "ScriptProbe.total = 900000\n");
+}
+
+TEST_F(ScriptDriverTest, AScriptedRunPastItsTimeLimitFailsWithOneLine) {
+  const Process p = RunTovik("frames 1\nwait 1000000\nprint Text.text\n", "--time-limit 1");
+  EXPECT_EQ(p.code, 1) << p.output;
+  EXPECT_NE(p.output.find("test.script:2: wait 1000000: the run did not end within its time limit of 1 s"),
+            std::string::npos)
+      << p.output;
+  EXPECT_EQ(p.output.find("Text.text = "), std::string::npos) << p.output;
+}
+
+TEST_F(ScriptDriverTest, StoredTextIsPrintedWithItsControlCharactersEscaped) {
+  {
+    auto store = PreferenceStore::Open(folder / "prefs.db");
+    store->SetString("Plain", "Unit3 \xC3\xA9");
+    store->SetString("Red\x1b[31m",
+                     "\x1b]0;title\x07\r\n\tback\\slash\x7f\xC2\x9b"
+                     "2J");
+  }
+  const Run run = RunHere("prefs\ncall Text.SetText \"tab\x01\"\nprint Text.text\n");
+  ASSERT_FALSE(run.failed) << run.err;
+  EXPECT_EQ(run.out,
+            "Plain = Unit3 \xC3\xA9\n"
+            "Red\\x1b[31m = \\x1b]0;title\\x07\\x0d\\x0a\\x09back\\\\slash\\x7f\\u009b2J\n"
+            "Text.text = tab\\x01\n");
 }
 
 TEST_F(ScriptDriverTest, LoadRejectsBadScriptsNamingTheLine) {

@@ -4,7 +4,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/resources/material.h"
+#include "platform/pictures/material.h"
 #include "platform/resources/resources.h"
 #include "platform/time/tweens.h"
 #include "platform/ui/canvas.h"

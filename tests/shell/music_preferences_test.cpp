@@ -5,11 +5,12 @@
 #include <string>
 
 #include "platform/device/device.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/image.h"
 #include "progress/data_manager.h"
 #include "shell/audio_manager.h"
+#include "shell/parental_gate.h"
 #include "shell/settings_script.h"
 #include "support/app_runtime.h"
 
@@ -149,10 +150,9 @@ TEST(MusicPreferencesTest, AboutAddressComesFromAPlainHostOnly) {
   app.Tap(app.Find("Canvas/Buttons/SettingsButton"));
   app.Tap(app.Find("Canvas/Settings/Panel/AboutButton"));
   EXPECT_EQ(app.rt->GetDevice().LastOpenedURL(), "");
-  SceneObject* hold = app.Find("Canvas/Settings/AboutGate/Panel/GateHoldButton");
-  app.Press(hold);
-  app.Frames(200);
-  app.Release(hold);
+  auto* gate = app.Find("Canvas/Settings/AboutGate")->Get<ParentalGate>();
+  for (char n : gate->Asked())
+    if (n != ' ') gate->Choose(n - '0');
   app.Frames(1);
   EXPECT_EQ(app.rt->GetDevice().LastOpenedURL(), "https://tovik.app/tovik/about-tovik-0");
   EXPECT_EQ(app.Scene(), "GameScene");

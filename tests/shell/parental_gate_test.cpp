@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/device/device.h"
 #include "platform/input/keyboard_focus.h"
 #include "platform/log/log.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "support/app_runtime.h"
 
 namespace tovik {
@@ -23,61 +27,89 @@ struct Gate : ::testing::Test {
     ASSERT_TRUE(app.Load("GameScene"));
     app.Frames(2);
     app.Tap(app.Find("Canvas/Buttons/SettingsButton"));
+    Open();
+  }
+  void Open() {
     app.Tap(At("Panel/AboutButton"));
     ASSERT_TRUE(Shown());
   }
   SceneObject* At(const std::string& path) { return app.Find("Canvas/Settings/" + path); }
+  SceneObject* Key(int n) { return At("AboutGate/Panel/Key" + std::to_string(n)); }
   bool Shown() { return At("AboutGate")->ActiveInHierarchy(); }
   const std::string& Opened() { return app.rt->GetDevice().LastOpenedURL(); }
   ParentalGate* gate() { return At("AboutGate")->Get<ParentalGate>(); }
-  // Holds the hold button down for this many frames (60 a second), then lets go.
-  void Hold(int frames) {
-    SceneObject* hold = At("AboutGate/Panel/GateHoldButton");
-    app.Press(hold);
-    app.Frames(frames);
-    app.Release(hold);
-    app.Frames(1);
+  std::vector<int> Asked() {
+    std::vector<int> out;
+    std::istringstream in(gate()->Asked());
+    for (int n; in >> n;) out.push_back(n);
+    return out;
   }
+  std::string Question() { return At("AboutGate/Panel/Question")->Get<Text>()->text; }
   AppRuntime app;
 };
 
-TEST_F(Gate, OnlyAHoldOfThreeSecondsOpensTheAboutPage) {
+TEST_F(Gate, TheWrittenNumbersTappedInOrderOpenTheAboutPage) {
   EXPECT_EQ(Opened(), "") << "the about button alone opens nothing";
-  const struct {
-    int frames;
-    bool passes;
-  } holds[] = {{1, false}, {60, false}, {179, false}, {180, true}};
-  for (const auto& h : holds) {
-    SCOPED_TRACE(h.frames);
-    Hold(h.frames);
-    EXPECT_EQ(Opened(), h.passes ? kAbout : "");
-    EXPECT_EQ(Shown(), !h.passes);
-    EXPECT_FLOAT_EQ(gate()->Progress(), 0) << "letting go empties the ring";
+  const std::vector<int> asked = Asked();
+  ASSERT_EQ(asked.size(), ParentalGate::kNumbers);
+  const char* words[] = {"", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+  EXPECT_EQ(Question(), std::string("Tap ") + words[asked[0]] + ", " + words[asked[1]] + ", then " + words[asked[2]] + ".");
+  for (size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_EQ(Opened(), "");
+    int lit = 0;
+    for (const auto& d : gate()->Dots) lit += d.Get()->Get<Image>()->sprite == gate()->DotOn;
+    EXPECT_EQ(lit, static_cast<int>(i)) << "a dot for each number entered";
+    app.Tap(Key(asked[i]));
   }
-  EXPECT_TRUE(app.Find("Canvas/Settings")->ActiveInHierarchy()) << "the settings panel stays";
-  EXPECT_EQ(app.Scene(), "GameScene");
-}
-
-TEST_F(Gate, TheRingFillsWhileHeld) {
-  SceneObject* hold = At("AboutGate/Panel/GateHoldButton");
-  app.Press(hold);
-  app.Frames(90);
-  EXPECT_NEAR(gate()->Progress(), 0.5f, 0.01f);
-  int lit = 0;
-  for (const auto& d : gate()->Dots) lit += d.Get()->Get<Image>()->sprite == gate()->DotOn;
-  EXPECT_EQ(lit, static_cast<int>(gate()->Dots.size()) / 2);
-  app.Release(hold);
-  app.Frames(1);
-  for (const auto& d : gate()->Dots) EXPECT_EQ(d.Get()->Get<Image>()->sprite, gate()->DotOff);
-}
-
-TEST_F(Gate, CancelBackAndClosingThePanelCloseItWithoutOpening) {
-  app.Tap(At("AboutGate/Panel/GateCancelButton"));
+  EXPECT_EQ(Opened(), kAbout);
   EXPECT_FALSE(Shown());
-  EXPECT_TRUE(app.Find("Canvas/Settings")->ActiveInHierarchy());
+  EXPECT_TRUE(app.Find("Canvas/Settings")->ActiveInHierarchy()) << "the settings panel stays";
+  EXPECT_FALSE(At("AboutMessage")->ActiveInHierarchy());
+}
 
-  app.Tap(At("Panel/AboutButton"));
-  ASSERT_TRUE(Shown());
+TEST_F(Gate, AWrongKeyAsksAgainAndThreeInARowCloseTheGate) {
+  for (int wrong = 1; wrong <= 3; ++wrong) {
+    SCOPED_TRACE(wrong);
+    const std::vector<int> asked = Asked();
+    app.Tap(Key(asked[0]));
+    EXPECT_EQ(gate()->Entered(), 1);
+    app.Tap(Key(asked[0]));  // never the next one: each number differs from the one before
+    EXPECT_EQ(gate()->Entered(), 0) << "the numbers start over";
+    EXPECT_EQ(Shown(), wrong < 3);
+  }
+  EXPECT_EQ(Opened(), "");
+  Open();
+  const std::vector<int> asked = Asked();
+  for (int n : asked) app.Tap(Key(n));
+  EXPECT_EQ(Opened(), kAbout) << "a fresh gate has forgotten the wrong keys";
+}
+
+// What a child who cannot read does: hold keys down, sweep along them, tap at random, and open
+// the gate again each time it closes.
+TEST_F(Gate, HoldsSweepsAndRandomTapsDoNotPass) {
+  app.Press(Key(Asked()[0]));
+  app.Frames(240);
+  app.Release(Key(Asked()[0]));
+  app.Frames(1);
+  EXPECT_LE(gate()->Entered(), 1) << "a held key counts once";
+  std::mt19937 random(7);
+  for (int tap = 0; tap < 200; ++tap) {
+    if (!Shown()) Open();
+    if (tap < 9) app.Tap(Key(tap + 1));
+    else
+      app.Tap(Key(static_cast<int>(random() % 9) + 1));
+    ASSERT_EQ(Opened(), "") << "passed after " << tap << " taps";
+  }
+}
+
+TEST_F(Gate, CancelCloseBackAndClosingThePanelCloseItWithoutOpening) {
+  for (const char* button : {"AboutGate/Panel/GateCancelButton", "AboutGate/Panel/GateCloseButton"}) {
+    SCOPED_TRACE(button);
+    app.Tap(At(button));
+    EXPECT_FALSE(Shown());
+    EXPECT_TRUE(app.Find("Canvas/Settings")->ActiveInHierarchy());
+    Open();
+  }
   app.rt->GetInput().PushBack(true);
   app.Frames(1);
   app.rt->GetInput().PushBack(false);
@@ -85,8 +117,7 @@ TEST_F(Gate, CancelBackAndClosingThePanelCloseItWithoutOpening) {
   EXPECT_FALSE(Shown());
 
   // Left open when the panel is closed, it is not there the next time the panel opens.
-  app.Tap(At("Panel/AboutButton"));
-  ASSERT_TRUE(Shown());
+  Open();
   app.Find("Canvas/Settings")->SetActive(false);
   app.Frames(1);
   app.Tap(app.Find("Canvas/Buttons/SettingsButton"));
@@ -95,23 +126,56 @@ TEST_F(Gate, CancelBackAndClosingThePanelCloseItWithoutOpening) {
   EXPECT_EQ(Opened(), "");
 }
 
-TEST_F(Gate, HoldingEnterOnTheHoldButtonPassesItToo) {
+// The gate covers the settings panel's own close button: no two crosses side by side.
+TEST_F(Gate, ItsCloseButtonsAreTheOnlyOnesShown) {
+  const Rect gatePanel = At("AboutGate/Panel")->Rect()->ScreenRect();
+  const Rect panelClose = At("Panel/SettingsCloseButton")->Rect()->ScreenRect();
+  EXPECT_GE(panelClose.x, gatePanel.x);
+  EXPECT_LE(panelClose.x + panelClose.w, gatePanel.x + gatePanel.w);
+  EXPECT_GE(panelClose.y, gatePanel.y);
+  EXPECT_LE(panelClose.y + panelClose.h, gatePanel.y + gatePanel.h);
+}
+
+TEST_F(Gate, TheKeysCanBeEnteredFromTheKeyboard) {
   KeyboardFocus& focus = app.rt->Focus();
-  focus.PushKey(Key::Tab, true);
-  app.Frames(1);
-  for (int i = 0; i < 4 && focus.Focused()->Name() != "GateHoldButton"; ++i) {
-    focus.PushKey(Key::Tab, true);
+  for (int n : Asked()) {
+    for (int i = 0; i < 20 && (!focus.Focused() || focus.Focused() != Key(n)); ++i) {
+      focus.PushKey(Key::Tab, true);
+      app.Frames(1);
+      focus.PushKey(Key::Tab, false);
+      app.Frames(1);
+    }
+    ASSERT_EQ(focus.Focused(), Key(n)) << "the gate holds the focus";
+    focus.PushKey(Key::Return, true);
     app.Frames(1);
+    focus.PushKey(Key::Return, false);
+    app.Frames(2);
   }
-  ASSERT_EQ(focus.Focused()->Name(), "GateHoldButton") << "the gate holds the focus";
-  LogCapture log;
-  focus.PushKey(Key::Return, true);
-  app.Frames(181);
-  focus.PushKey(Key::Return, false);
-  app.Frames(2);
   EXPECT_EQ(Opened(), kAbout);
-  EXPECT_TRUE(testing::Logged(log, std::string("Open address: ") + kAbout));
-  EXPECT_FALSE(Shown());
+}
+
+// The grown-up who passed the gate is told when no browser shows the page, with its address.
+TEST_F(Gate, APageThatCannotBeOpenedIsSaidWithItsAddress) {
+  using Browser = HeadlessBackend::Browser;
+  for (Browser browser : {Browser::Missing, Browser::GivesUp}) {
+    SCOPED_TRACE(static_cast<int>(browser));
+    app.backend->browser = browser;
+    if (!Shown()) Open();
+    for (int n : Asked()) app.Tap(Key(n));
+    app.Frames(2);
+    SceneObject* message = At("AboutMessage");
+    ASSERT_TRUE(message->ActiveInHierarchy());
+    EXPECT_EQ(At("AboutMessage/Panel/Title")->Get<Text>()->text, "The page could not be opened.");
+    EXPECT_EQ(At("AboutMessage/Panel/Address")->Get<Text>()->text, kAbout);
+    app.Tap(At("AboutMessage/Panel/MessageOkButton"));
+    EXPECT_FALSE(message->ActiveInHierarchy());
+    EXPECT_TRUE(app.Find("Canvas/Settings")->ActiveInHierarchy());
+  }
+  app.backend->browser = Browser::Opens;
+  Open();
+  for (int n : Asked()) app.Tap(Key(n));
+  app.Frames(2);
+  EXPECT_FALSE(At("AboutMessage")->ActiveInHierarchy()) << "an opened page needs no word";
 }
 
 }  // namespace

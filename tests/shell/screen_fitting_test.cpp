@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "progress/data_manager.h"

@@ -15,8 +15,9 @@
 
 namespace tovik::testing {
 
-// The app's own scenes and templates with a few tiny pictures, sounds and an intro clip.
-inline std::filesystem::path ShellContent() { return std::filesystem::path(TOVIK_TEST_FIXTURES) / "shell_content"; }
+// The app's own scenes and templates, as the content build makes them, with a few tiny pictures,
+// sounds and an intro clip (fixtures/shell_content).
+inline std::filesystem::path ShellContent() { return TOVIK_SHELL_CONTENT; }
 
 // A headless runtime that can be restarted over the same preference file, as a relaunch would.
 struct AppRuntime {

@@ -8,7 +8,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/mixer.h"
-#include "platform/backend/still_screen.h"
+#include "platform/runtime/frame_pacing.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/scene/registry.h"

@@ -1,4 +1,4 @@
-#include "platform/video/video_player.h"
+#include "platform/playback/video_player.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 #include <set>
 
 #include "audio/audio_test_util.h"
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log/log.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
-#include "platform/video/video_surface.h"
+#include "platform/playback/video_surface.h"
 #include "support/media_files.h"
 #include "support/test_runtime.h"
 

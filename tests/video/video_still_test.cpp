@@ -15,7 +15,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/log/log.h"
 #include "platform/video/video_decoder.h"
-#include "platform/video/video_player.h"
+#include "platform/playback/video_player.h"
 #include "support/app_runtime.h"
 #include "support/app_script.h"
 #include "support/media_files.h"

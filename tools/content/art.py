@@ -15,6 +15,8 @@ import svg
 ANDIKA_BOLD = "/usr/share/fonts/truetype/andika/Andika-Bold.ttf"
 ANDIKA = "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"
 SS = 3
+WHITE = (255, 255, 255, 255)
+INK = (52, 58, 94, 255)  # text and outlines on light ground
 
 
 def hex_rgb(value, alpha=255):
@@ -159,7 +161,10 @@ class Canvas:
                                                           width=int(width * SS)))
 
     def rect(self, box, fill):
-        b = self.s(box)
+        # Pillow 9 drew a box given corner to corner either way; Pillow 10 on (Debian 13) refuses
+        # the reversed order.
+        x0, y0, x1, y1 = self.s(box)
+        b = (min(x0, x1), min(y0, y1), max(x0, x1), max(y0, y1))
         self._paint(self._box_pts(b), [fill], 0,
                     lambda d, ox, oy: d.rectangle((b[0] - ox, b[1] - oy, b[2] - ox, b[3] - oy), fill=fill))
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Content build: turns content/manifest.json and the hand-made sources into the content tree.
 
-Usage: /usr/bin/python3 tools/content/build.py --out DIR [--jobs N] [--only PREFIX] [--force]
+Usage: /usr/bin/python3 tools/content/build.py --out DIR [--jobs N] [--only PREFIX]... [--force]
 
 Every output is made by one task. A task is redone only when its stamp (a hash of its parameters,
 of the code that makes it and of the files it reads) changed or an output is missing, so a rebuild
@@ -44,18 +44,6 @@ FILES = {
     "/usr/share/sounds/sf2/FluidR3_GM.sf2": "fluid-soundfont-gm",
     "/usr/share/pocketsphinx/model/en-us/en-us/mdef": "pocketsphinx-en-us",
 }
-
-
-class Task:
-    def __init__(self, name, outputs, fn, args=None, deps=(), code=(), stage=0, cost=1.0):
-        self.name = name
-        self.outputs = list(outputs)
-        self.fn = fn
-        self.args = args or {}
-        self.deps = list(deps)
-        self.code = sorted(set(code) | {fn.split(".")[0], "art", "svg"})
-        self.stage = stage
-        self.cost = cost  # rough CPU seconds: the longest tasks start first, so no long one is left to run alone
 
 
 def fail(msg):
@@ -149,7 +137,7 @@ def main():
     ap = argparse.ArgumentParser(description="Build the Tovik content tree.")
     ap.add_argument("--out", required=True, help="output folder (the content root)")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    ap.add_argument("--only", default="", help="only tasks whose name starts with this")
+    ap.add_argument("--only", action="append", default=[], help="only tasks whose name starts with this (repeatable)")
     ap.add_argument("--force", action="store_true", help="remake every task")
     opts = ap.parse_args()
     out = os.path.abspath(opts.out)
@@ -179,7 +167,7 @@ def main():
     os.makedirs(os.path.join(out, STAMPS), exist_ok=True)
     os.makedirs(os.path.join(out, CHECKS), exist_ok=True)
     started = time.time()
-    selected = [t for t in tasks if t.name.startswith(opts.only)]
+    selected = [t for t in tasks if not opts.only or t.name.startswith(tuple(opts.only))]
     total = len(selected)
     made = skipped = 0
     done_count = 0

@@ -4,56 +4,25 @@ import re
 
 import tune
 
-CHARACTERS = ["Zebra", "Flamingo", "Lion", "Elephant"]
-KINDS = ["Pelmanism", "DragAndDrop", "MultipleTap", "SingleTap", "HideAndSeek"]
-
-# The fixed table of game scenes: unit -> kind per character (Zebra, Flamingo, Lion, Elephant).
-GAME_TABLE = {
-    1: ["Pelmanism", "HideAndSeek", "SingleTap", "SingleTap"],
-    2: ["Pelmanism", "DragAndDrop", "MultipleTap", "SingleTap"],
-    3: ["DragAndDrop", "MultipleTap", "HideAndSeek", "SingleTap"],
-    4: ["MultipleTap", "Pelmanism", "HideAndSeek", "SingleTap"],
-    5: ["Pelmanism", "MultipleTap", "DragAndDrop", "SingleTap"],
-    6: ["HideAndSeek", "SingleTap", "Pelmanism", "DragAndDrop"],
-    7: ["Pelmanism", "DragAndDrop", "MultipleTap", "SingleTap"],
-    8: ["HideAndSeek", "MultipleTap", "DragAndDrop", "Pelmanism"],
-}
-# Words each memory scene must use (card sprites are matched against these names).
-MEMORY_WORDS = {
-    1: ["Cutting", "Painting", "Pasting", "Scissors"],
-    2: ["Climb", "Hop", "Ride", "Skate"],
-    4: ["Acrobat", "Clown", "Juggler", "Ringmaster"],
-    5: ["Eating", "Playing", "Reading", "Sleeping"],
-    6: ["Giraffe", "Monkey", "Rhino", "Tiger"],
-    7: ["Chicken", "Lunch", "Hotdog", "Sandwich"],
-    8: ["Lake", "Beach", "Jungle", "Mountains"],
-}
-DRAG_TARGETS = {
-    "Unit2Game2FlamingoDragAndDrop": 5, "Unit3Game1ZebraDragAndDrop": 5, "Unit5Game3LionDragAndDrop": 4,
-    "Unit6Game4ElephantDragAndDrop": 5, "Unit7Game2FlamingoDragAndDrop": 5, "Unit8Game3LionDragAndDrop": 6,
-}
-REQUIRED_WORD = {"Unit6Game4ElephantDragAndDrop": "Birds", "Unit7Game2FlamingoDragAndDrop": "Applepie",
-                 "Unit1Game2FlamingoHideAndSeek": "Crayon"}
-# Drag-and-drop pictures whose drop target shows its EnabledSprite once placed: that sprite is the
-# placed look (the picture with a glow), not the lit silhouette of the others.
-PLACED_FROM_ENABLED = {("Unit6Game4ElephantDragAndDrop", "Birds"), ("Unit7Game2FlamingoDragAndDrop", "Applepie")}
+CHARACTERS = ["Zebra", "Flamingo", "Lion", "Elephant"]  # game 1 to 4 of every unit
+UNITS = 8
+MEMORY_PAIRS = 4
 MIN_FLASHCARDS = 6
+# Unit, game number, character and kind: "Unit3Game3LionHideAndSeek".
+SCENE_NAME = re.compile(r"Unit([0-9]+)Game([0-9])([A-Z][a-z]+)([A-Z][A-Za-z]+)")
 
 
 class ManifestError(Exception):
     pass
 
 
-def scene_name(unit, index, kind):
-    return "Unit%dGame%d%s%s" % (unit, index + 1, CHARACTERS[index], kind)
-
-
-def all_game_scenes():
+def all_game_scenes(m):
+    """(scene, unit, character, kind) of every game in the manifest, by unit and game number."""
     out = []
-    for unit in range(1, 9):
-        for i, kind in enumerate(GAME_TABLE[unit]):
-            out.append((scene_name(unit, i, kind), unit, CHARACTERS[i], kind))
-    return out
+    for name in m["games"]:
+        u, n, char, kind = SCENE_NAME.fullmatch(name).groups()
+        out.append((int(u), int(n), name, char, kind))
+    return [(name, u, char, kind) for u, n, name, char, kind in sorted(out)]
 
 
 def song_timing(song):
@@ -94,8 +63,8 @@ def check(m, path):
         raise ManifestError("%s: %s" % (path, msg))
 
     units = m.get("units")
-    if not isinstance(units, list) or [u.get("unit") for u in units] != list(range(1, 9)):
-        fail("'units' must list units 1 to 8 in order")
+    if not isinstance(units, list) or [u.get("unit") for u in units] != list(range(1, UNITS + 1)):
+        fail("'units' must list units 1 to %d in order" % UNITS)
     words = {}
     for u in units:
         for key in ("theme", "scenery", "colors", "badge", "words"):
@@ -111,6 +80,9 @@ def check(m, path):
                 fail("word %s appears in units %d and %d" % (wid, words[wid]["unit"], u["unit"]))
             if not w.get("say") or "art" not in w:
                 fail("word %s needs 'say' and 'art'" % wid)
+            for sung in w.get("lyrics", []):
+                if not re.fullmatch(r"[a-z]+", sung):
+                    fail("word %s: lyric word %r must be lower-case letters, as a lyric is matched" % (wid, sung))
             if not w["art"].get("emoji") and not w["art"].get("draw") and not w["art"].get("layers"):
                 fail("word %s: 'art' needs 'emoji', 'draw' or 'layers'" % wid)
             for k, layer in enumerate(w["art"].get("layers", [])):
@@ -118,29 +90,35 @@ def check(m, path):
                 if problem:
                     fail("word %s: art layer %d: %s" % (wid, k, problem))
             words[wid] = dict(w, unit=u["unit"])
-    for unit, mw in MEMORY_WORDS.items():
-        for w in mw:
-            if w not in words or words[w]["unit"] != unit:
-                fail("memory word %s must be a word of unit %d" % (w, unit))
-
     games = m.get("games", {})
-    expected = {name: (unit, kind) for name, unit, _, kind in all_game_scenes()}
+    slots = {}
     for name in games:
-        if name not in expected:
-            fail("games: %s is not one of the 32 game scenes" % name)
-    for name, (unit, kind) in expected.items():
-        if name not in games:
-            fail("games: scene %s has no words" % name)
+        parts = SCENE_NAME.fullmatch(name)
+        if not parts:
+            fail("games: %s is no scene name of the form Unit<u>Game<n><character><kind>" % name)
+        unit, n, char = int(parts.group(1)), int(parts.group(2)), parts.group(3)
+        if not 1 <= unit <= UNITS or not 1 <= n <= len(CHARACTERS) or CHARACTERS[n - 1] != char:
+            fail("games: %s: game %d of a unit 1 to %d is %s's" % (name, n, UNITS, CHARACTERS[min(n, 4) - 1]))
+        if (unit, n) in slots:
+            fail("games: %s and %s are both game %d of unit %d" % (slots[unit, n], name, n, unit))
+        slots[unit, n] = name
+    for unit in range(1, UNITS + 1):
+        for n, char in enumerate(CHARACTERS, 1):
+            if (unit, n) not in slots:
+                fail("games: unit %d has no game %d (%s's)" % (unit, n, char))
+    for name, unit, _, kind in all_game_scenes(m):
         g = game_words(m, name)
         for w in g["pictures"] + g["prompts"]:
             if w not in words:
                 fail("games: %s uses %s, which is no word of the manifest" % (name, w))
+            elif words[w]["unit"] != unit and kind == "Pelmanism":
+                fail("games: %s: memory word %s must be a word of unit %d" % (name, w, unit))
         if len(set(g["pictures"])) != len(g["pictures"]):
             fail("games: %s lists a word twice" % name)
-        if kind == "Pelmanism" and g["pictures"] != MEMORY_WORDS[unit]:
-            fail("games: %s must use exactly %s" % (name, ", ".join(MEMORY_WORDS[unit])))
-        if kind == "DragAndDrop" and len(g["pictures"]) != DRAG_TARGETS[name]:
-            fail("games: %s needs exactly %d objects" % (name, DRAG_TARGETS[name]))
+        if kind == "Pelmanism" and len(g["pictures"]) != MEMORY_PAIRS:
+            fail("games: %s needs exactly %d words, one per pair of cards" % (name, MEMORY_PAIRS))
+        if kind == "DragAndDrop" and len(g["pictures"]) < 2:
+            fail("games: %s needs at least 2 objects" % name)
         if kind == "MultipleTap":
             if len(g["pictures"]) < 2 or not g["prompts"]:
                 fail("games: %s needs at least 2 pictures and 1 prompt" % name)
@@ -149,8 +127,11 @@ def check(m, path):
                     fail("games: %s prompts %s, which is not one of its pictures" % (name, p))
         if kind in ("SingleTap", "HideAndSeek") and len(g["pictures"]) < 3:
             fail("games: %s needs at least 3 pictures" % name)
-        if name in REQUIRED_WORD and REQUIRED_WORD[name] not in g["pictures"]:
-            fail("games: %s must hold the object %s" % (name, REQUIRED_WORD[name]))
+        if kind == "HideAndSeek" and g.get("concealer") not in concealers():
+            fail("games: %s needs a 'concealer', one of %s" % (name, ", ".join(concealers())))
+        for key in ("boxed", "placedFromEnabled"):
+            if key in g and g[key] not in g["pictures"]:
+                fail("games: %s: its '%s' object %s is not one of its pictures" % (name, key, g[key]))
 
     songs = m.get("songs", {})
     for group in ("action", "story"):
@@ -182,6 +163,9 @@ def check(m, path):
     for c in CHARACTERS:
         if c not in m.get("characters", {}):
             fail("characters: %s is missing" % c)
+        size = m["characters"][c].get("pauseSize")
+        if not (isinstance(size, list) and len(size) == 2 and all(isinstance(v, int) and v > 0 for v in size)):
+            fail("characters: %s needs a 'pauseSize' [width, height] in pixels" % c)
     host = m.get("aboutHost", "")
     if not re.fullmatch(r"[a-z0-9]([a-z0-9-]*[a-z0-9])?(\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)+", host):
         fail("aboutHost %r must be a plain host name" % host)
@@ -210,10 +194,27 @@ def written(word):
 
 
 def game_words(m, name):
+    """A game's pictures, its prompts (its pictures unless it names them) and the rest of its entry."""
     g = m["games"].get(name) or m.get("extraPictureFolders", {}).get(name)
     if isinstance(g, list):
-        return {"pictures": list(g), "prompts": list(g)}
-    return {"pictures": list(g["pictures"]), "prompts": list(g.get("prompts", g["pictures"]))}
+        g = {"pictures": g}
+    return dict(g, pictures=list(g["pictures"]), prompts=list(g.get("prompts", g["pictures"])))
+
+
+def concealers():
+    import scenery
+    return sorted(scenery.CONCEALERS)
+
+
+def word_resources(wid):
+    """What the build makes of a word, by the names scenes load it with (no extension)."""
+    return {"picture": "Words/" + wid, "speech": "Speech/" + wid, "silhouette": "Targets/%sSilhouette" % wid,
+            "highlight": "Targets/%sHighlight" % wid, "placed": "Targets/%sPlaced" % wid}
+
+
+def card_name(j, wid):
+    """The name of card j of a unit: two digits keep byte order equal to card order up to 99 cards."""
+    return "%02d_%s" % (j + 1, wid)
 
 
 def all_words(m):

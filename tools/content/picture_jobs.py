@@ -4,7 +4,11 @@ import os
 from PIL import Image
 
 import art
+import buttons as B
+import characters as C
+import panels
 import pictures as P
+import scenery
 
 
 def _save(out, rel, im):
@@ -49,59 +53,60 @@ def grid(out, unit, rel):
 
 
 def background(out, kind, colors, seed, rel):
-    _save_rgb(out, rel, P.scenery(kind, colors, seed=seed), colors=256)
+    _save_rgb(out, rel, scenery.scenery(kind, colors, seed=seed), colors=256)
 
 
-def characters(out, chars, outputs, pause_sizes):
+def characters(out, chars, outputs):
     for name, ch in chars.items():
-        _save(out, outputs[name], P.character(ch))
-        w, h = pause_sizes[name]
-        _save(out, outputs[name + "Still"], P.pause_still(name, ch, w, h))
+        _save(out, outputs[name], C.character(ch))
+        w, h = ch["pauseSize"]
+        _save(out, outputs[name + "Still"], C.pause_still(name, ch, w, h))
 
 
 def buttons(out, outputs):
-    for name, (icon, color) in P.BUTTONS.items():
-        _save(out, outputs[name], P.round_button(icon, color))
+    for name, (icons, color) in B.BUTTONS.items():
+        _save(out, outputs[name], B.round_button(icons, color))
 
 
 def ui(out, outputs):
-    _save(out, outputs["Panel"], P.panel(1200, 800))
-    _save(out, outputs["PanelSmall"], P.panel(900, 560, "#ff9f1c"))
-    _save(out, outputs["Banner"], P.banner(900, 200))
-    _save(out, outputs["LevelUp"], P.level_up())
-    _save(out, outputs["Star"], P.star(160))
-    _save(out, outputs["StarEmpty"], P.star(160, empty=True))
-    _save(out, outputs["PageDot"], P.page_dot(False))
-    _save(out, outputs["PageDotOn"], P.page_dot(True))
-    _save(out, outputs["Logo"], P.logo())
-    _save(out, outputs["Letterbox"], P.letterbox())
-    _save(out, outputs["SwitchOn"], P.switch(True))
-    _save(out, outputs["SwitchOff"], P.switch(False))
+    _save(out, outputs["Panel"], panels.panel(1200, 800))
+    _save(out, outputs["PanelSmall"], panels.panel(900, 560, "#ff9f1c"))
+    _save(out, outputs["Banner"], panels.banner(900, 200))
+    _save(out, outputs["LevelUp"], panels.level_up())
+    _save(out, outputs["Star"], panels.star(160))
+    _save(out, outputs["StarEmpty"], panels.star(160, empty=True))
+    _save(out, outputs["PageDot"], panels.page_dot(False))
+    _save(out, outputs["PageDotOn"], panels.page_dot(True))
+    _save(out, outputs["Logo"], panels.logo())
+    _save(out, outputs["Letterbox"], panels.letterbox())
+    _save(out, outputs["SwitchOn"], B.switch(True))
+    _save(out, outputs["SwitchOff"], B.switch(False))
     _save(out, outputs["CardCover"], P.card_cover())
     _save(out, outputs["CardFront"], P.card_front())
-    for kind in ("bush", "box", "cloth", "rock", "paint"):
-        _save(out, outputs["Concealer" + kind.capitalize()], P.concealer(kind))
+    for kind in scenery.CONCEALERS:
+        _save(out, outputs["Concealer" + kind], scenery.concealer(kind))
 
 
 def menu(out, items):
     for it in items:
-        _save(out, it["rel"], P.menu_button(it["label"], it["emoji"], it["color"]))
+        _save(out, it["rel"], B.menu_button(it["label"], it["emoji"], it["color"]))
 
 
 def hub(out, units, outputs):
     for u in units:
         accent = art.hex_rgb(u["colors"]["accent"])
         n = u["unit"]
-        _save(out, outputs["Open%d" % n], P.unit_button(n, u["badge"], accent, False))
-        _save(out, outputs["Locked%d" % n], P.unit_button(n, u["badge"], accent, True))
-        _save(out, outputs["Badge%d" % n], P.badge(u))
+        _save(out, outputs["Open%d" % n], B.unit_button(n, u["badge"], accent, False))
+        _save(out, outputs["Locked%d" % n], B.unit_button(n, u["badge"], accent, True))
+        _save(out, outputs["Badge%d" % n], panels.badge(u))
     gold = (255, 180, 40, 255)
-    _save(out, outputs["Open9"], P.unit_button(9, "🏆", gold, False, label=""))
-    _save(out, outputs["Locked9"], P.unit_button(9, "🏆", gold, True, label=""))
-    _save(out, outputs["Completed"], P.completed_mark())
-    _save(out, outputs["SpotlightOn"], P.spotlight(True))
-    _save(out, outputs["SpotlightOff"], P.spotlight(False))
+    reward = len(units) + 1  # the button after the units' opens the reward video
+    _save(out, outputs["OpenReward"], B.unit_button(reward, "🏆", gold, False, label=""))
+    _save(out, outputs["LockedReward"], B.unit_button(reward, "🏆", gold, True, label=""))
+    _save(out, outputs["Completed"], panels.completed_mark())
+    _save(out, outputs["SpotlightOn"], panels.spotlight(True))
+    _save(out, outputs["SpotlightOff"], panels.spotlight(False))
 
 
 def song_thumb(out, title, unit, character, rel):
-    _save(out, rel, P.song_thumb(title, unit, character))
+    _save(out, rel, B.song_thumb(title, unit, character))

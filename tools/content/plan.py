@@ -2,11 +2,29 @@
 import glob
 import os
 
+import buttons
 import manifest as M
-from build import Task
+import scenery
+import svg
+import video
+import video_stills
 
-PAUSE_SIZES = {"Zebra": (226, 473), "Flamingo": (255, 399), "Lion": (259, 450), "Elephant": (294, 417)}
-CONCEALER_BY_UNIT = {1: "Paint", 3: "Box", 4: "Cloth", 6: "Bush", 8: "Rock"}
+
+class Task:
+    def __init__(self, name, outputs, fn, args=None, deps=(), code=(), stage=0, cost=1.0):
+        self.name = name
+        self.outputs = list(outputs)
+        self.fn = fn
+        self.args = args or {}
+        self.deps = list(deps)
+        self.code = sorted(set(code) | {fn.split(".")[0], "art", "svg"})
+        self.stage = stage
+        self.cost = cost  # rough CPU seconds: the longest tasks start first, so no long one is left to run alone
+
+
+# The two song screens: the manifest's song group, the subtitle and thumbnail names, the screen's title.
+SONG_SCREENS = {"ActionSongs": ("action", "AS", "Action", "Action Songs"),
+                "StorySongs": ("story", "SS", "Story", "Story Songs")}
 MENU = [
     {"rel": "Menu/ActionSongs.png", "label": "Action Songs", "emoji": ["💃", "🎵"], "color": "#ff5d8f"},
     {"rel": "Menu/StorySongs.png", "label": "Story Songs", "emoji": ["📖", "🎶"], "color": "#8c6cff"},
@@ -22,24 +40,14 @@ EXTRA_BACKGROUNDS = {
 SOUNDS = ["Correct", "Wrong", "Applause", "Intro", "Tap", "Flip", "Pop"]
 
 
-def card_name(j, word_id):
-    # Two digits keep byte order equal to card order up to 99 cards.
-    return "%02d_%s" % (j + 1, word_id)
-
-
 def word_outputs(wid):
-    return {
-        "picture": "Words/%s.png" % wid,
-        "silhouette": "Targets/%sSilhouette.png" % wid,
-        "highlight": "Targets/%sHighlight.png" % wid,
-        "placed": "Targets/%sPlaced.png" % wid,
-    }
+    return {k: rel + ".png" for k, rel in M.word_resources(wid).items() if k != "speech"}
 
 
 def picture_folders(m):
     """Multiple-tap scenes (and the test folder) -> their pictures and prompts."""
     out = {}
-    for name, unit, char, kind in M.all_game_scenes():
+    for name, unit, char, kind in M.all_game_scenes(m):
         if kind == "MultipleTap":
             out[name] = M.game_words(m, name)
     for name in m.get("extraPictureFolders", {}):
@@ -49,70 +57,68 @@ def picture_folders(m):
 
 def song_list(m):
     out = []
-    for group, prefix, folder in (("action", "AS", "ActionSongs"), ("story", "SS", "StorySongs")):
+    for folder, (group, prefix, thumbs, _) in SONG_SCREENS.items():
         for i, s in enumerate(m["songs"][group]):
             out.append({"group": group, "index": i, "song": s, "subtitle": "Subtitle/%s%d.txt" % (prefix, i),
-                        "video": "Video/%s/%d.mp4" % (folder, i),
-                        "thumb": "Songs/%s%d.png" % ("Action" if group == "action" else "Story", i)})
+                        "video": "Video/%s/%d.mp4" % (folder, i), "thumb": "Songs/%s%d.png" % (thumbs, i)})
     return out
 
 
 def make_plan(m, root):
     tasks = []
     units = {u["unit"]: u for u in m["units"]}
-    pic_code = ["picture_jobs", "pictures", "figures", "manifest"]
-    # Every picture may draw any vendored emoji, so each picture task reads them all.
-    import svg
-    emoji_deps = svg.vendored_files()
+    pic_code = ["picture_jobs", "pictures", "characters", "scenery", "buttons", "panels", "figures", "manifest"]
+    # Every picture may draw any vendored emoji or UI icon, so each picture task reads them all.
+    art_deps = svg.vendored_files() + svg.icon_files()
 
     # pictures ---------------------------------------------------------------
     for u in m["units"]:
         for j, w in enumerate(u["words"]):
             outs = word_outputs(w["id"])
-            outs["card"] = "Flashcards/%d/images/%s.png" % (u["unit"], card_name(j, w["id"]))
+            outs["card"] = "Flashcards/%d/images/%s.png" % (u["unit"], M.card_name(j, w["id"]))
             tasks.append(Task("picture/" + w["id"], outs.values(), "picture_jobs.word",
-                              {"word": w, "accent": u["colors"]["accent"], "outputs": outs}, deps=emoji_deps, code=pic_code))
+                              {"word": w, "accent": u["colors"]["accent"], "outputs": outs}, deps=art_deps, code=pic_code))
         tasks.append(Task("picture/grid%d" % u["unit"], ["Flashcards/grid/Unit%d.png" % u["unit"]], "picture_jobs.grid",
-                          {"unit": u, "rel": "Flashcards/grid/Unit%d.png" % u["unit"]}, deps=emoji_deps, code=pic_code))
+                          {"unit": u, "rel": "Flashcards/grid/Unit%d.png" % u["unit"]}, deps=art_deps, code=pic_code))
         rel = "Backgrounds/Unit%d.png" % u["unit"]
         tasks.append(Task("picture/bg%d" % u["unit"], [rel], "picture_jobs.background",
-                          {"kind": u["scenery"], "colors": u["colors"], "seed": u["unit"], "rel": rel}, deps=emoji_deps, code=pic_code))
+                          {"kind": u["scenery"], "colors": u["colors"], "seed": u["unit"], "rel": rel}, deps=art_deps, code=pic_code))
     for name, (kind, colors, seed) in EXTRA_BACKGROUNDS.items():
         rel = "Backgrounds/%s.png" % name
         tasks.append(Task("picture/bg" + name, [rel], "picture_jobs.background",
-                          {"kind": kind, "colors": colors, "seed": seed, "rel": rel}, deps=emoji_deps, code=pic_code))
+                          {"kind": kind, "colors": colors, "seed": seed, "rel": rel}, deps=art_deps, code=pic_code))
     chars = m["characters"]
     c_outs = {}
     for name in M.CHARACTERS:
         c_outs[name] = "Characters/%s.png" % name
         c_outs[name + "Still"] = "PauseCharacters/%sStill.png" % name
     tasks.append(Task("picture/characters", c_outs.values(), "picture_jobs.characters",
-                      {"chars": chars, "outputs": c_outs, "pause_sizes": PAUSE_SIZES}, deps=emoji_deps, code=pic_code))
-    import pictures
-    b_outs = {n: "UI/%s.png" % n for n in pictures.BUTTONS}
-    tasks.append(Task("picture/buttons", b_outs.values(), "picture_jobs.buttons", {"outputs": b_outs}, deps=emoji_deps, code=pic_code))
+                      {"chars": chars, "outputs": c_outs}, deps=art_deps, code=pic_code))
+    b_outs = {n: "UI/%s.png" % n for n in buttons.BUTTONS}
+    tasks.append(Task("picture/buttons", b_outs.values(), "picture_jobs.buttons", {"outputs": b_outs}, deps=art_deps, code=pic_code))
     ui_names = ["Panel", "PanelSmall", "Banner", "LevelUp", "Star", "StarEmpty", "PageDot", "PageDotOn", "Logo",
                 "Letterbox", "CardCover", "CardFront", "SwitchOn", "SwitchOff"]
     ui_outs = {n: "UI/%s.png" % n for n in ui_names}
-    for k in ("Bush", "Box", "Cloth", "Rock", "Paint"):
+    for k in scenery.CONCEALERS:
         ui_outs["Concealer" + k] = "Concealers/%s.png" % k
-    tasks.append(Task("picture/ui", ui_outs.values(), "picture_jobs.ui", {"outputs": ui_outs}, deps=emoji_deps, code=pic_code))
-    tasks.append(Task("picture/menu", [it["rel"] for it in MENU], "picture_jobs.menu", {"items": MENU}, deps=emoji_deps, code=pic_code))
+    tasks.append(Task("picture/ui", ui_outs.values(), "picture_jobs.ui", {"outputs": ui_outs}, deps=art_deps, code=pic_code))
+    tasks.append(Task("picture/menu", [it["rel"] for it in MENU], "picture_jobs.menu", {"items": MENU}, deps=art_deps, code=pic_code))
     h_outs = {}
-    for n in range(1, 10):
-        h_outs["Open%d" % n] = "Hub/UnitButton%dOpen.png" % n
-        h_outs["Locked%d" % n] = "Hub/UnitButton%dLocked.png" % n
-    for n in range(1, 9):
-        h_outs["Badge%d" % n] = "Hub/Badge%d.png" % n
+    for n in [u["unit"] for u in m["units"]] + ["Reward"]:
+        button = n if n != "Reward" else len(m["units"]) + 1
+        h_outs["Open%s" % n] = "Hub/UnitButton%dOpen.png" % button
+        h_outs["Locked%s" % n] = "Hub/UnitButton%dLocked.png" % button
+    for u in m["units"]:
+        h_outs["Badge%d" % u["unit"]] = "Hub/Badge%d.png" % u["unit"]
     h_outs.update({"Completed": "Hub/Completed.png", "SpotlightOn": "Hub/SpotlightOn.png",
                    "SpotlightOff": "Hub/SpotlightOff.png"})
     tasks.append(Task("picture/hub", h_outs.values(), "picture_jobs.hub", {"units": m["units"], "outputs": h_outs},
-                      deps=emoji_deps, code=pic_code))
+                      deps=art_deps, code=pic_code))
     songs = song_list(m)
     for s in songs:
         tasks.append(Task("picture/" + s["thumb"], [s["thumb"]], "picture_jobs.song_thumb",
                           {"title": s["song"]["title"], "unit": units[s["song"]["unit"]],
-                           "character": chars[s["song"]["character"]], "rel": s["thumb"]}, deps=emoji_deps, code=pic_code))
+                           "character": chars[s["song"]["character"]], "rel": s["thumb"]}, deps=art_deps, code=pic_code))
 
     # sounds -----------------------------------------------------------------
     snd_code = ["sound", "midi"]
@@ -139,13 +145,12 @@ def make_plan(m, root):
 
     # videos -----------------------------------------------------------------
     vid_code = ["video", "song_audio", "singing", "tune", "sound", "midi", "manifest"]
-    import video
 
     def drawn(kind):
         return [os.path.relpath(svg.emoji_file(ch), root) for ch in video.EMOJI[kind]]
     for u in m["units"]:
         for j, w in enumerate(u["words"]):
-            name = card_name(j, w["id"])
+            name = M.card_name(j, w["id"])
             rel = "Flashcards/%d/videos/%s.mp4" % (u["unit"], name)
             tasks.append(Task("video/" + rel, [rel], "video.flashcard_job",
                               {"word": w, "unit": u, "rel": rel},
@@ -167,7 +172,6 @@ def make_plan(m, root):
                       + drawn("reward"), code=vid_code, stage=1, cost=16))
 
     # stills of each video's first picture, shown while the clip opens ---------------
-    import video_stills
     for t in [t for t in tasks if t.name.startswith("video/")]:
         for clip in (o for o in t.outputs if o.endswith(".mp4")):
             rel = video_stills.still_rel(clip)
@@ -181,13 +185,23 @@ def make_plan(m, root):
                           {"song": s["song"], "rel": s["subtitle"]}, code=txt_code, stage=2))
     tasks.append(Task("text/app.json", ["app.json"], "text.app_job", {"host": m["aboutHost"]}, code=txt_code, stage=2))
 
-    for sub in ("scenes", "templates"):
-        for src in sorted(glob.glob(os.path.join(root, "content", sub, "*.json"))):
-            rel = "%s/%s" % (sub, os.path.basename(src))
-            tasks.append(Task("copy/" + rel, [rel], "text.copy_json_job", {"src": os.path.relpath(src, root), "rel": rel},
-                              deps=[os.path.relpath(src, root)], code=txt_code, stage=2))
+    for src in sorted(glob.glob(os.path.join(root, "content", "templates", "*.json"))):
+        rel = "templates/" + os.path.basename(src)
+        tasks.append(Task("copy/" + rel, [rel], "text.copy_json_job", {"src": os.path.relpath(src, root), "rel": rel},
+                          deps=[os.path.relpath(src, root)], code=txt_code, stage=2))
+    screens = {os.path.basename(src)[:-5]: (os.path.relpath(src, root), {})
+               for src in sorted(glob.glob(os.path.join(root, "content", "scenes", "*.json")))}
+    for name, (_, _, thumbs, title) in SONG_SCREENS.items():
+        screens.setdefault(name, ("content/scene_kinds/Songs.json",
+                                  {"title": title, "folder": "Video/" + name, "thumbnails": "Songs/" + thumbs}))
+    unit_numbers = [u["unit"] for u in m["units"]]
+    for name, (src, env) in screens.items():
+        rel = "scenes/%s.json" % name
+        tasks.append(Task("screen/" + name, [rel], "text.screen_job", {"name": name, "src": src, "rel": rel,
+                                                                      "units": unit_numbers, "env": env},
+                          deps=[src], code=txt_code, stage=2))
     generated = set()
-    for name, unit, char, kind in M.all_game_scenes():
+    for name, unit, char, kind in M.all_game_scenes(m):
         kind_file = "content/scene_kinds/%s.json" % kind
         if not os.path.exists(os.path.join(root, kind_file)):
             raise ValueError("missing input: %s (the scene template of the %s games)" % (kind_file, kind))
@@ -199,7 +213,7 @@ def make_plan(m, root):
         tasks.append(Task("scene/" + name, [rel], "text.scene_job",
                           {"name": name, "unit": units[unit], "character": char, "kind": kind, "words": g,
                            "kind_file": kind_file, "rel": rel,
-                           "concealer": "Concealers/%s" % CONCEALER_BY_UNIT[unit] if kind == "HideAndSeek" else ""},
+                           "concealer": "Concealers/%s" % g["concealer"] if kind == "HideAndSeek" else ""},
                           deps=[kind_file], code=txt_code, stage=2))
     index_outputs = [t.outputs for t in tasks]
     tasks.append(Task("text/content-index.json", ["content-index.json"], "text.index_job",
@@ -212,19 +226,18 @@ def make_plan(m, root):
 
 
 def _song_word_pictures(m, song):
-    """Lyric words that name a manifest word (case and punctuation aside) -> that word's id."""
+    """Lyric words that name a manifest word (case and punctuation aside), or that a word lists among
+    its 'lyrics' -> that word's id."""
     ids = {w["id"].lower(): w["id"] for w in M.all_words(m)}
     for w in M.all_words(m):
         ids.setdefault(w["say"].replace(" ", "").lower(), w["id"])
-    extra = {"bunny": "Hop", "tree": "Climb", "bike": "Ride", "balls": "Juggler", "giraffe": "Giraffe",
-             "scissors": "Scissors", "cutting": "Cutting", "rainbow": "Crayon", "books": "Reading",
-             "teeth": "Brushing", "breakfast": "Eating", "hot": "Hotdog", "apple": "Applepie", "mountains": "Mountains",
-             "swims": "Swim", "climbs": "Climb", "balloons": "Balloon", "birds": "Birds"}
+    for w in M.all_words(m):
+        for sung in w.get("lyrics", []):
+            ids.setdefault(sung, w["id"])
     out = {}
     for li, line in enumerate(song["lines"]):
         for wi, word in enumerate(line["words"].split(" ")):
             key = "".join(ch for ch in word.lower() if ch.isalpha())
-            wid = ids.get(key) or extra.get(key)
-            if wid:
-                out["%d:%d" % (li, wi)] = wid
+            if key in ids:
+                out["%d:%d" % (li, wi)] = ids[key]
     return out

@@ -170,3 +170,92 @@ def arc_path(cx, cy, r, a0, a1):
     p1 = (cx + r * math.cos(math.radians(a1)), cy + r * math.sin(math.radians(a1)))
     large = 1 if (a1 - a0) % 360 > 180 else 0
     return "M%g %g A%g %g 0 %d 1 %g %g" % (p0[0], p0[1], r, r, large, p1[0], p1[1])
+
+
+# ---------------------------------------------------------------- UI icons
+
+ICON_DIR = os.path.join(ROOT, "content", "art", "icons")
+_SVG_NS = "{http://www.w3.org/2000/svg}"
+
+
+def icon_files():
+    return sorted(os.path.join("content", "art", "icons", f) for f in os.listdir(ICON_DIR) if f.endswith(".svg"))
+
+
+def _numbers(text):
+    return [float(v) for v in re.findall(r"-?[0-9.]+(?:e-?[0-9]+)?", text)]
+
+
+def _arc_of(d, width):
+    """PIL's arc (box, start, end) of a path "M x0 y0 A r r 0 large sweep x1 y1" stroked `width` wide:
+    PIL strokes inside its box, SVG on both sides of the path."""
+    x0, y0, r, _, _, large, sweep, x1, y1 = _numbers(d)
+    hx, hy = (x0 - x1) / 2, (y0 - y1) / 2
+    k = math.sqrt(max(0.0, r * r - hx * hx - hy * hy) / (hx * hx + hy * hy)) * (-1 if large == sweep else 1)
+    # The drawings use whole numbers: rounding gives back the exact centre and angles.
+    cx, cy = round(k * hy + (x0 + x1) / 2, 3), round(-k * hx + (y0 + y1) / 2, 3)
+    a0, a1 = (round(math.degrees(math.atan2(y - cy, x - cx)) % 360, 3) for x, y in ((x0, y0), (x1, y1)))
+    outer = r + width / 2
+    return (cx - outer, cy - outer, cx + outer, cy + outer), (a0, a1) if sweep else (a1, a0)
+
+
+def _paint_shape(c, el, s, color):
+    tag, a = el.tag.replace(_SVG_NS, ""), el.attrib
+
+    def num(key, default=0.0):
+        return float(a.get(key, default))
+    if tag == "polygon":
+        p = _numbers(a["points"])
+        c.poly([(x * s, y * s) for x, y in zip(p[0::2], p[1::2])], color)
+    elif tag == "polyline":
+        p = _numbers(a["points"])
+        c.line([(x * s, y * s) for x, y in zip(p[0::2], p[1::2])], color, num("stroke-width") * s)
+    elif tag == "rect":
+        x, y, w, h = num("x"), num("y"), num("width"), num("height")
+        box = (x * s, y * s, (x + w) * s, (y + h) * s)
+        if "rx" in a:
+            c.rrect(box, num("rx") * s, color)
+        else:
+            c.rect(box, color)
+    elif tag in ("circle", "ellipse"):
+        cx, cy = num("cx"), num("cy")
+        rx, ry = (num("r"), num("r")) if tag == "circle" else (num("rx"), num("ry"))
+        c.ellipse(((cx - rx) * s, (cy - ry) * s, (cx + rx) * s, (cy + ry) * s), color)
+    elif tag == "path":
+        box, (a0, a1) = _arc_of(a["d"], num("stroke-width"))
+        c.arc(tuple(v * s for v in box), a0, a1, color, num("stroke-width") * s)
+    else:
+        raise ValueError("icon: no <%s> in the shapes an icon may use" % tag)
+
+
+@functools.lru_cache(maxsize=None)
+def _icon_tree(name):
+    import xml.etree.ElementTree as ET
+    path = os.path.join(ICON_DIR, name + ".svg")
+    if not os.path.exists(path):
+        raise ValueError("no icon %r (content/art/icons/%s.svg)" % (name, name))
+    return ET.parse(path).getroot()
+
+
+def paint_icon(c, name, size, color):
+    """Paints content/art/icons/NAME.svg on an art.Canvas, `size` units square, in `color`.
+
+    The icons keep to a small part of SVG that Canvas draws exactly as its own shapes: polygons,
+    rects (rounded with rx), circles and ellipses, round-capped polylines, a one-arc path, and a
+    mask whose black shapes cut holes in the group it masks. rsvg-convert shows the same files."""
+    root = _icon_tree(name)
+    s = size / _numbers(root.attrib["viewBox"])[2]
+    masks = {m.attrib["id"]: m for m in root.iter(_SVG_NS + "mask")}
+    for el in root:
+        tag = el.tag.replace(_SVG_NS, "")
+        if tag == "mask":
+            continue
+        if tag != "g":
+            _paint_shape(c, el, s, color)
+            continue
+        for child in el:
+            _paint_shape(c, child, s, color)
+        cut = re.fullmatch(r"url\(#(.+)\)", el.attrib.get("mask", ""))
+        for hole in masks[cut.group(1)] if cut else ():
+            if hole.attrib.get("fill") == "black":
+                _paint_shape(c, hole, s, (0, 0, 0, 0))

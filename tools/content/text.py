@@ -45,16 +45,20 @@ def app_job(out, host):
     _write(out, "app.json", json.dumps({"aboutHost": host}, indent=2) + "\n")
 
 
-def copy_json_job(out, src, rel):
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    path = os.path.join(root, src)
-    with open(path, encoding="utf-8") as f:
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def _read_json(src):
+    with open(os.path.join(ROOT, src), encoding="utf-8") as f:
         text = f.read()
     try:
-        json.loads(text)
+        return json.loads(text)
     except json.JSONDecodeError as e:
         raise ValueError("%s is not valid JSON: %s" % (src, e))
-    _write(out, rel, text)
+
+
+def copy_json_job(out, src, rel):
+    _write(out, rel, scene_text(_read_json(src)))
 
 
 # ---------------------------------------------------------------- generated scenes
@@ -78,10 +82,20 @@ def _subst(value, env, where):
     if isinstance(value, list):
         out = []
         for item in value:
-            if isinstance(item, dict) and "forEachWord" in item and set(item) <= {"forEachWord", "layout"}:
-                out.extend(_expand_words(item, env, where))
-            elif isinstance(item, dict) and "forEachPrompt" in item and set(item) <= {"forEachPrompt", "layout"}:
-                out.extend(_expand_words(item, env, where, "forEachPrompt", env["_prompts"]))
+            loop = _loop_of(item)
+            if loop == "forEachWord":
+                out.extend(_expand(item, loop, _word_envs(env, item.get("layout", {})), where))
+            elif loop == "forEachPrompt":
+                out.extend(_expand(item, loop, _word_envs(env, item.get("layout", {}), env["_prompts"]), where))
+            elif loop == "forEachUnit":
+                envs = list(_unit_envs(env, item.get("layout", {}), "then" in item))
+                out.extend(_expand(item, loop, envs[:len(env["_units"])], where))
+                out.extend(_expand(item, "then", envs[len(env["_units"]):], where))
+            elif isinstance(item, dict) and set(item) == {"firstOnly"}:
+                if "_first" not in env:
+                    raise ValueError("%s: 'firstOnly' outside a forEach" % where)
+                if env["_first"]:
+                    out.append(_subst(item["firstOnly"], env, where))
             else:
                 out.append(_subst(item, env, where))
         return out
@@ -97,51 +111,115 @@ def _subst(value, env, where):
     return value
 
 
-def _word_envs(env, layout, words=None):
+LOOPS = {"forEachWord": {"layout"}, "forEachPrompt": {"layout"}, "forEachUnit": {"layout", "then"}}
+
+
+def _loop_of(item):
+    """The loop a list entry asks for ({"forEachUnit": body, "layout": ..., "then": body}), or None."""
+    if isinstance(item, dict):
+        for loop, extra in LOOPS.items():
+            if loop in item and set(item) <= {loop} | extra:
+                return loop
+    return None
+
+
+def _grid(layout, count):
+    """(x, y) of `count` slots in centred rows of `columns`, `step` apart, the first row at `origin`."""
     origin = layout.get("origin", [0, 0])
     step = layout.get("step", [300, 300])
-    words = env["_words"] if words is None else words
-    cols = max(1, min(layout.get("columns", len(words)), len(words)))
-    for i, wid in enumerate(words):
+    cols = max(1, min(layout.get("columns", count), count))
+    for i in range(count):
         row, col = divmod(i, cols)
-        in_row = min(cols, len(words) - row * cols)
-        yield dict(env, word=wid, index=i, picture="Words/" + wid, speech="Speech/" + wid,
-                   silhouette="Targets/%sSilhouette" % wid, highlight="Targets/%sHighlight" % wid,
-                   enabled=("Targets/%sPlaced" if (env["scene"], wid) in M.PLACED_FROM_ENABLED else "Targets/%sHighlight") % wid,
-                   x=origin[0] + (col - (in_row - 1) / 2) * step[0], y=origin[1] - row * step[1])
+        in_row = min(cols, count - row * cols)
+        yield origin[0] + (col - (in_row - 1) / 2) * step[0], origin[1] - row * step[1]
 
 
-def _expand_words(item, env, where, key="forEachWord", words=None):
-    return [_subst(copy.deepcopy(item[key]), wenv, where + " " + key)
-            for wenv in _word_envs(env, item.get("layout", {}), words)]
+def _word_envs(env, layout, words=None):
+    words = env["_words"] if words is None else words
+    for i, (wid, (x, y)) in enumerate(zip(words, _grid(layout, len(words)))):
+        res = M.word_resources(wid)
+        yield dict(env, word=wid, index=i, **{k: res[k] for k in ("picture", "speech", "silhouette", "highlight")},
+                   enabled=res["placed" if wid == env.get("_placed") else "highlight"], x=x, y=y, _first=i == 0)
+
+
+def _unit_envs(env, layout, then):
+    """Each unit's slot, and with `then` one more: the slot after the units, numbered after them."""
+    units = env["_units"] + ([len(env["_units"]) + 1] if then else [])
+    for i, (unit, (x, y)) in enumerate(zip(units, _grid(layout, len(units)))):
+        yield dict(env, unit=unit, index=i, x=x, y=y, _first=i == 0)
+
+
+def _expand(item, key, envs, where):
+    return [_subst(copy.deepcopy(item[key]), e, where + " " + key) for e in envs]
+
+
+# ---------------------------------------------------------------- compact scene files
+
+def _inline(value):
+    return json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
+
+
+def _object_text(obj, indent):
+    parts = []
+    for k, v in obj.items():
+        if k == "components" and isinstance(v, list) and v:
+            parts.append('"components": [\n' + ",\n".join(indent + "  " + _inline(c) for c in v) + "]")
+        elif k == "children" and isinstance(v, list) and v and all(isinstance(c, dict) for c in v):
+            parts.append('"children": [\n' + ",\n".join(_object_text(c, indent + "  ") for c in v) + "]")
+        elif (k in LOOPS or k == "then") and isinstance(v, dict) and ("name" in v or "template" in v):
+            parts.append(json.dumps(k) + ":\n" + _object_text(v, indent + "  "))  # a template's loop of objects
+        else:
+            parts.append(json.dumps(k) + ": " + _inline(v))
+    return indent + "{" + ", ".join(parts) + "}"
+
+
+def scene_text(doc):
+    """A scene or template file as JSON with one scene object and one component a line."""
+    parts = []
+    for k, v in doc.items():
+        if k == "objects" and isinstance(v, list) and all(isinstance(o, dict) for o in v):
+            parts.append('  "objects": [\n' + ",\n".join(_object_text(o, "    ") for o in v) + "\n  ]")
+        elif k == "object" and isinstance(v, dict):
+            parts.append('  "object":\n' + _object_text(v, "    "))
+        else:
+            parts.append("  " + json.dumps(k) + ": " + _inline(v))
+    return "{\n" + ",\n".join(parts) + "\n}\n"
 
 
 KIND_TITLES = {"Pelmanism": "Memory", "DragAndDrop": "Drag and drop", "MultipleTap": "Tap them all",
                "SingleTap": "Find it", "HideAndSeek": "Hide and seek"}
 
 
-def scene_document(name, unit, character, kind, words, kind_file, root, concealer=""):
-    with open(os.path.join(root, kind_file), encoding="utf-8") as f:
-        template = json.load(f)
+def expand_scene(template, env, src):
+    """The scene a template makes with `env`: placeholders filled in, loops unrolled, compact."""
+    doc = _subst(template, env, src)
+    text = scene_text(doc)
+    if "${" in text:
+        raise ValueError("%s: placeholders left in %s" % (src, env.get("scene", "the scene")))
+    if not isinstance(doc, dict) or not isinstance(doc.get("objects"), list):
+        raise ValueError("%s: a scene template needs an 'objects' list" % src)
+    return text
+
+
+def scene_document(name, unit, character, kind, words, kind_file, concealer=""):
     env = {
         "scene": name, "unit": unit["unit"], "theme": unit["theme"], "kind": kind, "character": character,
         "title": "%s %d: %s" % (unit["theme"], unit["unit"], KIND_TITLES[kind]),
         "background": "Backgrounds/Unit%d" % unit["unit"], "characterPicture": "Characters/" + character,
         "count": len(words["pictures"]), "_words": words["pictures"], "_prompts": words["prompts"],
-        "concealer": concealer,
+        "concealer": concealer, "_placed": words.get("placedFromEnabled"),
     }
-    doc = _subst(template, env, kind_file)
-    text = json.dumps(doc, indent=2, ensure_ascii=False)
-    if "${" in text:
-        raise ValueError("%s: placeholders left in %s" % (kind_file, name))
-    if not isinstance(doc, dict) or not isinstance(doc.get("objects"), list):
-        raise ValueError("%s: a scene template needs an 'objects' list" % kind_file)
-    return text + "\n"
+    return expand_scene(_read_json(kind_file), env, kind_file)
 
 
 def scene_job(out, name, unit, character, kind, words, kind_file, rel, concealer=""):
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    _write(out, rel, scene_document(name, unit, character, kind, words, kind_file, root, concealer))
+    _write(out, rel, scene_document(name, unit, character, kind, words, kind_file, concealer))
+
+
+def screen_job(out, name, src, rel, units, env):
+    """A screen of the app: a hand-made scene, or a template that several screens share, with the
+    units filled in where it lists them."""
+    _write(out, rel, expand_scene(_read_json(src), dict(env, scene=name, _units=units), src))
 
 
 # ---------------------------------------------------------------- index
@@ -151,19 +229,18 @@ def index_job(out, manifest, songs, folders, generated, outputs):
     for u in manifest["units"]:
         ws = []
         for j, w in enumerate(u["words"]):
-            name = "%02d_%s" % (j + 1, w["id"])
-            ws.append({"id": w["id"], "say": w["say"], "picture": "Words/" + w["id"], "speech": "Speech/" + w["id"],
-                       "card": "Flashcards/%d/images/%s" % (u["unit"], name),
-                       "video": "Flashcards/%d/videos/%s" % (u["unit"], name),
-                       "silhouette": "Targets/%sSilhouette" % w["id"], "highlight": "Targets/%sHighlight" % w["id"],
-                       "placed": "Targets/%sPlaced" % w["id"]})
+            name = M.card_name(j, w["id"])
+            ws.append(dict({"id": w["id"], "say": w["say"]}, **M.word_resources(w["id"]),
+                           card="Flashcards/%d/images/%s" % (u["unit"], name),
+                           video="Flashcards/%d/videos/%s" % (u["unit"], name)))
         units.append({"unit": u["unit"], "theme": u["theme"], "background": "Backgrounds/Unit%d" % u["unit"],
                       "grid": "Flashcards/grid/Unit%d" % u["unit"], "badge": "Hub/Badge%d" % u["unit"], "words": ws})
     games = {}
-    for name, unit, char, kind in M.all_game_scenes():
+    for name, unit, char, kind in M.all_game_scenes(manifest):
         g = M.game_words(manifest, name)
         entry = {"unit": unit, "character": char, "kind": kind, "words": g["pictures"],
                  "scene": "scenes/" + name, "generated": name in generated}
+        entry.update({k: g[k] for k in ("boxed", "placedFromEnabled") if k in g})
         if kind == "MultipleTap":
             entry["prompts"] = g["prompts"]
             entry["folder"] = "Games/" + name
@@ -184,7 +261,8 @@ def index_job(out, manifest, songs, folders, generated, outputs):
         "pictureFolders": {k: {"folder": "Games/" + k, "pictures": v["pictures"],
                                "prompts": ["Games/%s/prompts/%s" % (k, p) for p in v["prompts"]]}
                            for k, v in folders.items()},
-        "characters": {c: {"picture": "Characters/" + c, "still": "PauseCharacters/%sStill" % c} for c in M.CHARACTERS},
+        "characters": {c: {"picture": "Characters/" + c, "still": "PauseCharacters/%sStill" % c,
+                           "pauseSize": manifest["characters"][c]["pauseSize"]} for c in M.CHARACTERS},
         "files": outputs,
         "fileCounts": counts,
     }

@@ -127,23 +127,14 @@ FIRST_SAY = 1.0
 SAY_GAP = 1.3       # quiet between the two times the word is said
 CARD_SECONDS = (6.0, 8.0)
 
-# How each picture comes alive. Words not named here: people doing something rock and work,
-# animals walk, places are looked over slowly, and objects bounce in and turn.
-MOTIONS = {
-    "Hop": "hop", "Kick": "kick", "Dance": "dance", "Run": "run", "Ride": "ride", "Skate": "glide",
-    "Swim": "swim", "Climb": "climb", "Sleeping": "breathe", "Eating": "nod", "Reading": "nod",
-    "Kite": "fly", "Birds": "fly", "Balloon": "fly", "Ball": "bounce", "Car": "drive", "Yoyo": "yoyo",
-    "Drum": "beat", "Robot": "march", "Snake": "swim", "Acrobat": "flip", "Juggler": "dance", "Clown": "dance",
-}
-UNIT_MOTIONS = {2: "hop", 5: "work", 6: "walk", 8: "look"}
-
-
 def motion_of(word, unit):
-    if word["id"] in MOTIONS:
-        return MOTIONS[word["id"]]
+    """How the picture comes alive: as the manifest says, else people doing something work and the
+    unit's own motion (animals walk, places are looked over slowly) or objects bounce in and turn."""
+    if "motion" in word:
+        return word["motion"]
     if word["id"].endswith("ing"):
         return "work"
-    return UNIT_MOTIONS.get(unit["unit"], "turn")
+    return unit.get("motion", "turn")
 
 
 def _ease_in(t, dur):

@@ -4,7 +4,7 @@
 
 #include "games/dragdrop/drag_script.h"
 #include "games/frame/pool_draw.h"
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/input/collider.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"

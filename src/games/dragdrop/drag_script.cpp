@@ -7,7 +7,7 @@
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"

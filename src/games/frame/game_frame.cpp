@@ -1,9 +1,9 @@
 #include "games/frame/game_frame.h"
 
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
-#include "platform/resources/material.h"
+#include "platform/pictures/material.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"

@@ -5,7 +5,7 @@
 #include "games/frame/pool_draw.h"
 #include "games/hideseek/concealer_drag.h"
 #include "games/hideseek/object_collector.h"
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/input/collider.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"
@@ -57,8 +57,8 @@ TOVIK_COMPONENT(VerticalDragManager);
 
 VerticalDragManager::SceneRules VerticalDragManager::RulesFor(std::string_view scene) {
   for (const HideScene& s : kHideScenes)
-    if (s.scene == scene) return {true, true, s.upperLimit, kUncoverDistance};
-  return {false, false, 0, kOtherUncoverDistance};
+    if (s.scene == scene) return {true, true, s.upperLimit, kUncoverDistance, scene == kBoxedScene ? kBoxedItem : ""};
+  return {false, false, 0, kOtherUncoverDistance, {}};
 }
 
 void VerticalDragManager::StartGame() {
@@ -96,12 +96,13 @@ void VerticalDragManager::Randomise() {
 void VerticalDragManager::AddHitBox(SceneObject* item) const {
   if (item->Get<Collider2D>()) return;  // one hit box, even if two concealers share its x
   Collider2D* box = nullptr;
-  if (scene == kBoxedScene && item->Name() == kBoxedItem) {
+  const SceneRules rules = RulesFor(scene);
+  if (!rules.boxedItem.empty() && item->Name() == rules.boxedItem) {
     auto* b = item->Add<BoxCollider2D>();
     b->offset = kBoxedOffset;
     b->size = kBoxedSize;
     box = b;
-  } else if (RulesFor(scene).known) {
+  } else if (rules.known) {
     box = item->Add<PolygonCollider2D>();
   } else {
     box = item->Add<BoxCollider2D>();

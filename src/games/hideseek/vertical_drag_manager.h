@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "games/frame/game_frame.h"
@@ -35,6 +36,7 @@ class VerticalDragManager : public GameFrame {
     bool limited = false;
     float upperLimit = 0;
     float uncoverDistance = 2;
+    std::string_view boxedItem;  // the item that takes taps on its band only, or empty
   };
   static SceneRules RulesFor(std::string_view scene);
 

@@ -2,12 +2,12 @@
 
 #include "games/memory/tap_detector.h"
 #include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/input/collider.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
@@ -103,6 +103,13 @@ void PelmanismScript::StartGame() {
     for (const WordSound& w : kWordSounds)
       if (w.unit == CurrentUnit && detector->itemname == w.word) source->clip = this->*w.clip;
   }
+}
+
+std::vector<std::string> PelmanismScript::UnitWords(int unit) {
+  std::vector<std::string> words;
+  for (const WordSound& w : kWordSounds)
+    if (w.unit == unit) words.emplace_back(w.word);
+  return words;
 }
 
 void PelmanismScript::RandomizeArray(std::vector<std::shared_ptr<const Sprite>>& list) {

@@ -48,6 +48,8 @@ class PelmanismScript : public GameFrame {
   void PlayInCorrectSound() { PlayNo(); }
   void PlaySound(SceneObject* sound) { PlayAnswer(sound); }
 
+  // The words of a unit's cards, in the order of the table that gives each its clip.
+  static std::vector<std::string> UnitWords(int unit);
   // A sprite's name as the cards compare it: its file name ("Cutting" for "Words/Cutting").
   static std::string SpriteName(const Sprite& sprite);
 

@@ -1,10 +1,10 @@
 #include "games/memory/tap_detector.h"
 
 #include "games/memory/pelmanism_script.h"
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/log/log.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"

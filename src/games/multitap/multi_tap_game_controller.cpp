@@ -3,7 +3,7 @@
 #include "games/frame/pool_draw.h"
 #include "games/multitap/multi_tap_object.h"
 #include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"

@@ -5,7 +5,7 @@
 #include "platform/random/random.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/audio/audio_source.h"
+#include "platform/playback/audio_source.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"
 #include "platform/render/sprite_renderer.h"

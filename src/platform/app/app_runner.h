@@ -13,9 +13,13 @@ inline constexpr const char* kHomeScene = "GameScene";
 
 class Runtime;
 
-// Whether the content can start: the content root, the first scene and the home scene load.
-// Empty when it can, else what is missing or broken and how to build it.
-std::string CheckStartingContent(Runtime& rt, const std::string& firstScene, bool homeRequired);
+struct StartingPoint {
+  std::string scene;    // the scene to load first
+  std::string problem;  // when the content cannot start: what is missing or broken, and how to build it
+};
+// Where the app starts: `requested` (the --scene, which must load), or with none the intro, or the
+// home menu when the intro cannot load (logged in one line). The home menu must load either way.
+StartingPoint ChooseStart(Runtime& rt, const std::string& requested);
 
 // Runs the app with these options; returns the process exit code.
 int RunApp(const AppOptions& options);

@@ -6,7 +6,6 @@
 
 #include "platform/audio/audio_format.h"
 #include "platform/log/log.h"
-#include "platform/resources/resources.h"
 #include "platform/audio/ogg_sound.h"
 #include "platform/video/media_library.h"
 
@@ -110,10 +109,6 @@ float AudioClip::Sample(std::int64_t index) const {
 double AudioClip::Duration() const {
   if (!Complete()) return containerDuration;
   return static_cast<double>(Frames()) / audio::kSampleRate;
-}
-
-std::shared_ptr<const AudioClip> ResourceLoader<AudioClip>::Load(Resources& resources, const std::string& path) {
-  return resources.LoadAudioClip(path);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& path, std::string name) {

@@ -12,10 +12,6 @@
 
 namespace tovik {
 
-class Resources;
-template <class R>
-struct ResourceLoader;
-
 // A sound decoded once into interleaved 16-bit stereo at the mixer's rate. Immutable once decoded,
 // so voices share it without copying. A long clip (music) is decoded on a worker while it already
 // plays, so loading it does not hold up the screen that starts it; its frames only ever grow.
@@ -67,12 +63,6 @@ class AudioClip {
   mutable std::condition_variable decoded_;
   std::unique_ptr<Decoding> decoding_;
   std::thread worker_;
-};
-
-// Scene fields load clips by resource path, each file decoded once per run.
-template <>
-struct ResourceLoader<AudioClip> {
-  static std::shared_ptr<const AudioClip> Load(Resources& resources, const std::string& path);
 };
 
 }  // namespace tovik

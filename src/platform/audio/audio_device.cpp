@@ -1,6 +1,7 @@
 #include "platform/audio/audio_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <string>
 
@@ -18,11 +19,25 @@ constexpr int kDeviceFrames = 2048;
 // A dump records what a tap sounds like on time: it keeps the short buffer it always had.
 constexpr int kDumpFrames = 512;
 constexpr int kTapSeconds = 2;
+
+void Unheard(const char*, int, const char*, int, const char*, ...) {}
+
+// On a machine without a sound card libasound writes its own complaints to stderr, several lines
+// before SDL gives up; the app's one line below says what matters. SDL opens libasound at run
+// time, so its handler is set through that same library, when there is one. The handle stays
+// open: closing it could unload the library and the handler with it.
+void QuietAlsa() {
+  static void* const lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (lib == nullptr) return;
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"))) set(&Unheard);
+}
 }  // namespace
 
 AudioDevice::AudioDevice(Mixer& mixer, WavDump* dump) : mixer(mixer), dump(dump) {}
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(Mixer& mixer, WavDump* dump) {
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log(std::string("Audio device unavailable: ") + SDL_GetError() + ", running silent");
     return nullptr;

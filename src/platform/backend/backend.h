@@ -31,7 +31,10 @@ class Backend {
   // frame must be drawn even if nothing in the scene changed.
   virtual bool TakeRedrawRequest() { return false; }
   virtual bool SaveScreenshot(const std::filesystem::path& file) = 0;
+  // Starts showing the address in the browser; false when that could not even start.
   virtual bool OpenURL(const std::string& url) = 0;
+  // True once when the last address handed to OpenURL was started but could not be shown.
+  virtual bool TakeURLFailure() { return false; }
   virtual void SetScreenSaver(bool allowed) = 0;
   // Shows the window above the others (a second copy of the app asked for it).
   virtual void BringToFront() {}

@@ -5,16 +5,15 @@
 
 #include "platform/backend/backend.h"
 #include "platform/log/log.h"
-#include "platform/runtime/runtime.h"
 
 namespace tovik {
 
-int Device::ScreenWidth() const { return rt_.GetBackend().Width(); }
-int Device::ScreenHeight() const { return rt_.GetBackend().Height(); }
+int Device::ScreenWidth() const { return backend_.Width(); }
+int Device::ScreenHeight() const { return backend_.Height(); }
 
 void Device::SetNeverSleep(bool never) {
   neverSleep_ = never;
-  rt_.GetBackend().SetScreenSaver(!never);
+  backend_.SetScreenSaver(!never);
 }
 
 bool Device::IsPlainHostName(const std::string& host) {
@@ -53,9 +52,11 @@ bool Device::OpenURL(const std::string& url) {
     return false;
   }
   lastURL_ = url;
-  return rt_.GetBackend().OpenURL(url);
+  return backend_.OpenURL(url);
 }
 
-void Device::Quit() { rt_.RequestQuit(); }
+bool Device::TakeURLFailure() { return backend_.TakeURLFailure(); }
+
+void Device::Quit() { quit_(); }
 
 }  // namespace tovik

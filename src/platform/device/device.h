@@ -1,15 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tovik {
 
-class Runtime;
+class Backend;
 
 // Device services: screen size, screen sleep, running in the background, the browser, quitting.
 class Device {
  public:
-  explicit Device(Runtime& rt) : rt_(rt) {}
+  // `quit` ends the run at the end of the frame.
+  Device(Backend& backend, std::function<void()> quit) : backend_(backend), quit_(std::move(quit)) {}
 
   int ScreenWidth() const;
   int ScreenHeight() const;
@@ -22,6 +24,9 @@ class Device {
   // one log line. Returns whether it was handed on.
   bool OpenURL(const std::string& url);
   const std::string& LastOpenedURL() const { return lastURL_; }
+  // True once when an address that was handed on turned out not to open after all (the browser
+  // opener gave up: no browser is set up).
+  bool TakeURLFailure();
   void Quit();
 
   // An https address whose host is a plain name (letters, digits, hyphens, dots), with an
@@ -30,7 +35,8 @@ class Device {
   static bool IsPlainHostName(const std::string& host);
 
  private:
-  Runtime& rt_;
+  Backend& backend_;
+  std::function<void()> quit_;
   bool neverSleep_ = false;
   bool runInBackground_ = false;
   std::string lastURL_;

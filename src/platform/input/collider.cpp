@@ -6,7 +6,7 @@
 
 #include "platform/log/log.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/sprite.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 
@@ -154,10 +154,10 @@ std::vector<std::vector<Vec2>> TraceSpriteOutline(const Sprite& sprite, int alph
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
       if (!at(c, r)) continue;
-      if (!at(c, r - 1)) edges.insert({{c, r}, {c + 1, r}});
-      if (!at(c + 1, r)) edges.insert({{c + 1, r}, {c + 1, r + 1}});
-      if (!at(c, r + 1)) edges.insert({{c + 1, r + 1}, {c, r + 1}});
-      if (!at(c - 1, r)) edges.insert({{c, r + 1}, {c, r}});
+      if (!at(c, r - 1)) edges.emplace(GridPoint{c, r}, GridPoint{c + 1, r});
+      if (!at(c + 1, r)) edges.emplace(GridPoint{c + 1, r}, GridPoint{c + 1, r + 1});
+      if (!at(c, r + 1)) edges.emplace(GridPoint{c + 1, r + 1}, GridPoint{c, r + 1});
+      if (!at(c - 1, r)) edges.emplace(GridPoint{c, r + 1}, GridPoint{c, r});
     }
 
   // Chain sides into closed loops. Where two loops touch at a corner either way of joining them is

@@ -8,7 +8,7 @@
 #include "platform/input/input.h"
 #include "platform/input/keyboard_carry.h"
 #include "platform/render/camera.h"
-#include "platform/render/draw_context.h"
+#include "platform/pictures/draw_context.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"

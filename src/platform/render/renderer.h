@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/core/types.h"
-#include "platform/render/draw_context.h"
+#include "platform/pictures/draw_context.h"
 
 namespace tovik {
 

@@ -2,10 +2,10 @@
 
 #include "platform/backend/backend.h"
 #include "platform/render/camera.h"
-#include "platform/render/draw_context.h"
+#include "platform/pictures/draw_context.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/resources/material.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/material.h"
+#include "platform/pictures/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"

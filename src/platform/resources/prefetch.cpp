@@ -6,16 +6,13 @@
 #include <set>
 #include <thread>
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/picture_file.h"
+#include "platform/pictures/sprite.h"
 #include "platform/scene/registry.h"
+#include "platform/system/system.h"
 
 namespace tovik {
 
@@ -54,7 +51,7 @@ struct Resources::Job {
 void Resources::RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done) {
   for (size_t i = next++; i < jobs.size(); i = next++) {
     Job& job = jobs[i];
-    if (job.picture) job.result = job.decode ? DecodeSpriteFile(job.file, job.path, job.problem) : OpenSpriteFile(job.file, job.path, job.problem);
+    if (job.picture) job.result = job.decode ? DecodePicture(job.file, job.path, job.problem) : OpenPicture(job.file, job.path, job.problem);
     else
       job.result = AudioClip::Load(job.file, job.path);
     if (done) {
@@ -81,10 +78,8 @@ struct Resources::Preparation {
     running = workers;
     for (unsigned i = 0; i < workers; ++i)
       threads.emplace_back([this] {
-#ifdef __linux__
         // Below the main loop, so the running scene never waits for a picture it does not show.
-        if (!urgent) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-#endif
+        if (!urgent) system::LowerThisThreadsPriority();
         RunJobs(jobs, next, done.get());
         running.fetch_sub(1, std::memory_order_release);
       });

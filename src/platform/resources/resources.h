@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-struct SDL_Surface;
-
 namespace tovik {
 
 class Sprite;
@@ -87,15 +85,6 @@ class Resources {
   // those their components make up from their fields; with `shownOnly`, none under an object the
   // file makes inactive (a panel shown later).
   std::set<std::string> ScenePaths(std::string_view sceneName, bool shownOnly = false) const;
-  // Safe on any thread: reads and decodes one picture file, nothing else. On failure gives
-  // nothing and says why in `problem`.
-  static std::shared_ptr<const Sprite> DecodeSpriteFile(const std::filesystem::path& file, std::string name,
-                                                        std::string& problem);
-  // The same, with the pixels left to be decoded when first needed.
-  static std::shared_ptr<const Sprite> OpenSpriteFile(const std::filesystem::path& file, std::string name,
-                                                      std::string& problem);
-  static SDL_Surface* DecodePicture(const std::filesystem::path& file, std::string& problem);
-  static std::shared_ptr<const Sprite> LoadSpriteFile(const std::filesystem::path& file, std::string name);
   void Prepare(const std::vector<std::string>& sceneNames, bool urgent);
   // Runs jobs until none is left; `done[i]`, when given, is set once job i is finished.
   static void RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done);

@@ -19,7 +19,7 @@ std::string AppUsage() {
          "A touch-screen app that teaches English words to young children.\n"
          "\n"
          "  --headless           run without a window on a fixed 1/60 s clock\n"
-         "  --script FILE        drive a headless run with a script (see docs/scripts.md)\n"
+         "  --script FILE        drive a headless run with a script (/usr/share/doc/tovik/scripts.md)\n"
          "  --scene NAME         start in this scene instead of the intro\n"
          "  --content DIR        the content tree (default: the build's, or the installed one)\n"
          "  --prefs FILE         the preference store (default: in the user's data folder)\n"
@@ -28,6 +28,7 @@ std::string AppUsage() {
          "  --fullscreen         start full screen (F11 toggles)\n"
          "  --screenshot FILE    headless: write a PNG of the last frame at the end of the run\n"
          "  --frames N           headless without a script: run N frames\n"
+         "  --time-limit SECONDS a scripted run fails after this many seconds (default 600)\n"
          "  --audio-dump FILE    write everything the run played to a WAV file\n"
          "  --monkey SECONDS     press, drag and go back at random for this many seconds of app time,\n"
          "                       checking the app as it goes (with --seed N to repeat a run)\n"
@@ -93,6 +94,12 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& o, std::s
       long long n;
       if (!ParseNumber(v, n) || n < 0 || n > 100000000) return error = "--frames needs a whole number, got " + v, false;
       o.frames = static_cast<int>(n);
+    } else if (a == "--time-limit") {
+      if (!value(v)) return false;
+      long long n;
+      if (!ParseNumber(v, n) || n < 1 || n > 10000000)
+        return error = "--time-limit needs a number of seconds from 1 to 10000000, got " + v, false;
+      o.timeLimit = static_cast<double>(n);
     } else if (a == "--size") {
       if (!value(v)) return false;
       const size_t x = v.find('x');

@@ -27,6 +27,9 @@ struct AppOptions {
   bool sizeGiven = false;
   double monkey = -1;  // seconds of app time driven by the monkey (-1: no monkey)
   int frames = -1;     // headless without a script: frames to run (-1: until the first scene has drawn)
+  // Wall-clock seconds a scripted run may take: a script that waits on something that never comes
+  // fails instead of holding a test run.
+  double timeLimit = 600;
 };
 
 // Parses argv; false with `error` set on a bad flag or value.

@@ -21,7 +21,7 @@
 #include "platform/time/routine_scheduler.h"
 #include "platform/time/tweens.h"
 #include "platform/ui/scroll_view.h"
-#include "platform/video/video_system.h"
+#include "platform/playback/video_system.h"
 
 namespace tovik {
 
@@ -48,12 +48,10 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   delayed_ = std::make_unique<DelayedCalls>();
   input_ = std::make_unique<Input>(*this);
   focus_ = std::make_unique<KeyboardFocus>(*this);
-  device_ = std::make_unique<Device>(*this);
+  device_ = std::make_unique<Device>(backend_, [this] { RequestQuit(); });
   renderer_ = std::make_unique<Renderer>(*this);
   audio_ = std::make_unique<AudioSystem>(backend_.IsHeadless(), options_.audioDump);
   video_ = std::make_unique<VideoSystem>(backend_.IsHeadless());
-  // Sound and pictures advance after the logic, so what a frame starts is heard and seen in it.
-  hooks_.push_back([](Runtime& rt) { rt.GetVideo().Frame(rt); });
   world_ = std::make_unique<World>(*this);
   startTime_ = backend_.Now();
   traceFirstFrame_ = std::getenv("TOVIK_TRACE_START") != nullptr;
@@ -120,8 +118,8 @@ void Runtime::RunLogic() {
 }
 
 bool Runtime::DrawFrame() {
-  for (auto& hook : hooks_) hook(*this);  // 7
-  UpdateLayout(*world_);
+  video_->Frame(*this);   // 7
+  UpdateLayout(*world_);  // 8
   focus_->AfterFrame();
   if (!renderer_->Draw(*world_)) return false;
   backend_.Present();

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -85,18 +84,18 @@ class Runtime {
   //   4. tweens: every step, then the completions
   //   5. delayed calls that are due
   //   6. destruction of objects destroyed this frame, then a requested scene load
-  //   7. per-frame hooks (audio pull in headless runs), layout (strips, scroll ranges), the
-  //      keyboard focus, then render, and present only when the
-  //      picture differs from the one on screen
+  //   7. playback (VideoSystem::Frame): the sound this step mixes is decoded, the mixer is pulled
+  //      up to the clock (headless runs; a window's sound device pulls it itself), each video
+  //      shows the picture now due, then end-of-clip handlers run; so what a frame starts is
+  //      heard and seen in it
+  //   8. layout (strips, scroll ranges), the keyboard focus, then render, and present only when
+  //      the picture differs from the one on screen
   void RunFrame();
   // The same frame in its three parts, so a benchmark can time the logic apart from drawing:
-  // the clock, steps 1 to 6, then step 7. True from DrawFrame when a picture was presented.
+  // the clock, steps 1 to 6, then steps 7 and 8. True from DrawFrame when a picture was presented.
   void BeginFrame();
   void RunLogic();
   bool DrawFrame();
-
-  // Called once per frame after the logic, before rendering (audio, video clocks).
-  void AddFrameHook(std::function<void(Runtime&)> hook) { hooks_.push_back(std::move(hook)); }
 
   void RequestQuit() { quit_ = true; }
   bool QuitRequested() const { return quit_; }
@@ -126,7 +125,6 @@ class Runtime {
   std::unique_ptr<AudioSystem> audio_;
   std::unique_ptr<VideoSystem> video_;
   std::unique_ptr<World> world_;
-  std::vector<std::function<void(Runtime&)>> hooks_;
   double time_ = 0;
   double startTime_ = 0;
   float deltaTime_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/types.h"
+#include "platform/resources/asset_loaders.h"
 #include "platform/scene/lifetime.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/value.h"
@@ -25,10 +26,6 @@ class FieldContext {
   // False while a file is only being checked: resource fields are left empty, nothing is loaded.
   virtual bool LoadsResources() const { return true; }
 };
-
-// Each resource type says how a field loads it from its resource path.
-template <class R>
-struct ResourceLoader;
 
 // A stored call: an operation by name on every component of a target that has it, with an
 // optional argument. Buttons, tween callbacks and scene-authored events use it.

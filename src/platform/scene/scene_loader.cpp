@@ -144,7 +144,7 @@ class Builder : public FieldContext {
     if (j.contains("components")) {
       if (!j["components"].is_array()) return Fail(where("components") + "expected a list"), nullptr;
       for (auto& c : j["components"])
-        if (c.is_object() && c.value("type", "") == "Canvas") isCanvas = true;
+        if (c.is_object() && c.contains("type") && c["type"] == "Canvas") isCanvas = true;
     }
     const bool underCanvas = parent ? parent->Rect() != nullptr : (attachParent_ && attachParent_->Rect());
     if (j.contains("rect") || isCanvas || underCanvas) {
@@ -317,6 +317,18 @@ class Builder : public FieldContext {
 }  // namespace
 
 namespace {
+// A file is content from outside: whatever shape it has, a load ends in a result, never an
+// exception through a frame.
+template <typename Steps>
+BuildResult Guarded(Builder& b, const std::string& origin, Steps steps) {
+  try {
+    return steps();
+  } catch (const nlohmann::json::exception& e) {
+    b.Fail(origin + ": " + e.what());
+    return b.Finish(false);
+  }
+}
+
 BuildResult BuildScene(Builder& b, const std::string& sceneName) {
   const std::string file = "scenes/" + sceneName + ".json";
   auto owned = std::make_shared<Json>();
@@ -340,29 +352,28 @@ BuildResult BuildScene(Builder& b, const std::string& sceneName) {
 
 BuildResult BuildSceneFile(World& world, Resources& resources, const std::string& sceneName) {
   Builder b(world, resources, nullptr);
-  return BuildScene(b, sceneName);
+  return Guarded(b, "scenes/" + sceneName + ".json", [&] { return BuildScene(b, sceneName); });
 }
 
 std::string CheckSceneFile(World& world, Resources& resources, const std::string& sceneName) {
   Builder b(world, resources, nullptr);
   b.CheckOnly();
-  BuildResult r = BuildScene(b, sceneName);
+  BuildResult r = Guarded(b, "scenes/" + sceneName + ".json", [&] { return BuildScene(b, sceneName); });
   return r.ok ? std::string() : r.error;
 }
 
 BuildResult BuildTemplate(World& world, Resources& resources, const std::string& templateName, SceneObject* parent) {
   Builder b(world, resources, parent);
   const Json j = {{"template", templateName}};
-  if (!b.Build(j, nullptr, "instance of " + templateName, nullptr, "")) return b.Finish(false);
-  return b.Finish(true);
+  return Guarded(b, "templates/" + templateName + ".json",
+                 [&] { return b.Finish(b.Build(j, nullptr, "instance of " + templateName, nullptr, "") != nullptr); });
 }
 
 BuildResult BuildFromSource(World& world, Resources& resources, std::shared_ptr<const nlohmann::ordered_json> source,
                             SceneObject* parent, const std::string& origin) {
   Builder b(world, resources, parent);
   b.SetDocument(source);
-  if (!source || !b.Build(*source, nullptr, origin, nullptr, "")) return b.Finish(false);
-  return b.Finish(true);
+  return Guarded(b, origin, [&] { return b.Finish(source && b.Build(*source, nullptr, origin, nullptr, "")); });
 }
 
 }  // namespace tovik

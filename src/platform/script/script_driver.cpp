@@ -1,6 +1,7 @@
 #include "platform/script/script_driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -50,7 +51,31 @@ int FramesFor(double seconds) {
   return static_cast<int>(std::lround(seconds / HeadlessBackend::kStep));
 }
 
-void Say(const std::string& line) {
+// What a store or a scene holds is printed as text: control characters (an escape sequence a
+// store was given, say) are shown as \xNN instead of reaching the terminal, and so is a backslash,
+// so that the printed form reads back one way.
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // a C1 control written as UTF-8
+      out += {'\\', 'u', '0', '0', kHex[next >> 4], kHex[next & 15]};
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void Say(const std::string& raw) {
+  const std::string line = Printable(raw);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -62,6 +87,11 @@ class Interpreter : public ScriptDriver {
 
   bool BeforeFrame(Runtime& rt, HeadlessBackend& backend) override;
   bool Failed() const override { return failed_; }
+  void SetTimeLimit(double seconds) override {
+    timeLimit_ = seconds;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(seconds));
+  }
 
  private:
   enum class Outcome { Next,
@@ -72,6 +102,8 @@ class Interpreter : public ScriptDriver {
   Outcome Execute(const Step& step, Runtime& rt, HeadlessBackend& backend);
   Outcome Check(bool held, const std::string& expected, const std::string& found);
   Outcome Fail(const Mismatch& m) { return Check(false, m.expected, m.found); }
+  // Ends the run at the step under way with one line saying why.
+  bool Stop(const std::string& why);
   // Input over `frames` frames, `feed` giving each frame's events.
   void PlanInput(int frames, std::function<void(Input&, int)> feed);
   // A drag of one or more pointers: a press, `moves` steps to the end, a release, a frame each.
@@ -94,10 +126,25 @@ class Interpreter : public ScriptDriver {
   size_t logSeen_ = 0;
   bool done_ = false;
   bool failed_ = false;
+  double timeLimit_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
+
+bool Interpreter::Stop(const std::string& why) {
+  const Step* s = jobStep_ ? jobStep_ : (pc_ < steps_.size() ? &steps_[pc_] : nullptr);
+  const std::string where = s ? ":" + std::to_string(s->line) + ": " + s->source : "";
+  std::fprintf(stderr, "script %s%s: %s\n", file_.c_str(), where.c_str(), why.c_str());
+  std::fflush(stderr);
+  failed_ = done_ = true;
+  return false;
+}
 
 bool Interpreter::BeforeFrame(Runtime& rt, HeadlessBackend& backend) {
   if (done_) return false;
+  if (deadline_ && std::chrono::steady_clock::now() >= *deadline_)
+    return Stop("the run did not end within its time limit of " + FormatFloat(static_cast<float>(timeLimit_)) +
+                " s (--time-limit SECONDS sets it)");
+  long steps = 0;
   while (true) {
     if (job_) {
       Job& j = *job_;
@@ -132,6 +179,9 @@ bool Interpreter::BeforeFrame(Runtime& rt, HeadlessBackend& backend) {
       done_ = true;
       return false;
     }
+    if (++steps > kMaxStepsWithoutFrame)
+      return Stop(std::to_string(kMaxStepsWithoutFrame) +
+                  " steps ran without a frame passing: a repeat around steps that take no time would never end");
     const Step& step = steps_[pc_];
     switch (Execute(step, rt, backend)) {
       case Outcome::Next:

@@ -19,6 +19,11 @@ class ScriptDriver {
   // Runs steps until one needs frames to pass. False once the script has ended, passed or failed.
   virtual bool BeforeFrame(Runtime& rt, HeadlessBackend& backend) = 0;
   virtual bool Failed() const = 0;
+  // Seconds of wall-clock time the run may take from now; past them the step under way fails.
+  virtual void SetTimeLimit(double seconds) = 0;
+
+  // Steps that may run between two frames: more means a loop that takes no time and never ends.
+  static constexpr long kMaxStepsWithoutFrame = 1000000;
 };
 
 }  // namespace tovik

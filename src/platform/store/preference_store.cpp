@@ -1,8 +1,5 @@
 #include "platform/store/preference_store.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +7,7 @@
 #include <system_error>
 
 #include "platform/log/log.h"
+#include "platform/system/system.h"
 
 namespace tovik {
 namespace {
@@ -88,14 +86,7 @@ fs::path HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) {
     return home;
   }
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir) {
-    return found->pw_dir;
-  }
+  if (auto home = system::AccountHomeFolder()) return *home;
   Log("No home folder is known; the preference store goes in the current folder");
   return ".";
 }

@@ -1,8 +1,8 @@
 #include "platform/ui/image.h"
 
-#include "platform/render/draw_context.h"
-#include "platform/resources/material.h"
-#include "platform/resources/sprite.h"
+#include "platform/pictures/draw_context.h"
+#include "platform/pictures/material.h"
+#include "platform/pictures/sprite.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/button.h"

@@ -22,14 +22,21 @@ class Text : public Graphic {
   bool bold = false;
   // The rectangle's width follows the text, so a row of words can be laid out side by side.
   bool fitWidth = false;
+  // A text for the grown-ups, shown in their language (see translation.h); the child's stay English.
+  bool translate = false;
 
   // Scene files bind buttons and completions to this to change a label by name.
   void SetText(std::string value) { text = std::move(value); }
   void Draw(DrawContext& ctx) override;
   // Layout step: with `fitWidth`, sets the rectangle's width to the text's, in its own units.
   void FitWidth();
+  // The text as it is shown: translated where `translate` asks for it.
+  std::string Shown() const;
 
  private:
+  // A translated text in Japanese is drawn in the Japanese forms of the characters it shares with Chinese.
+  bool Japanese() const;
+
   SDL_Texture* texture_ = nullptr;
   std::string renderedText_;
   int renderedPx_ = 0;

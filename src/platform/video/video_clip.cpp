@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/log/log.h"
-#include "platform/resources/resources.h"
 #include "platform/video/media_library.h"
 #include "platform/video/mp4_header.h"
 
@@ -19,10 +18,6 @@ VideoClip::VideoClip(std::filesystem::path path, int width, int height, double d
 
 VideoClip::VideoClip(std::filesystem::path path, std::string name, std::filesystem::path still)
     : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)), still(std::move(still)) {}
-
-std::shared_ptr<const VideoClip> ResourceLoader<VideoClip>::Load(Resources& resources, const std::string& path) {
-  return resources.LoadVideoClip(path);
-}
 
 bool VideoClip::IsVideoFile(const std::filesystem::path& path) {
   static constexpr std::array<std::string_view, 7> kExtensions = {".mp4", ".m4v", ".mov", ".webm", ".mkv", ".ogv", ".avi"};

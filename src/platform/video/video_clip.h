@@ -8,10 +8,6 @@
 
 namespace tovik {
 
-class Resources;
-template <class R>
-struct ResourceLoader;
-
 // A video file and what its container says about it. Loading reads nothing yet: the headers are
 // read when size or length is first asked for (an MP4's here, anything else by the media
 // plugin), and loading a clip starts loading the plugin on a worker, which stays loaded while
@@ -60,13 +56,6 @@ class VideoClip {
   std::shared_ptr<const void> plugin;
   mutable std::once_flag probed;
   mutable Header header;
-};
-
-// Scene fields load clips by resource path. A path with no file still gives a clip, which
-// reports the missing file when it is played.
-template <>
-struct ResourceLoader<VideoClip> {
-  static std::shared_ptr<const VideoClip> Load(Resources& resources, const std::string& path);
 };
 
 }  // namespace tovik

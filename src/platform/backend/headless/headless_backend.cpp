@@ -1,10 +1,10 @@
 #include "platform/backend/headless/headless_backend.h"
 
 #include <SDL.h>
-#include <sys/mman.h>
 
 #include "platform/log/log.h"
-#include "platform/render/png_file.h"
+#include "platform/pictures/png_file.h"
+#include "platform/system/system.h"
 
 namespace tovik {
 
@@ -16,14 +16,11 @@ HeadlessBackend::HeadlessBackend(int width, int height) : width_(width), height_
   if (width_ > 0 && height_ > 0) {
     const std::size_t pitch = static_cast<std::size_t>(width_) * 4;
     pixelBytes_ = pitch * static_cast<std::size_t>(height_);
-    void* pixels = mmap(nullptr, pixelBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pixels != MAP_FAILED) {
+    if (void* pixels = system::MapClearPages(pixelBytes_)) {
       pixels_ = pixels;
       surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_, width_, height_, 32, static_cast<int>(pitch),
                                                     SDL_PIXELFORMAT_RGBA32);
-#ifdef MADV_POPULATE_WRITE
-      if (surface_) prefault_ = std::thread([pixels, bytes = pixelBytes_] { madvise(pixels, bytes, MADV_POPULATE_WRITE); });
-#endif
+      if (surface_) prefault_ = std::thread([pixels, bytes = pixelBytes_] { system::PrefaultPages(pixels, bytes); });
     }
   }
   if (!surface_) surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
@@ -35,7 +32,7 @@ HeadlessBackend::~HeadlessBackend() {
   if (prefault_.joinable()) prefault_.join();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
-  if (pixels_) munmap(pixels_, pixelBytes_);
+  if (pixels_) system::UnmapClearPages(pixels_, pixelBytes_);
 }
 
 void HeadlessBackend::BeginFrame(Runtime&) { ++frames_; }
@@ -55,7 +52,8 @@ bool HeadlessBackend::SaveScreenshot(const std::filesystem::path& file) {
 
 bool HeadlessBackend::OpenURL(const std::string& url) {
   Log("Open address: " + url);
-  return true;
+  urlFailed_ = browser == Browser::GivesUp;
+  return browser != Browser::Missing;
 }
 
 uint32_t HeadlessBackend::PixelAt(int x, int y) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <thread>
+#include <utility>
 
 #include "platform/backend/backend.h"
 
@@ -27,13 +28,22 @@ class HeadlessBackend : public Backend {
   void Present() override;
   bool SaveScreenshot(const std::filesystem::path& file) override;
   bool OpenURL(const std::string& url) override;
+  bool TakeURLFailure() override { return std::exchange(urlFailed_, false); }
   void SetScreenSaver(bool) override {}
+
+  // How the next addresses fare, as on a machine where the browser cannot start, or starts and
+  // then gives up.
+  enum class Browser { Opens,
+                       Missing,
+                       GivesUp };
+  Browser browser = Browser::Opens;
 
   // Reads one pixel of the last frame (x right, y down): RGBA bytes packed as 0xRRGGBBAA.
   uint32_t PixelAt(int x, int y) const;
 
  private:
   int width_, height_;
+  bool urlFailed_ = false;
   uint64_t frames_ = 0;
   // The surface's own pixels, fresh zero pages (null when SDL made them).
   void* pixels_ = nullptr;

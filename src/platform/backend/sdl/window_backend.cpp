@@ -13,13 +13,15 @@
 #include <utility>
 
 #include "platform/backend/sdl/app_icon.h"
+#include "platform/backend/sdl/browser_opener.h"
 #include "platform/backend/sdl/renderer_choice.h"
-#include "platform/backend/still_screen.h"
+#include "platform/backend/sdl/window_size.h"
+#include "platform/runtime/frame_pacing.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/input/keyboard_focus.h"
 #include "platform/log/log.h"
-#include "platform/render/png_file.h"
+#include "platform/pictures/png_file.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/world.h"
@@ -101,18 +103,13 @@ class WindowBackend : public Backend {
       return false;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    int w = 1280, h = 720;
-    if (o.sizeGiven) {
-      w = o.width;
-      h = o.height;
-    } else {
-      // The default window fits on the screen, in the scenes' 16:9.
-      SDL_Rect usable;
-      if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const float fit = std::min({1.f, usable.w * 0.9f / w, usable.h * 0.9f / h});
-        w = std::max(320, static_cast<int>(w * fit));
-        h = std::max(180, static_cast<int>(h * fit));
-      }
+    int w = o.width, h = o.height;
+    if (!o.sizeGiven) {
+      SDL_Rect usable{};
+      if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+      const WindowSize size = DefaultWindowSize(usable.w, usable.h);
+      w = size.w;
+      h = size.h;
     }
     windowedW_ = w;
     windowedH_ = h;
@@ -167,13 +164,8 @@ class WindowBackend : public Backend {
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
-  bool OpenURL(const std::string& url) override {
-    if (SDL_OpenURL(url.c_str()) != 0) {
-      Log("The browser could not be opened: " + std::string(SDL_GetError()));
-      return false;
-    }
-    return true;
-  }
+  bool OpenURL(const std::string& url) override { return browser_.Open(url); }
+  bool TakeURLFailure() override { return browser_.TakeFailure(); }
   void SetScreenSaver(bool allowed) override { allowed ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver(); }
   void BringToFront() override {
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
@@ -244,6 +236,7 @@ class WindowBackend : public Backend {
   }
 
  private:
+  BrowserOpener browser_;
   // Drawn in software, a frame goes into the window's pixels, which the first frame would fault
   // in a page at a time (thousands of faults, most of its presenting): a worker maps them in at
   // once while the first scene loads. Their content is left as it is.
@@ -414,6 +407,11 @@ std::unique_ptr<Backend> MakeWindowBackend(const AppOptions& options) {
   auto b = std::make_unique<WindowBackend>();
   if (!b->Open(options)) return nullptr;
   return b;
+}
+
+void ShowMessageWindow(const std::string& title, const std::string& message) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) != 0)
+    Log(std::string("The message could not be shown in a window: ") + SDL_GetError());
 }
 
 }  // namespace tovik

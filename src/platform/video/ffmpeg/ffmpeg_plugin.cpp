@@ -212,7 +212,13 @@ bool DecodeVideo(const std::filesystem::path& path, VideoSink& sink) {
     while (avcodec_receive_frame(video.get(), decoded.get()) >= 0) {
       std::int64_t ts = decoded->best_effort_timestamp;
       double time = ts != AV_NOPTS_VALUE ? Seconds(ts, videoStream->time_base) - origin : nextTime;
-      double duration = decoded->pkt_duration > 0 ? Seconds(decoded->pkt_duration, videoStream->time_base) : nominal;
+      // FFmpeg 6 renamed the field and FFmpeg 7 (Debian 13) dropped the old name.
+#if LIBAVUTIL_VERSION_MAJOR >= 58
+      std::int64_t frameDuration = decoded->duration;
+#else
+      std::int64_t frameDuration = decoded->pkt_duration;
+#endif
+      double duration = frameDuration > 0 ? Seconds(frameDuration, videoStream->time_base) : nominal;
       nextTime = time + duration;
       AVFrame* out = av_frame_alloc();
       if (out == nullptr) return false;

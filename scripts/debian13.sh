@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the app, its content and its tests in a Debian 13 (trixie) chroot, runs every test there
+# and builds and checks the Debian packages there. Needs root (debootstrap, chroot, mounts).
+#   scripts/debian13.sh            reuse the chroot if it is there, else make it
+#   scripts/debian13.sh --fresh    make the chroot anew first
+# The chroot (TOVIK_DEBIAN13_ROOT, by default /var/tmp/tovik-debian13) is a minimal debootstrap
+# with nothing more than what the scripts install; the source is copied into it afresh and built
+# from nothing on every run.
+set -euo pipefail
+TOVIK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=${TOVIK_DEBIAN13_ROOT:-/var/tmp/tovik-debian13}
+jobs=${TOVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+[[ $(id -u) -eq 0 ]] || { echo "debian13: needs root (debootstrap and chroot)" >&2; exit 2; }
+command -v debootstrap >/dev/null || { apt-get update -q && apt-get install -y -q --no-install-recommends debootstrap; }
+
+mounted=()
+cleanup() {
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+if [[ "${1:-}" == --fresh ]]; then rm -rf --one-file-system "$root"; fi
+if [[ ! -x "$root/usr/bin/apt-get" ]]; then
+  rm -rf --one-file-system "$root"
+  echo "debian13: debootstrap trixie into $root"
+  debootstrap --variant=minbase trixie "$root" >"${root%/}.debootstrap.log" 2>&1 ||
+    { tail -20 "${root%/}.debootstrap.log"; echo "debian13: debootstrap failed" >&2; exit 1; }
+fi
+for m in proc sys dev dev/pts; do
+  mkdir -p "$root/$m"
+  mount --bind "/$m" "$root/$m"
+  mounted+=("$root/$m")
+done
+mount -t tmpfs tmpfs "$root/dev/shm"
+mounted+=("$root/dev/shm")
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+
+rm -rf "$root/root/tovik"
+mkdir -p "$root/root/tovik"
+tar -C "$TOVIK_ROOT" --exclude-vcs --exclude='./build*' --exclude='./obj-*' -cf - . | tar -C "$root/root/tovik" -xf -
+chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  LANG=C.UTF-8 TOVIK_JOBS="$jobs" /bin/bash -c '
+    set -euo pipefail
+    cd /root/tovik
+    scripts/test.sh
+    scripts/package.sh'
+echo "debian13: every test passed and the packages are fine on Debian $(cat "$root/etc/debian_version")"

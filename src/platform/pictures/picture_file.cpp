@@ -1,0 +1,86 @@
+#include "platform/pictures/picture_file.h"
+
+#include <SDL.h>
+
+#include <fstream>
+#include <optional>
+#include <utility>
+
+#include "platform/log/log.h"
+#include "platform/pictures/jpeg_decoder.h"
+#include "platform/pictures/picture_header.h"
+#include "platform/pictures/png_decoder.h"
+#include "platform/pictures/sprite.h"
+
+namespace tovik {
+
+namespace fs = std::filesystem;
+
+namespace {
+// Larger than any picture of the content: a file this big is not read into memory at all.
+constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
+}  // namespace
+
+std::shared_ptr<const Sprite> LoadPicture(const fs::path& file, std::string name) {
+  std::string problem;
+  auto sprite = OpenPicture(file, std::move(name), problem);
+  if (!sprite) LogOnce(file.string(), problem);
+  return sprite;
+}
+
+namespace {
+// The whole file, or nothing and why; never one larger than any picture of the content.
+std::optional<std::string> ReadPictureFile(const fs::path& file, std::string& problem) {
+  std::error_code ec;
+  const std::uintmax_t bytes = fs::file_size(file, ec);
+  if (ec || bytes > kMaxPictureFileBytes) {
+    problem = "Picture could not be read: " + file.string() + ": " + (ec ? ec.message() : "larger than 64 MB");
+    return std::nullopt;
+  }
+  std::string data;
+  if (std::ifstream in(file, std::ios::binary); in) {
+    data.resize(static_cast<size_t>(bytes));
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<size_t>(in.gcount()));
+  }
+  return data;
+}
+
+// The file's bytes and what its header says, or nothing and why.
+std::optional<std::pair<std::string, PictureHeader>> ReadPicture(const fs::path& file, std::string& problem) {
+  auto data = ReadPictureFile(file, problem);
+  if (!data) return std::nullopt;
+  const auto header = ReadPictureHeader(*data, problem);
+  if (!header) {
+    problem = "Picture could not be read: " + file.string() + ": " + problem;
+    return std::nullopt;
+  }
+  return std::pair{std::move(*data), *header};
+}
+}  // namespace
+
+SDL_Surface* DecodePictureFile(const fs::path& file, std::string& problem) {
+  const auto picture = ReadPicture(file, problem);
+  if (!picture) return nullptr;
+  const auto& [data, header] = *picture;
+  // Decoded as the format the header names, so no other decoder ever sees the bytes.
+  SDL_Surface* rgba = header.format == PictureHeader::Format::Png ? DecodePng(data, problem) : DecodeJpeg(data, problem);
+  if (!rgba) problem = "Picture could not be read: " + file.string() + ": " + problem;
+  return rgba;
+}
+
+std::shared_ptr<const Sprite> DecodePicture(const fs::path& file, std::string name, std::string& problem) {
+  SDL_Surface* rgba = DecodePictureFile(file, problem);
+  return rgba ? std::make_shared<const Sprite>(std::move(name), file, rgba, &DecodePictureFile) : nullptr;
+}
+
+std::shared_ptr<const Sprite> OpenPicture(const fs::path& file, std::string name, std::string& problem) {
+  // Only the header is read now: a file that is no picture at all is refused at once, as before.
+  const auto picture = ReadPicture(file, problem);
+  if (!picture) return nullptr;
+  const PictureHeader& header = picture->second;
+  return std::make_shared<const Sprite>(std::move(name), file, header.width, header.height, &DecodePictureFile,
+                                        header.opaque);
+}
+
+}  // namespace tovik

@@ -1,0 +1,31 @@
+#include "platform/playback/video_surface.h"
+
+#include "platform/pictures/draw_context.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/playback/video_player.h"
+
+namespace tovik {
+
+void VideoSurface::Describe(TypeBuilder<VideoSurface>& t) { t.Base<Graphic>(); }
+TOVIK_COMPONENT(VideoSurface);
+
+void VideoSurface::Draw(DrawContext& ctx) {
+  const RectTransform* rect = Object()->Rect();
+  if (rect == nullptr) return;
+  const Color tint = EffectiveColor(ctx);
+  if (tint.a <= 0) return;
+  const Rect screen = rect->ScreenRect();
+  VideoPlayer* player = source.Get();
+  SDL_Texture* texture = player != nullptr ? player->OutputImage().Texture() : nullptr;
+  if (texture == nullptr) {
+    FillRect(ctx, screen, Color{0, 0, 0, tint.a});
+    return;
+  }
+  // Every picture of the output image is opaque (cleared black, or a video picture): at full
+  // alpha it is copied, which in software is many times cheaper than blending it.
+  DrawTexture(ctx, texture, screen, tint, false, true);
+}
+
+}  // namespace tovik

@@ -1,0 +1,57 @@
+#include "platform/ui/translation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "platform/ui/text.h"
+#include "support/app_runtime.h"
+
+namespace tovik {
+namespace {
+
+// The home screen's texts (its settings panel and exit prompt among them) as shown, by their
+// English; the child's, never translated, marked "child: ".
+std::map<std::string, std::string> SettingsTexts(const char* language) {
+  setenv("LANGUAGE", language, 1);
+  setenv("LANG", "C.UTF-8", 1);
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  StartTranslations(TOVIK_TEST_LOCALE_DIR);
+  testing::AppRuntime app;
+  EXPECT_TRUE(app.Load("GameScene"));
+  std::map<std::string, std::string> shown;
+  app.rt->GetWorld().ForEach([&](SceneObject& o) {
+    if (const Text* t = o.Get<Text>(); t && !t->text.empty()) {
+      shown[(t->translate ? "" : "child: ") + t->text] = t->Shown();
+    }
+  });
+  return shown;
+}
+
+TEST(Translation, TheGrownUpsTextsFollowTheDesktopsLanguageAndFallBackToEnglish) {
+  const auto english = SettingsTexts("sv");  // no catalogue: English
+  const auto french = SettingsTexts("fr");
+  const auto german = SettingsTexts("de_AT:de");  // no Austrian catalogue: the German one
+  ASSERT_EQ(english.count("Settings"), 1u);
+  EXPECT_EQ(french.at("Settings"), "Réglages");
+  EXPECT_EQ(german.at("Settings"), "Einstellungen");
+  EXPECT_EQ(french.at("Leave Tovik?"), "Quitter Tovik\u00a0?");
+  for (const auto& [name, text] : english) {
+    ASSERT_EQ(french.count(name), 1u) << name;
+    EXPECT_EQ(text, name.substr(name.starts_with("child: ") ? 7 : 0)) << "English is shown as written";
+    if (name.starts_with("child: ")) {
+      EXPECT_EQ(french.at(name), text) << "a child's text was translated";
+      EXPECT_EQ(german.at(name), text) << "a child's text was translated";
+    } else {
+      EXPECT_NE(french.at(name), text) << name << " has no French";
+      EXPECT_NE(german.at(name), text) << name << " has no German";
+    }
+  }
+  EXPECT_GE(english.size(), 6u);
+}
+
+}  // namespace
+}  // namespace tovik
