@@ -5,13 +5,17 @@ Usage: /usr/bin/python3 tools/content/report.py --content DIR [--json FILE]
 
 - recogniser: Debian's pocketsphinx, limited to a grammar of the manifest's spoken words, listens
   to every word clip; the score is how many it hears as the word they are meant to be;
-- loudness: integrated loudness (EBU R128) of every word clip and every effect;
-- songs: the largest pitch error of any sung word (measured by each song's build, see video.py) on
-  the sung voice and in the finished mix, and which unit words each song sings fewer than twice;
+- loudness: integrated loudness (EBU R128) of every word clip and every effect, and loudness and
+  true peak of every word clip, song and video against the target (-20 LUFS within 1 LU, -1 dBTP);
+- songs: the largest pitch error of any sung word (measured by each song's build, see
+  song_audio.py) on the sung voice and in the finished mix, which unit words each song sings fewer
+  than twice, how many sung unit words the recogniser hears in the finished mix, and how the tunes
+  move (median step, share of leaps, lowest and highest note);
 - size of the tree and, from the build, the time it took (wall clock, and CPU of its tasks).
 """
 import argparse
 import concurrent.futures
+import glob
 import json
 import os
 import sys
@@ -177,7 +181,7 @@ def make_report(content, m, seconds=None, jobs=4, cpu=None):
             songs.append({"group": group, "index": i, "title": s["title"], "unit": s["unit"],
                           "short": sorted(k for k, v in counts.items() if v < 2)})
     sung = song_checks(content)
-    pitch = [(abs(w["error"]), c["song"], w["word"]) for c in sung for w in c["words"]]
+    pitch = [(abs(w["error"]) if w["error"] is not None else 6.0, c["song"], w["word"]) for c in sung for w in c["words"]]
     speed = [(w["speedup"], c["song"], w["word"]) for c in sung for w in c["words"]]
     # a word the tracker found no pitch for in the mix counts as off its note
     in_mix = [(abs(w["mixError"]) if w.get("mixError") is not None else 6.0, c["song"], w["word"])
@@ -185,6 +189,8 @@ def make_report(content, m, seconds=None, jobs=4, cpu=None):
     covered = {w["say"] for s in (m["songs"]["action"] + m["songs"]["story"]) for w in units[s["unit"]]
                if coverage(s, units[s["unit"]])[w["say"]] > 0}
     word_mean = sum(levels.values()) / len(levels)
+    in_songs = recognise_in_songs(content, m, jobs)
+    tunes = [c["tune"] for c in sung if "tune" in c]
     return {
         "recogniser": {"score": sum(1 for say, got in heard if say == got), "of": len(heard),
                        "misheard": [[say, got] for say, got in heard if say != got]},
@@ -198,10 +204,45 @@ def make_report(content, m, seconds=None, jobs=4, cpu=None):
                   "largestMixError": max(in_mix) if in_mix else None,
                   "wordsSung": len(covered), "words": len(words),
                   "songsWithAWordSungOnce": [s for s in songs if s["short"]]},
+        "heardInSongs": {"score": sum(1 for _, say, got in in_songs if say == got), "of": len(in_songs),
+                         "misheard": [[t, say, got] for t, say, got in in_songs if say != got]},
+        "tunes": {"largestMedianStep": max(t["medianStep"] for t in tunes), "largestLeapShare":
+                  round(max(t["leapShare"] for t in tunes), 4), "lowest": min(t["lowest"] for t in tunes),
+                  "highest": max(t["highest"] for t in tunes)} if tunes else None,
+        "levels": clip_levels(content, jobs),
         "bytes": tree_size(content),
         "seconds": seconds,
         "cpuSeconds": cpu,
     }
+
+
+LOUDNESS = (sound.WORD_LUFS - 1, sound.WORD_LUFS + 1)  # every word, song and video
+TRUE_PEAK = -1.0
+
+
+def clip_levels(content, jobs=4):
+    """Loudness and true peak of every word clip, song and video, by kind: lowest and highest
+    loudness, highest true peak, and the clips outside the target."""
+    kinds = {"words": sorted(glob.glob(os.path.join(content, "Speech", "*"))),
+             "songs": sorted(glob.glob(os.path.join(content, "Video", "*Songs", "*"))),
+             "flash-card videos": sorted(glob.glob(os.path.join(content, "Flashcards", "*", "videos", "*"))),
+             "intro and reward": sorted(glob.glob(os.path.join(content, "Video", "Intro.*"))
+                                        + glob.glob(os.path.join(content, "Video", "Reward.*")))}
+    with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+        measured = {k: list(zip(files, pool.map(sound.levels, files))) for k, files in kinds.items()}
+    out = {}
+    for kind, rows in measured.items():
+        if not rows:
+            continue
+        out[kind] = {"clips": len(rows), "min": min(lv for _, (lv, _) in rows), "max": max(lv for _, (lv, _) in rows),
+                     "truePeak": max(tp for _, (_, tp) in rows),
+                     "off": [[os.path.relpath(f, content), lv, tp] for f, (lv, tp) in rows
+                             if not LOUDNESS[0] <= lv <= LOUDNESS[1] or tp > TRUE_PEAK]}
+    return out
+
+
+def _note_name(n):
+    return ["C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"][n % 12] + str(n // 12 - 1)
 
 
 def print_report(r, out=sys.stdout):
@@ -223,6 +264,20 @@ def print_report(r, out=sys.stdout):
         e, song, word = so["largestMixError"]
         print("  sung words in the finished mix: %d of %d within half a semitone of their note; largest error %.2f "
               "semitones (%s in %s)" % (so["onNoteInMix"], so["sungWords"], e, word, song), file=out)
+    if r.get("heardInSongs"):
+        h = r["heardInSongs"]
+        print("  sung unit words the recogniser hears in the finished mix (cut at their subtitle times): %d of %d "
+              "(%.0f %%)" % (h["score"], h["of"], 100.0 * h["score"] / max(1, h["of"])), file=out)
+    if r.get("tunes"):
+        t = r["tunes"]
+        print("  tunes: median step at most %g semitones, leaps of a fifth or more at most %.1f %% of steps, notes "
+              "from %s to %s" % (t["largestMedianStep"], 100 * t["largestLeapShare"], _note_name(t["lowest"]),
+                                  _note_name(t["highest"])), file=out)
+    for kind, lv in r.get("levels", {}).items():
+        print("  %s: %d at %.2f to %.2f LUFS, true peak at most %.2f dBTP%s" % (
+            kind, lv["clips"], lv["min"], lv["max"], lv["truePeak"],
+            "; off target (%g to %g LUFS, %g dBTP): %s" % (LOUDNESS[0], LOUDNESS[1], TRUE_PEAK, ", ".join(
+                "%s %.2f/%.2f" % tuple(o) for o in lv["off"])) if lv["off"] else ""), file=out)
     print("  song words: %d of %d unit words sung; songs singing a unit word fewer than twice: %s" % (
         so["wordsSung"], so["words"],
         ", ".join("%s (%s)" % (s["title"], ", ".join(s["short"])) for s in so["songsWithAWordSungOnce"]) or "none"),

@@ -73,22 +73,33 @@ def _k_weighting(fs):
     return shelf, high
 
 
-def loudness(path):
-    """Integrated loudness (EBU R128, LUFS) of a sound or video file."""
-    r = run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-ar", str(RATE), "-f", "f32le", "-c:a", "pcm_f32le", "-"])
+def _decoded(path, rate):
+    r = run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-ar", str(rate), "-f", "f32le", "-c:a", "pcm_f32le", "-"])
     channels = 2 if "stereo" in run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
                                       "stream=channel_layout", "-of", "csv=p=0", path]).stdout.decode() else 1
-    return loudness_of(np.frombuffer(r.stdout, dtype="<f4").reshape(-1, channels), path)
+    return np.frombuffer(r.stdout, dtype="<f4").reshape(-1, channels)
 
 
-def loudness_of(samples, name="clip"):
+def loudness(path):
+    """Integrated loudness (EBU R128, LUFS) of a sound or video file."""
+    return loudness_of(_decoded(path, RATE), path)
+
+
+def levels(path):
+    """(integrated loudness in LUFS, true peak in dBTP) of a sound or video file as it plays: decoded
+    at the app mixer's rate, the rate every clip is encoded at."""
+    x = _decoded(path, 48000)
+    return loudness_of(x, path, 48000), true_peak_db(x)
+
+
+def loudness_of(samples, name="clip", rate=RATE):
     """Integrated loudness after ITU-R BS.1770: K-weighted, 400 ms blocks with 75 % overlap, absolute
     gate -70 LUFS, relative gate -10 LU. A clip shorter than one block is measured as one block of
     its own length, so a short word or click still gets a level (ffmpeg's meters give none)."""
     x = samples.reshape(len(samples), -1).astype("<f4")
     channels = x.shape[1]
-    shelf, high = _k_weighting(RATE)
-    raw = ["-t", "raw", "-r", str(RATE), "-e", "floating-point", "-b", "32", "-c", str(channels)]
+    shelf, high = _k_weighting(rate)
+    raw = ["-t", "raw", "-r", str(rate), "-e", "floating-point", "-b", "32", "-c", str(channels)]
     r = subprocess.run(["sox", "-R", "-D"] + raw + ["-"] + raw + ["-", "biquad"] + ["%.12g" % c for c in shelf]
                        + ["biquad"] + ["%.12g" % c for c in high], input=x.tobytes(), stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE)
@@ -96,7 +107,7 @@ def loudness_of(samples, name="clip"):
         raise RuntimeError("sox failed: " + r.stderr.decode(errors="replace")[-600:])
     x = np.frombuffer(r.stdout, dtype="<f4").astype(np.float64).reshape(-1, channels)
     power = x * x
-    block, hop = int(0.4 * RATE), int(0.1 * RATE)
+    block, hop = int(0.4 * rate), int(0.1 * rate)
     if len(x) <= block:
         blocks = power.mean(axis=0, keepdims=True)
     else:

@@ -94,9 +94,9 @@ def _pop(t, dur=0.45):
     return math.sin(x * math.pi * 0.5) * (1 + 0.25 * math.sin(x * math.pi))
 
 
-def _mix_to_wav(path, length, parts, peak=True):
-    """parts: (samples mono or stereo, start seconds, gain). Written as stereo; with peak, raised or
-    lowered to a -1 dB peak, otherwise the parts keep the loudness they were made at."""
+def _mix_to_wav(path, length, parts):
+    """parts: (samples mono or stereo, start seconds, gain). Written as stereo at the loudness of
+    the word clips, its peaks limited, so every video plays as loud as the rest of the app."""
     n = int(length * sound.RATE)
     buf = np.zeros((n, 2), dtype=np.float32)
     for samples, at, gain in parts:
@@ -106,12 +106,9 @@ def _mix_to_wav(path, length, parts, peak=True):
             continue
         end = min(n, i + len(s))
         buf[i:end] += s[:end - i] * gain
-    top = np.max(np.abs(buf))
-    if top > 0 and (peak or top > 0.89):
-        buf *= 0.89 / top
     fade = min(n, int(0.3 * sound.RATE))
     buf[n - fade:] *= np.linspace(1, 0, fade)[:, None]
-    sound.write_wav(path, buf.reshape(-1), channels=2)
+    sound.write_wav(path, sound.normalise_loudness(buf, sound.WORD_LUFS).reshape(-1), channels=2)
 
 
 def _decode(path):
@@ -269,7 +266,7 @@ def flashcard_job(out, word, unit, rel):
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "a.wav")
         # the word as loud as its clip in the games
-        _mix_to_wav(wav, seconds, [(speech, at - 0.04, 1.0) for at in says], peak=False)
+        _mix_to_wav(wav, seconds, [(speech, at - 0.04, 1.0) for at in says])
         _ffmpeg_encode(frames(), wav, os.path.join(out, rel), seconds)
 
 
@@ -424,7 +421,7 @@ def intro_job(out, chars, rel):
         pop = sound.normalise_loudness(sound.effect("Pop"), sound.EFFECT_LUFS["Pop"])
         pops = [(pop, 1.2 + i * 0.35, 1.0) for i in range(4)]
         wav = os.path.join(tmp, "a.wav")
-        _mix_to_wav(wav, seconds, [(sound.read_wav(voice), 2.8, 1.0)] + pops, peak=False)
+        _mix_to_wav(wav, seconds, [(sound.read_wav(voice), 2.8, 1.0)] + pops)
         _ffmpeg_encode(frames(), wav, os.path.join(out, rel), seconds)
 
 
