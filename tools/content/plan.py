@@ -116,9 +116,11 @@ def make_plan(m, root):
                       deps=art_deps, code=pic_code))
     songs = song_list(m)
     for s in songs:
+        sung = song_button_words(s["song"], units[s["song"]["unit"]]["words"])
         tasks.append(Task("picture/" + s["thumb"], [s["thumb"]], "picture_jobs.song_thumb",
                           {"title": s["song"]["title"], "unit": units[s["song"]["unit"]],
-                           "character": chars[s["song"]["character"]], "rel": s["thumb"]}, deps=art_deps, code=pic_code))
+                           "character": chars[s["song"]["character"]], "rel": s["thumb"], "words": sung},
+                          deps=art_deps + ["OUT:Words/%s.png" % w for w in sung], code=pic_code, stage=1))
 
     # sounds -----------------------------------------------------------------
     snd_code = ["sound", "midi"]
@@ -223,6 +225,20 @@ def make_plan(m, root):
                        "outputs": sorted(o for outs in index_outputs for o in outs if not o.startswith("."))},
                       code=txt_code, stage=2))
     return tasks
+
+
+def song_button_words(song, unit_words, count=4):
+    """The first `count` words of the unit a song sings, in the order it first sings them: the
+    pictures on its button."""
+    forms = [(w["say"].lower().split(" "), w["id"]) for w in unit_words]
+    tokens = ["".join(ch for ch in t.lower() if ch.isalpha() or ch in "-'").strip("-'")
+              for line in song["lines"] for t in line["words"].split(" ")]
+    out = []
+    for i in range(len(tokens)):
+        for form, wid in forms:
+            if tokens[i:i + len(form)] == form and wid not in out:
+                out.append(wid)
+    return out[:count]
 
 
 def _song_word_pictures(m, song):
