@@ -397,6 +397,30 @@ def glyphs(word):
     return {ch: 0.6 for ch in a.get("emoji", [])}
 
 
+# What a glyph's own drawing shows besides itself: the island is a palm tree on sand.
+GLYPH_SHOWS = {"🏝": {"🌴"}, "🏖": {"⛱"}, "🛀": {"🫧"}}
+# Drawn marks that show how something moves or where it stands, not a thing of their own.
+MARKS = {"shadow", "motion", "hoparc", "ground"}
+
+
+def things(word):
+    """Every glyph and drawn prop a word's picture shows, the glyphs' own parts included."""
+    a = word["art"]
+    found = set()
+    if "layers" in a:
+        for layer in a["layers"]:
+            if "emoji" in layer:
+                found |= {layer["emoji"]} | GLYPH_SHOWS.get(layer["emoji"], set())
+            if "shape" in layer and layer["shape"] not in MARKS:
+                found.add("shape " + layer["shape"])
+    else:
+        for ch in a.get("emoji", []):
+            found |= {ch} | GLYPH_SHOWS.get(ch, set())
+        if a.get("draw"):
+            found.add("drawn " + a["draw"])
+    return found
+
+
 class PictureChecks(unittest.TestCase):
     """A game is only fair when its pictures can be told apart and nothing behind them gives the
     answer away."""
@@ -432,6 +456,27 @@ class PictureChecks(unittest.TestCase):
                 for ch in set(ga) & set(gb):
                     with self.subTest(scene=name, pair=(a["id"], b["id"]), glyph=ch):
                         self.assertLess(min(ga[ch], gb[ch]), 0.35)
+
+    def test_no_picture_of_a_game_shows_another_word_of_it(self):
+        # Painting with the Brush glyph in the child's hand answers "brush" in a game that asks for
+        # it: no glyph or drawn prop of one picture of a game appears in another.
+        for name, words in self.game_pictures():
+            for a, b in itertools.combinations(words, 2):
+                with self.subTest(scene=name, pair=(a["id"], b["id"])):
+                    self.assertEqual(things(a) & things(b), set())
+
+    def test_a_hide_and_seek_cover_looks_like_no_word_of_its_unit(self):
+        if not CONTENT:
+            self.skipTest("needs TOVIK_CONTENT")
+        for name, unit, char, kind in M.all_game_scenes(MAN):
+            if kind != "HideAndSeek":
+                continue
+            cover = MAN["games"][name]["concealer"]
+            hc = phash(on_white("Concealers/" + cover)[0])
+            for w in next(u for u in MAN["units"] if u["unit"] == unit)["words"]:
+                with self.subTest(scene=name, cover=cover, word=w["id"]):
+                    self.assertGreaterEqual(int((hc != phash(on_white("Words/" + w["id"])[0])).sum()),
+                                            self.MIN_HASH_DISTANCE)
 
     def test_a_drawn_child_is_someone_else_in_each_picture_of_a_game(self):
         # The same boy cutting and painting reads as one picture twice: each drawn child of a game

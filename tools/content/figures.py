@@ -32,6 +32,16 @@ POSES = {
     # cross-legged on the floor: knees out to the sides, feet tucked in under the middle
     "sit": {"hands": [(-12, -22), (12, -22)], "feet": [(0, 17), (1, 17)], "bend": [1, -1]},
     "play": {"hands": [(-22, -40), (22, -40)], "feet": [(-12, 30), (12, 30)], "face": "open"},
+    # kneeling at a tower of blocks, one hand putting a block on top, the other holding a car
+    "build": {"hands": [(24, -26), (-20, -4)], "feet": [(-14, 17), (12, 17)], "bend": [1, -1], "face": "open"},
+    # both hands flat on a sheet, pressing it down
+    "press": {"hands": [(-8, -2), (14, -2)], "feet": [(-6, 30), (6, 30)], "tilt": 6},
+    # high in the air: knees tucked up, arms flung up
+    "jump": {"hands": [(-24, -50), (24, -50)], "feet": [(-9, 20), (9, 20)], "lift": 6, "face": "open"},
+    # balancing: arms out wide, one foot lifted
+    "balance": {"hands": [(-30, -36), (30, -36)], "feet": [(-2, 30), (14, 24)], "face": "open"},
+    # a jumper held over the head, arms up in its sleeves
+    "pullon": {"hands": [(-10, -62), (10, -62)], "feet": [(-6, 30), (6, 30)]},
 }
 ARM = (13.0, 12.0)
 LEG = (16.0, 15.0)
@@ -301,11 +311,110 @@ def _tray():
             '<rect x="-42" y="-22" width="84" height="44" rx="8" fill="#80cbc4"/>')
 
 
+def _snips():
+    """Small scissors closing on the paper, held in a hand: drawn small, so the cutting is what shows."""
+    return ('<g transform="rotate(-20)">'
+            '<path d="M0 0 L16 -3" stroke="#90a4ae" stroke-width="2.4" stroke-linecap="round"/>'
+            '<path d="M0 0 L16 3" stroke="#b0bec5" stroke-width="2.4" stroke-linecap="round"/>'
+            '<circle cx="-4" cy="-3.4" r="3.2" fill="none" stroke="#ff7043" stroke-width="2"/>'
+            '<circle cx="-4" cy="3.4" r="3.2" fill="none" stroke="#ff7043" stroke-width="2"/></g>')
+
+
+def _foam():
+    """Toothpaste foam at a mouth: white puffs, not bubbles."""
+    return ('<path d="M-6 0 q-2 -5 3 -6 q2 -5 7 -2 q5 -2 6 3 q4 2 0 6 q-2 4 -7 2 q-4 3 -7 -1 q-4 0 -2 -2 Z" '
+            'fill="#ffffff" stroke="#cfd8dc" stroke-width="0.8"/>')
+
+
+def _drops(n=4):
+    """Water falling from a tap in drops and a splash."""
+    out = []
+    for k in range(n):
+        x, y = (k % 2) * 4 - 2, k * 6
+        out.append('<path d="M%g %g q-2.4 3.4 0 5 q2.4 -1.6 0 -5 Z" fill="#29b6f6"/>' % (x, y))
+    return "".join(out)
+
+
+def _sea(w=80):
+    """Open water around an island: a round lagoon with a lighter rim and wave marks."""
+    return ('<ellipse cx="0" cy="0" rx="%g" ry="%g" fill="#4fc3f7"/>'
+            '<ellipse cx="0" cy="0" rx="%g" ry="%g" fill="none" stroke="#b3e5fc" stroke-width="2"/>'
+            '<path d="M%g -4 q4 -3 8 0 t8 0 M%g 8 q4 -3 8 0 t8 0" fill="none" stroke="#e1f5fe" stroke-width="1.6" '
+            'stroke-linecap="round"/>' % (w / 2, w / 2.6, w / 2 - 4, w / 2.6 - 4, -w / 2 + 6, w / 2 - 24))
+
+
+def _jungle():
+    """Tall trees with dark round crowns, vines hanging between them and ferns at their feet."""
+    out = []
+    for x, h, col in ((-30, 70, "#6d4c41"), (2, 80, "#5d4037"), (30, 66, "#6d4c41")):
+        out.append('<rect x="%g" y="%g" width="7" height="%g" rx="2" fill="%s"/>' % (x - 3.5, -h + 30, h, col))
+    for x, y, r, col in ((-34, -44, 18, "#2e7d32"), (-14, -52, 20, "#388e3c"), (10, -56, 21, "#1b5e20"),
+                         (32, -44, 18, "#2e7d32"), (-24, -34, 14, "#43a047"), (22, -36, 15, "#43a047"),
+                         (0, -40, 13, "#66bb6a")):
+        out.append('<circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (x, y, r, col))
+    for x0, x1, drop in ((-28, 0, 26), (4, 28, 22), (-40, -30, 30)):
+        out.append('<path d="M%g -34 Q%g %g %g -36" fill="none" stroke="#7cb342" stroke-width="2.2" '
+                   'stroke-linecap="round"/>' % (x0, (x0 + x1) / 2, -34 + drop, x1))
+        for k in range(3):
+            t = (k + 1) / 4.0
+            lx = x0 + (x1 - x0) * t
+            ly = -34 + drop * 4 * t * (1 - t) * 0.5
+            out.append('<ellipse cx="%g" cy="%g" rx="3" ry="1.6" fill="#9ccc65" transform="rotate(30 %g %g)"/>'
+                       % (lx, ly + 2, lx, ly + 2))
+    for x in (-38, -12, 14, 38):
+        out.append('<path d="M%g 30 q-10 -12 -12 -2 M%g 30 q0 -16 6 -14 M%g 30 q10 -12 12 -2" fill="none" '
+                   'stroke="#558b2f" stroke-width="3" stroke-linecap="round"/>' % (x, x, x))
+    return "".join(out)
+
+
+def _bowl():
+    """Soup in a bowl, seen from the side a little above: the soup's surface, its rim and steam."""
+    return ('<path d="M-30 -4 Q-28 26 0 28 Q28 26 30 -4 Z" fill="#ffffff" stroke="#90a4ae" stroke-width="1.6"/>'
+            '<path d="M-27 6 Q0 16 27 6" fill="none" stroke="#4fc3f7" stroke-width="3"/>'
+            '<ellipse cx="0" cy="-4" rx="30" ry="8" fill="#ffffff" stroke="#90a4ae" stroke-width="1.6"/>'
+            '<ellipse cx="0" cy="-3.4" rx="25" ry="5.6" fill="#ff8a50"/>'
+            '<circle cx="-9" cy="-4" r="2.2" fill="#66bb6a"/><circle cx="6" cy="-2" r="2" fill="#ffd54f"/>'
+            '<circle cx="12" cy="-5" r="1.8" fill="#66bb6a"/>'
+            '<path d="M-10 -16 q-4 -5 0 -10 q4 -5 0 -10 M2 -15 q-4 -5 0 -10 q4 -5 0 -10 M14 -16 q-4 -5 0 -10" '
+            'fill="none" stroke="#b0bec5" stroke-width="2" stroke-linecap="round" opacity="0.8"/>')
+
+
+def _plate():
+    """A lunch plate: a wide plate with a fork and knife either side."""
+    return ('<ellipse cx="0" cy="0" rx="36" ry="24" fill="#ffffff" stroke="#b0bec5" stroke-width="1.6"/>'
+            '<ellipse cx="0" cy="0" rx="27" ry="17" fill="#f5f5f5" stroke="#e0e0e0" stroke-width="1.2"/>'
+            '<path d="M-44 -16 v32 M-47 -16 v8 M-41 -16 v8 M-47 -8 q3 3 6 0" fill="none" stroke="#90a4ae" '
+            'stroke-width="1.8" stroke-linecap="round"/>'
+            '<path d="M44 -16 v32 M44 -16 q5 6 0 14" fill="none" stroke="#90a4ae" stroke-width="2.2" '
+            'stroke-linecap="round"/>')
+
+
+def _far_shore():
+    """A lake seen across: the far shore with low hills and trees, the water, the near bank."""
+    return ('<path d="M-50 -12 Q-30 -26 -8 -16 Q14 -28 50 -14 V-4 H-50 Z" fill="#aed581"/>'
+            '<path d="M-50 -8 Q-20 -16 10 -8 Q30 -14 50 -8 V0 H-50 Z" fill="#8bc34a"/>'
+            '<rect x="-50" y="-4" width="100" height="26" fill="#4fc3f7"/>'
+            '<path d="M-50 -4 H50" stroke="#b3e5fc" stroke-width="1.4"/>'
+            '<path d="M-34 6 q4 -2 8 0 M-4 12 q4 -2 8 0 M20 4 q4 -2 8 0" fill="none" stroke="#e1f5fe" '
+            'stroke-width="1.4" stroke-linecap="round"/>'
+            '<path d="M-50 20 Q0 14 50 20 V30 H-50 Z" fill="#7cb342"/>')
+
+
+def _circus_ball(r=16):
+    """A big circus ball with a star, for an acrobat to balance on."""
+    return ('<circle cx="0" cy="0" r="%g" fill="#1e88e5"/>'
+            '<path d="M%g 0 A%g %g 0 0 1 %g 0 Z" fill="#e53935"/>'
+            '<path d="M0 -%g v%g" stroke="#ffffff" stroke-width="3"/>'
+            '<path d="M-5 -2 l2 4 l4.5 0.6 l-3.3 3 l0.8 4.5 l-4 -2.2 l-4 2.2 l0.8 -4.5 l-3.3 -3 l4.5 -0.6 Z" '
+            'transform="translate(5 -6)" fill="#ffeb3b"/>' % (r, -r, r, r, r, r, 2 * r))
+
+
 SHAPES = {
     "motion": _motion, "burst": _burst, "hoparc": _hop_arc, "shadow": _shadow, "table": _table, "easel": _easel, "paper": _paper,
     "glue": _glue, "strip": _cut_strip, "blocks": _blocks, "sink": _sink, "ticket": _ticket, "dunes": _dunes,
     "lake": _lake, "barn": _barn, "fence": _fence, "ground": _ground, "water": _water, "tray": _tray,
-    "branch": _branch, "stone": _stone,
+    "branch": _branch, "stone": _stone, "snips": _snips, "foam": _foam, "drops": _drops, "sea": _sea,
+    "jungle": _jungle, "bowl": _bowl, "plate": _plate, "farshore": _far_shore, "circusball": _circus_ball,
 }
 
 
