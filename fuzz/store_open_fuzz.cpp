@@ -1,5 +1,6 @@
-// Any bytes where the preference store lives: the store opens (moving a damaged file aside) and
-// takes a write, with no crash.
+// Any bytes where the preference store lives, and as the changes an earlier run left waiting
+// beside it: the store opens (moving a damaged file aside), takes those changes and a write, with
+// no crash.
 #include <filesystem>
 
 #include "fuzz_support.h"
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::create_directories(folder, ec);
   const fs::path file = folder / "preferences.db";
   tovik::fuzz::WriteFile(file, data, size);
+  tovik::fuzz::WriteFile(tovik::PreferenceStore::WaitingFile(file), data, size);
   {
     auto store = tovik::PreferenceStore::Open(file);
     for (const auto& [key, value] : store->Entries()) (void)store->GetInt(key, 0);

@@ -8,6 +8,7 @@
 
 #include "platform/app/app_runner.h"
 #include "platform/runtime/app_options.h"
+#include "progress/data_manager.h"
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
     std::fputs(tovik::AppVersion().c_str(), stdout);
     return 0;
   }
+  options.progressByUnit = tovik::DataManager::ProgressKeysByUnit();
   return tovik::RunApp(options);
 }

@@ -4,6 +4,7 @@
 #include "media/pagination_child.h"
 #include "media/parse_subtitle.h"
 #include "media/sub_flash_card_script.h"
+#include "progress/data_manager.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/pictures/sprite.h"
@@ -27,7 +28,7 @@ struct UnitFolders {
   const char* videosField;
   FlashCardScript::Clips FlashCardScript::*videos;
 };
-constexpr UnitFolders kUnitLists[FlashCardScript::kUnits] = {
+constexpr UnitFolders kUnitLists[DataManager::kUnits] = {
     {"FlashcardSubList1Sprites", &FlashCardScript::FlashcardSubList1Sprites, "FlashcardSubList1Videos", &FlashCardScript::FlashcardSubList1Videos},
     {"FlashcardSubList2Sprites", &FlashCardScript::FlashcardSubList2Sprites, "FlashcardSubList2Videos", &FlashCardScript::FlashcardSubList2Videos},
     {"FlashcardSubList3Sprites", &FlashCardScript::FlashcardSubList3Sprites, "FlashcardSubList3Videos", &FlashCardScript::FlashcardSubList3Videos},
@@ -111,7 +112,7 @@ void FlashCardScript::LoadFlashCard(int index) {
   Show(MainFlashCardScrollGO, false);
   Show(SubFlashCardScrollGO, true);
   SetTitles("Flashcards " + std::to_string(index + 1));
-  if (index >= 0 && index < kUnits) {
+  if (index >= 0 && index < DataManager::kUnits) {
     const UnitFolders& u = kUnitLists[index];
     const std::string folder = "Flashcards/" + std::to_string(index + 1);
     this->*u.sprites = rt().GetResources().LoadSprites(folder + "/images");

@@ -22,8 +22,6 @@ class FlashCardScript : public Component {
  public:
   static void Describe(TypeBuilder<FlashCardScript>& t);
 
-  static constexpr int kUnits = 8;
-
   using Sprites = std::vector<std::shared_ptr<const Sprite>>;
   using Clips = std::vector<std::shared_ptr<const VideoClip>>;
 

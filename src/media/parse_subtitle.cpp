@@ -16,8 +16,8 @@
 #include "platform/scene/world.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/video/fit_factor.h"
+#include "platform/playback/full_screen_video.h"
 #include "platform/playback/video_player.h"
-#include "platform/playback/video_surface.h"
 #include "shell/audio_manager.h"
 
 namespace tovik {
@@ -61,14 +61,6 @@ void Show(const Ref<SceneObject>& o, bool shown) {
   if (SceneObject* p = o.Get()) p->SetActive(shown);
 }
 }  // namespace
-
-void RestoreMusicAfterVideo() {
-  AudioManager* am = AudioManager::AM.Get();
-  if (!am) return Log("No AudioManager: the music is not restored after the video");
-  if (am->BGMusicEnabled) am->PlayAudio();
-  else
-    am->StopAudio();
-}
 
 void ParseSubtitle::ShowPauseButton() {
   SceneObject* box = LetterBox.Get();
@@ -115,7 +107,7 @@ void ParseSubtitle::PlayVideo(int index) {
   selectedvideoclip = Songs[static_cast<size_t>(index)];
   const float s = FitFactor(area.x, area.y, selectedvideoclip->Width(), selectedvideoclip->Height());
   Show(LetterBox, true);
-  player->SetEnabled(true);
+  full_screen_video::Show(*player);
   Object()->SetLocalScale({s, s, 1});
   ShowPauseButton();
   const std::string& scene = rt().ActiveSceneName();
@@ -128,18 +120,8 @@ void ParseSubtitle::PlayVideo(int index) {
   // One handler per player: a replay registers it again without running the reset twice.
   player->RemoveEndHandlers(*this);
   player->AddEndHandler(*this, [this](VideoPlayer& ended) { CheckOver(&ended); });
-  if (auto* surface = Object()->Get<VideoSurface>()) surface->raycastTarget = true;
   if (SceneObject* container = SubtitleContainer()) container->SetActive(true);
-  StartRoutine(PlayVideos());
-}
-
-Routine ParseSubtitle::PlayVideos() {
-  VideoPlayer* player = vp.Get();
-  if (!player) co_return;
-  player->Prepare();
-  while (vp && !player->IsPrepared()) co_await NextFrame{};
-  // A video closed while it was being prepared stays closed.
-  if (vp && player->Enabled()) player->Play();
+  StartRoutine(full_screen_video::PrepareThenPlay(vp));
 }
 
 void ParseSubtitle::Reset(const ResetSteps& steps, VideoPlayer* player) {
@@ -151,11 +133,7 @@ void ParseSubtitle::Reset(const ResetSteps& steps, VideoPlayer* player) {
       Log("ParseSubtitle finds no FlashCardScript: the card list stays hidden");
   }
   StopAllRoutines();
-  if (player) {
-    player->Stop();
-    player->SetEnabled(false);
-    player->ClearOutputImage();
-  }
+  if (player) full_screen_video::StopAndHide(*player);
   if (steps.everyLineInScene) {
     for (DisplaySubtitle* line : rt().GetWorld().FindAll<DisplaySubtitle>(true)) rt().GetWorld().Destroy(line->Object());
   } else {
@@ -167,10 +145,6 @@ void ParseSubtitle::Reset(const ResetSteps& steps, VideoPlayer* player) {
   subtitle1.clear();
   timelist1.clear();
   SubtitleLines.clear();
-  if (auto* surface = Object()->Get<VideoSurface>()) {
-    surface->SetEnabled(false);
-    surface->raycastTarget = false;
-  }
   if (SceneObject* container = SubtitleContainer()) container->SetActive(false);
   if (screen && steps.hidePausePanel) Show(screen->pausebase, false);
   if (steps.hideLetterBox) Show(LetterBox, false);
@@ -178,7 +152,7 @@ void ParseSubtitle::Reset(const ResetSteps& steps, VideoPlayer* player) {
     Show(screen->Settings, true);
     Show(screen->Home, true);
   }
-  RestoreMusicAfterVideo();
+  ReturnMusicAfterVideo(kNoMusicAfterVideo);
   if (steps.restoreSleep) rt().GetDevice().SetNeverSleep(false);
 }
 

@@ -47,7 +47,6 @@ class ParseSubtitle : public Component {
   void Update() override;
 
   void PlayVideo(int index);
-  Routine PlayVideos();
   void CheckOver(VideoPlayer* ended);
   void ReplayVideo();
   void CloseVideo();
@@ -69,7 +68,7 @@ class ParseSubtitle : public Component {
   uint64_t closedByBackFrame_ = UINT64_MAX;
 };
 
-// After a video: the background music plays again if its switch is on, and stays off otherwise.
-void RestoreMusicAfterVideo();
+// What the song and card screens log when a video ends with no music service to bring back.
+inline constexpr const char* kNoMusicAfterVideo = "No AudioManager: the music is not restored after the video";
 
 }  // namespace tovik

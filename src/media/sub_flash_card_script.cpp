@@ -12,8 +12,8 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/video/fit_factor.h"
 #include "platform/video/video_clip.h"
+#include "platform/playback/full_screen_video.h"
 #include "platform/playback/video_player.h"
-#include "platform/playback/video_surface.h"
 #include "shell/audio_manager.h"
 
 namespace tovik {
@@ -60,7 +60,7 @@ void SubFlashCardScript::LoadVideo() {
   const int w = videocliptoplay->Width(), h = videocliptoplay->Height();
   if (RectTransform* r = video->Rect()) r->SetSize({static_cast<float>(w), static_cast<float>(h)});
   const float s = FitFactor(size.x, size.y, w, h);
-  player->SetEnabled(true);
+  full_screen_video::Show(*player);
   video->SetLocalScale({s, s, 1});
   parse->ShowPauseButton();
   player->clip = videocliptoplay;
@@ -70,38 +70,17 @@ void SubFlashCardScript::LoadVideo() {
     if (SubFlashCardScript* card = cards->currentplayingGO.Get()) card->CheckOver(&ended);
   });
   cards->DisableSubScrollView();
-  if (auto* surface = video->Get<VideoSurface>()) {
-    surface->SetEnabled(true);
-    surface->raycastTarget = true;
-  }
   StopAllRoutines();
-  StartRoutine(PlayVideos());
-}
-
-Routine SubFlashCardScript::PlayVideos() {
-  Ref<VideoPlayer> player = vp;
-  if (!player) co_return;
-  player->Prepare();
-  while (player && !player->IsPrepared()) co_await NextFrame{};
-  // A video closed while it was being prepared stays closed.
-  if (player && player->Enabled()) player->Play();
+  StartRoutine(full_screen_video::PrepareThenPlay(vp));
 }
 
 void SubFlashCardScript::CheckOver(VideoPlayer* ended) {
   FlashCardScript* cards = fscript.Get();
   if (cards) cards->EnableSubScrollView();
   SceneObject* video = cards ? cards->vpgo.Get() : nullptr;
-  if (auto* surface = video ? video->Get<VideoSurface>() : nullptr) {
-    surface->SetEnabled(false);
-    surface->raycastTarget = false;
-  }
-  if (ended) {
-    ended->Stop();
-    ended->SetEnabled(false);
-    ended->ClearOutputImage();
-  }
+  if (ended) full_screen_video::StopAndHide(*ended);
   if (ParseSubtitle* parse = video ? video->Get<ParseSubtitle>() : nullptr) Show(parse->LetterBox.Get(), false);
-  RestoreMusicAfterVideo();
+  ReturnMusicAfterVideo(kNoMusicAfterVideo);
 }
 
 }  // namespace tovik

@@ -26,7 +26,6 @@ class SubFlashCardScript : public Component {
 
   void Initialise();
   void LoadVideo();
-  Routine PlayVideos();
   void CheckOver(VideoPlayer* ended);
 
  private:

@@ -37,7 +37,7 @@ std::string UnitKey(int unit) { return "isUnit" + std::to_string(unit) + "Comple
 
 // "U3L3" -> unit 3, Lion; false for anything that is not one of the 32 codes.
 bool ParseCode(const std::string& code, int& unit, int& character) {
-  if (code.size() != 4 || code[0] != 'U' || code[1] < '1' || code[1] > '8') return false;
+  if (code.size() != 4 || code[0] != 'U' || code[1] < '1' || code[1] > '0' + DataManager::kUnits) return false;
   for (int c = 0; c < 4; ++c)
     if (code[2] == kCodeLetters[c] && code[3] == '1' + c) {
       unit = code[1] - '0';
@@ -48,6 +48,13 @@ bool ParseCode(const std::string& code, int& unit, int& character) {
 }
 
 }  // namespace
+
+std::vector<std::vector<std::string>> DataManager::ProgressKeysByUnit() {
+  std::vector<std::vector<std::string>> keys(kUnits);
+  for (int u = 1; u <= kUnits; ++u)
+    for (int c = 0; c < 4; ++c) keys[u - 1].push_back(CharacterKey(u, c));
+  return keys;
+}
 
 void DataManager::Describe(TypeBuilder<DataManager>& t) {
   t.Field("currentGameUnit", &DataManager::currentGameUnit)

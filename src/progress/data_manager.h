@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
@@ -20,7 +21,11 @@ class DataManager : public Component {
   static void Describe(TypeBuilder<DataManager>& t);
   static inline Ref<DataManager> DM;
 
+  // The units of the hub and of the flash cards: the one count the C++ names (a test holds it to
+  // the content's).
   static constexpr int kUnits = 8;
+  // The hub's button after the last unit, which plays the reward video once every unit is won.
+  static constexpr int kRewardButton = kUnits + 1;
   // Characters in their fixed game order: Zebra is game 1, Flamingo 2, Lion 3, Elephant 4.
   static constexpr const char* kCharacters[4] = {"Zebra", "Flamingo", "Lion", "Elephant"};
 
@@ -57,7 +62,10 @@ class DataManager : public Component {
   void LoadUnit8Data() { LoadUnitData(8); }
   void SetGameData(std::string code);
 
-  // Lookups by number for the hub and the markers; false outside 1..8 and for other names.
+  // Unit by unit, the store keys of its four games' marks, in game order.
+  static std::vector<std::vector<std::string>> ProgressKeysByUnit();
+
+  // Lookups by number for the hub and the markers; false outside 1..kUnits and for other names.
   bool IsUnitCompleted(int unit) const;
   bool IsCharacterCompleted(int unit, const std::string& character) const;
 

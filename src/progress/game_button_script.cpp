@@ -22,8 +22,6 @@ void GameButtonScript::Describe(TypeBuilder<GameButtonScript>& t) {
 TOVIK_COMPONENT(GameButtonScript);
 
 namespace {
-constexpr int kRewardButton = 9;
-
 void ShowChild(SceneObject* button, size_t index, bool shown) {
   if (SceneObject* child = button->Child(index)) child->SetActive(shown);
 }
@@ -36,7 +34,7 @@ void GameButtonScript::Start() {
     Log("Unit button " + Object()->Path() + " has no unit digit at the end of its name");
   isDisabled = true;
   const DataManager* dm = DataManager::DM.Get();
-  if (unitname == kRewardButton && dm && dm->isUnit8Completed) {
+  if (unitname == DataManager::kRewardButton && dm && dm->IsUnitCompleted(DataManager::kUnits)) {
     isDisabled = false;
     isAllCompleted = true;
   }
@@ -63,7 +61,7 @@ void GameButtonScript::Open() {
       isDisabled = false;
       isUnitCompleted = dm->IsUnitCompleted(unitname);
     }
-  } else if (unitname == kRewardButton && dm->isUnit8Completed) {
+  } else if (unitname == DataManager::kRewardButton && dm->IsUnitCompleted(DataManager::kUnits)) {
     isDisabled = false;
     isAllCompleted = true;
   }
@@ -83,11 +81,11 @@ void GameButtonScript::ShowLook() {
       image->color = Color::FromBytes(255, 255, 255, 255);
       image->sprite = EnabledSprite;
     }
-    if (isAllCompleted && unitname == kRewardButton) {
+    if (isAllCompleted && unitname == DataManager::kRewardButton) {
       ShowChild(button, 0, false);
       ShowChild(button, 1, false);
     }
-    if (!isAllCompleted && unitname != kRewardButton) ShowChild(button, 0, true);
+    if (!isAllCompleted && unitname != DataManager::kRewardButton) ShowChild(button, 0, true);
   }
   ShowChild(button, 2, isUnitCompleted);
 }

@@ -17,8 +17,8 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "platform/video/fit_factor.h"
+#include "platform/playback/full_screen_video.h"
 #include "platform/playback/video_player.h"
-#include "platform/playback/video_surface.h"
 #include "progress/data_manager.h"
 #include "progress/game_button_script.h"
 #include "progress/game_manager.h"
@@ -153,7 +153,7 @@ void MainGameScript::Start() {
 void MainGameScript::SelectGameUnit(int unit) {
   DataManager* dm = Progress("SelectGameUnit");
   if (!dm) return;
-  if (unit == 9 && dm->isUnit8Completed) {
+  if (unit == DataManager::kRewardButton && dm->IsUnitCompleted(DataManager::kUnits)) {
     Log("Play video");
     PlayEndRewardVideo();
     return;
@@ -340,11 +340,8 @@ void MainGameScript::PlayEndRewardVideo() {
   Log("Scale: " + Number(videoScale));
 
   Show(LetterBox, true, "LetterBox");
-  player->SetEnabled(true);
+  full_screen_video::Show(*player);
   object->SetLocalScale({videoScale, videoScale, 1});
-  VideoSurface* surface = object->Get<VideoSurface>();
-  if (surface) surface->SetEnabled(true);
-  player->SetEnabled(true);
   if (SceneObject* frame = LetterBox.Get()) {
     ShowChild(frame, 1, false);
     ShowChild(frame, 2, true);
@@ -352,48 +349,16 @@ void MainGameScript::PlayEndRewardVideo() {
   // Once per player: the clip's end then tidies up once, however often it was started.
   player->RemoveEndHandlers(*this);
   player->AddEndHandler(*this, [this](VideoPlayer& p) { CheckOver(p.Object()); });
-  if (surface) surface->raycastTarget = true;
   player->SetTargetAudioSource(0, vpaudiosource.Get());
-  StartRoutine(PlayVideos());
-}
-
-Routine MainGameScript::PlayVideos() {
-  VideoPlayer* player = Player("PlayVideos");
-  if (!player) co_return;
-  Ref<VideoPlayer> keep(player);
-  player->Prepare();
-  for (;;) {
-    VideoPlayer* p = keep.Get();
-    if (!p) co_return;
-    if (p->IsPrepared()) {
-      Log("Done Preparing Video");
-      p->Play();
-      co_return;
-    }
-    Log("Preparing Video");
-    co_await NextFrame{};
-  }
+  StartRoutine(full_screen_video::PrepareThenPlay(player, full_screen_video::PrepareLog::EachFrame));
 }
 
 void MainGameScript::StopVideo(VideoPlayer& player) {
-  player.Stop();
-  player.SetEnabled(false);
-  player.ClearOutputImage();
-  SceneObject* object = player.Object();
-  if (VideoSurface* surface = object->Get<VideoSurface>()) {
-    surface->SetEnabled(false);
-    surface->raycastTarget = false;
-  }
-  ShowChild(object, 0, false);
+  full_screen_video::StopAndHide(player);
+  ShowChild(player.Object(), 0, false);
 }
 
-void MainGameScript::RestoreMusic() {
-  AudioManager* am = AudioManager::AM.Get();
-  if (!am) return Log("No AudioManager: the music is left as it is");
-  if (am->BGMusicEnabled) am->PlayAudio();
-  else
-    am->StopAudio();
-}
+void MainGameScript::RestoreMusic() { ReturnMusicAfterVideo("No AudioManager: the music is left as it is"); }
 
 void MainGameScript::CheckOver(SceneObject* playerObject) {
   Log("Video Is Over");

@@ -70,7 +70,6 @@ class MainGameScript : public Component {
 
   // The end reward video.
   void PlayEndRewardVideo();
-  Routine PlayVideos();
   void CheckOver(SceneObject* player);
   void CloseVideo();
   void PauseVideo();

@@ -36,9 +36,7 @@ void AudioManager::Start() {
   const std::string audio = prefs.GetString("Audio", "On");
   const std::string subtitles = prefs.GetString("SubTitles", "On");
   BGMusicEnabled = audio == "On";
-  if (BGMusicEnabled) PlayAudio();
-  else
-    StopAudio();
+  FollowSwitch();
   SubtitleEnabled = subtitles == "On";
 }
 
@@ -50,6 +48,18 @@ void AudioManager::StopAudio() {
 
 void AudioManager::PlayAudio() {
   if (audioSource) audioSource->Play();
+}
+
+void AudioManager::FollowSwitch() {
+  if (BGMusicEnabled) PlayAudio();
+  else
+    StopAudio();
+}
+
+void ReturnMusicAfterVideo(const char* unserved) {
+  if (AudioManager* am = AudioManager::AM.Get()) am->FollowSwitch();
+  else
+    Log(unserved);
 }
 
 void AudioManager::StopAndSaveAudioStatus() {

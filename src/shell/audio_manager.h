@@ -25,6 +25,9 @@ class AudioManager : public Component {
 
   void StopAudio();
   void PlayAudio();
+  // The music plays when its switch is on and stops when it is off: at the start, and when a
+  // video that silenced it ends.
+  void FollowSwitch();
   void StopAndSaveAudioStatus();
   void PlayAndSaveAudioStatus();
   void DisableSubtitle();
@@ -32,5 +35,9 @@ class AudioManager : public Component {
 
   bool IsMusicPlaying() const;
 };
+
+// After a video the music comes back when its switch is on and stays off when not. With no music
+// service, `unserved` is logged and nothing changes.
+void ReturnMusicAfterVideo(const char* unserved);
 
 }  // namespace tovik

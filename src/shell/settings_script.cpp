@@ -102,7 +102,9 @@ void SettingsScript::ToggleSubtitle() {
 std::string SettingsScript::AboutPageAddress(Runtime& rt, std::string& error) {
   std::string host = rt.Options().aboutHost;
   if (host.empty()) {
-    const auto text = rt.GetResources().ReadFile("app.json");
+    std::string problem;
+    const auto text = rt.GetResources().ReadFile("app.json", kMaxSettingsFileBytes, &problem);
+    if (!text && !problem.empty()) return error = "The about page has no host: app.json " + problem, std::string();
     if (!text) return error = "The about page has no host: app.json is missing from the content", std::string();
     const auto doc = nlohmann::json::parse(*text, nullptr, false);
     if (!doc.is_object() || !doc.contains("aboutHost") || !doc["aboutHost"].is_string())

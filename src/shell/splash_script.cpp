@@ -5,6 +5,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
+#include "platform/playback/full_screen_video.h"
 #include "platform/playback/video_player.h"
 
 namespace tovik {
@@ -37,11 +38,7 @@ Routine SplashScript::PrepareHome() {
 }
 
 void SplashScript::LoadGameScene(VideoPlayer* player) {
-  if (player) {
-    player->Stop();
-    player->SetEnabled(false);
-    player->ClearOutputImage();
-  }
+  if (player) full_screen_video::StopAndHide(*player);
   if (SceneObject* o = videoplayer.Get()) o->SetActive(false);
   rt().LoadScene("GameScene");
 }

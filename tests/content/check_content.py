@@ -4,6 +4,7 @@ import copy
 import itertools
 import json
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -67,6 +68,8 @@ class ContentTree(unittest.TestCase):
                 self.assertTrue(os.path.isfile(path("Targets/%sSilhouette" % w["id"], ".png")), w["id"])
 
     def test_named_objects_of_the_games_exist(self):
+        if "pauseSize" not in self.index["characters"]["Zebra"]:
+            self.skipTest("the content tree is older than its build: remake it with tools/content/build.py")
         self.assertIn("Birds", self.index["games"]["Unit6Game4ElephantDragAndDrop"]["words"])
         self.assertIn("Applepie", self.index["games"]["Unit7Game2FlamingoDragAndDrop"]["words"])
         self.assertIn("Crayon", self.index["games"]["Unit1Game2FlamingoHideAndSeek"]["words"])
@@ -367,7 +370,7 @@ class ContentTree(unittest.TestCase):
             self.assertEqual(json.load(f), {"aboutHost": MAN["aboutHost"]})
         for rel in self.index["files"]:
             self.assertTrue(os.path.isfile(path(rel)), rel)
-        self.assertEqual(len(self.index["units"]), 8)
+        self.assertEqual(len(self.index["units"]), M.UNITS)
 
 
 def on_white(rel):
@@ -625,6 +628,29 @@ class PictureChecks(unittest.TestCase):
 
 
 class BuildPlanChecks(unittest.TestCase):
+    def test_the_build_modules_import_each_other_in_one_direction(self):
+        import ast
+        here = os.path.join(ROOT, "tools", "content")
+        mods = {f[:-3] for f in os.listdir(here) if f.endswith(".py")}
+        uses = {}
+        for mod in mods:
+            with open(os.path.join(here, mod + ".py"), encoding="utf-8") as f:
+                tree = ast.parse(f.read())
+            names = {a.name for n in ast.walk(tree) if isinstance(n, ast.Import) for a in n.names}
+            names |= {n.module for n in ast.walk(tree) if isinstance(n, ast.ImportFrom)}
+            uses[mod] = names & mods
+
+        def loop_from(mod, path):
+            for used in sorted(uses[mod]):
+                if used in path:
+                    return path[path.index(used):] + [used]
+                found = loop_from(used, path + [used])
+                if found:
+                    return found
+            return None
+        for mod in sorted(mods):
+            self.assertIsNone(loop_from(mod, [mod]), "an import loop")
+
     def test_videos_list_the_emoji_they_draw_as_inputs(self):
         import plan
         import svg
@@ -661,6 +687,16 @@ class SceneTemplateChecks(unittest.TestCase):
             with self.subTest(message=message), self.assertRaises(ValueError) as cm:
                 T.expand_scene(bad, {"_units": [1]}, "t.json")
             self.assertIn(message, str(cm.exception))
+
+    def test_scene_sources_keep_numbers_with_their_fields(self):
+        # A scene written out one number a line (1,968 lines for the hub) hides its objects.
+        for sub in ("scenes", "templates", "scene_kinds"):
+            for f in sorted(os.listdir(os.path.join(ROOT, "content", sub))):
+                with open(os.path.join(ROOT, "content", sub, f), encoding="utf-8") as fh:
+                    lone = [n for n, line in enumerate(fh, 1) if re.fullmatch(r"\s*-?[0-9.]+,?\s*", line)]
+                with self.subTest(file="%s/%s" % (sub, f)):
+                    self.assertEqual(lone, [], "lines holding only a number (tools/content/text.py scene_text lays "
+                                               "a scene out one object or component a line)")
 
     def test_scene_files_hold_one_object_or_component_a_line(self):
         import text as T

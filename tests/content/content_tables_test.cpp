@@ -9,7 +9,6 @@
 #include "games/dragdrop/drag_and_drop_controller.h"
 #include "games/hideseek/vertical_drag_manager.h"
 #include "games/memory/pelmanism_script.h"
-#include "media/flash_card_script.h"
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
 #include "support/app_script.h"
@@ -26,13 +25,15 @@ class ContentTables : public ::testing::Test {
     if (!content) GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
     std::ifstream in(*content / "content-index.json");
     index = nlohmann::ordered_json::parse(in);
+    // A tree built before the index carried these facts (a copy of an older build) has nothing to compare.
+    if (!index["characters"].begin()->contains("pauseSize"))
+      GTEST_SKIP() << "the content tree is older than its build: remake it with tools/content/build.py";
   }
   nlohmann::ordered_json index;
 };
 
 TEST_F(ContentTables, UnitsAndCharactersAreTheManifests) {
   EXPECT_EQ(index["units"].size(), static_cast<size_t>(DataManager::kUnits));
-  EXPECT_EQ(index["units"].size(), static_cast<size_t>(FlashCardScript::kUnits));
   std::vector<std::string> characters;
   for (const auto& [name, c] : index["characters"].items()) characters.push_back(name);
   EXPECT_EQ(characters, std::vector<std::string>(std::begin(DataManager::kCharacters), std::end(DataManager::kCharacters)));

@@ -89,6 +89,23 @@ TEST(SongPlayerTest, TheVideoIsFittedToTheCanvasByTheSmallerRatio) {
   }
 }
 
+// The picture of a song is shown while it plays, and hidden by whatever ends it; a song after that
+// shows its picture again.
+TEST(SongPlayerTest, ASongShowsItsPictureUntilItEnds) {
+  for (const char* scene : {"ActionSongs", "StorySongs"}) {
+    SCOPED_TRACE(scene);
+    MediaScreen s(scene);
+    auto* surface = s.player->Object()->Get<VideoSurface>();
+    for (int index : {0, 1}) {
+      ASSERT_TRUE(s.Play(index));
+      EXPECT_TRUE(surface->Enabled() && surface->raycastTarget);
+      s.player->CloseVideo();
+      s.app.Frames(1);
+      EXPECT_FALSE(surface->Enabled() || surface->raycastTarget);
+    }
+  }
+}
+
 // What each reset leaves, from a paused song with its lines and a stray line outside the song's list.
 TEST(SongPlayerTest, TheThreeResetsShareACoreAndDifferAsTheirTableSays) {
   WriteSubtitle("AS5", SubtitleText({"One", "0 0.5", "Two", "0.5 0.9"}));

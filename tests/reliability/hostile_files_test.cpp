@@ -6,13 +6,18 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "platform/log/log.h"
+#include "platform/pictures/fonts.h"
 #include "platform/pictures/picture_header.h"
 #include "platform/resources/resources.h"
 #include "platform/pictures/sprite.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/world.h"
+#include "reliability/content_copy.h"
+#include "shell/settings_script.h"
+#include "support/tovik_process.h"
 #include "support/test_runtime.h"
 
 namespace tovik {
@@ -164,7 +169,7 @@ TEST(HostileFiles, AComponentTypeThatIsNotTextIsRefusedWithOneLine) {
     std::ofstream(content / ("scenes/InTemplate" + n + ".json"))
         << R"({"objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [{"template": "T)" + n +
                R"("}]}]})";
-    for (const std::string scene : {"InScene" + n, "InTemplate" + n}) {
+    for (const std::string& scene : {"InScene" + n, "InTemplate" + n}) {
       SCOPED_TRACE(scene + " with type " + types[i]);
       LogCapture log;
       EXPECT_FALSE(t.rt.LoadSceneNow(scene));
@@ -175,6 +180,100 @@ TEST(HostileFiles, AComponentTypeThatIsNotTextIsRefusedWithOneLine) {
     EXPECT_FALSE(BuildTemplate(t.world(), t.rt.GetResources(), "T" + n, nullptr).ok);
   }
   t.Frames(1);
+}
+
+// What the content names is read only from a regular file of a size its kind allows: a FIFO
+// would hold the frame until something writes to it, and a link to /dev/zero would fill memory.
+enum class Shape { Fifo,
+                   Zero,
+                   Oversized };
+void Make(const fs::path& file, Shape shape, std::uintmax_t oversized) {
+  fs::create_directories(file.parent_path());
+  fs::remove(file);
+  if (shape == Shape::Fifo) {
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+  }
+  if (shape == Shape::Zero) fs::create_symlink("/dev/zero", file);
+  if (shape == Shape::Oversized) {
+    std::ofstream(file) << R"({"objects": [)";
+    fs::resize_file(file, oversized);  // sparse: no disk is spent on it
+  }
+}
+const char* Expected(Shape shape, const char* bound) { return shape == Shape::Oversized ? bound : "is not a regular file"; }
+
+TEST(HostileFiles, ScenesTemplatesAndSettingsAreReadOnlyFromRegularFilesWithinTheirBound) {
+  for (Shape shape : {Shape::Fifo, Shape::Zero, Shape::Oversized}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    testing::TempDir content;
+    fs::create_directories(content / "scenes");
+    std::ofstream(content / "scenes/Ok.json") << R"({"objects": [{"name": "A"}]})";
+    std::ofstream(content / "scenes/Placing.json") << R"({"objects": [{"template": "T"}]})";
+    Make(content / "scenes/S.json", shape, kMaxSceneFileBytes + 1);
+    Make(content / "templates/T.json", shape, kMaxSceneFileBytes + 1);
+    Make(content / "app.json", shape, kMaxSettingsFileBytes + 1);
+    testing::TestRuntime t(content.Path());
+    ASSERT_TRUE(t.rt.LoadSceneNow("Ok"));
+    for (const char* scene : {"S", "Placing"}) {
+      LogCapture log;
+      EXPECT_FALSE(t.rt.LoadSceneNow(scene));
+      ASSERT_EQ(log.Lines().size(), 1u) << scene;
+      EXPECT_NE(log.Lines()[0].find(Expected(shape, "is larger than 4 MB")), std::string::npos) << log.Lines()[0];
+    }
+    EXPECT_EQ(t.rt.ActiveSceneName(), "Ok");
+    t.rt.GetResources().PrepareScenes({"S", "Placing"});
+    std::string error;
+    EXPECT_EQ(SettingsScript::AboutPageAddress(t.rt, error), "");
+    EXPECT_NE(error.find(std::string("app.json ") + Expected(shape, "is larger than 64 KB")), std::string::npos) << error;
+  }
+}
+
+TEST(HostileFiles, SubtitlesSoundsAndScriptsPastTheirBoundAreRefusedWithOneLine) {
+  testing::TempDir content;
+  Make(content / "Subtitle/AS0.txt", Shape::Oversized, kMaxTextFileBytes + 1);
+  Make(content / "Sounds/Big.ogg", Shape::Oversized, kMaxSoundFileBytes + 1);
+  Resources resources(content.Path());
+  LogCapture log;
+  EXPECT_EQ(resources.LoadText("Subtitle/AS0"), nullptr);
+  EXPECT_EQ(resources.LoadAudioClip("Sounds/Big"), nullptr);
+  EXPECT_EQ(resources.LoadAudioClip("Sounds/Big"), nullptr);
+  ASSERT_EQ(log.Lines().size(), 2u);
+  EXPECT_NE(log.Lines()[0].find("AS0.txt not read: it is larger than 1 MB"), std::string::npos) << log.Lines()[0];
+  EXPECT_NE(log.Lines()[1].find("Big.ogg not read: it is larger than 64 MB"), std::string::npos) << log.Lines()[1];
+
+  for (Shape shape : {Shape::Fifo, Shape::Zero, Shape::Oversized}) {
+    const fs::path script = content / "run.script";
+    Make(script, shape, 4u * 1024 * 1024 + 1);
+    const testing::ProcessResult r = testing::RunTovik({"--headless", "--script", script.string(), "--content",
+                                                        content.Path().string(), "--prefs", (content / "p.db").string()});
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_NE(r.output.find("run.script: cannot be read: it " + std::string(Expected(shape, "is larger than 4 MB"))),
+              std::string::npos)
+        << r.output;
+  }
+}
+
+TEST(HostileFiles, AFontThatIsNotARegularFileIsPassedOverForTheSystemOne) {
+  if (!fs::is_regular_file("/usr/share/fonts/truetype/andika/Andika-Regular.ttf")) GTEST_SKIP() << "needs fonts-sil-andika";
+  for (Shape shape : {Shape::Fifo, Shape::Zero}) {
+    testing::TempDir content;
+    Make(content / "Fonts/Andika-Regular.ttf", shape, 0);
+    Fonts fonts(content.Path());
+    EXPECT_NE(fonts.Get(24, false), nullptr);
+  }
+}
+
+TEST(HostileFiles, AStoreThatIsNotARegularFileLeavesTheAppRunningOnMemory) {
+  for (const char* part : {"", "-wal", "-shm", "-journal"}) {
+    SCOPED_TRACE(part);
+    testing::ContentCopy content;
+    const fs::path store = content.dir / "prefs.db";
+    ASSERT_EQ(mkfifo((store.string() + part).c_str(), 0644), 0);
+    testing::Write(content.dir / "home.script", "wait-scene GameScene 20\nprefs\n");
+    const testing::ProcessResult r = testing::RunTovik(content.Args({"--script", (content.dir / "home.script").string()}));
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("not a regular file; preferences are kept in memory for this run"), std::string::npos)
+        << r.output;
+  }
 }
 
 TEST(HostileFiles, ObjectsShareTheirScenesDocumentInsteadOfCopyingTheirSubtree) {

@@ -8,6 +8,7 @@
 #include "platform/app/monkey.h"
 #include "platform/log/log.h"
 #include "platform/store/preference_store.h"
+#include "progress/data_manager.h"
 #include "support/app_runtime.h"
 #include "support/tovik_process.h"
 
@@ -32,7 +33,7 @@ TEST(MonkeyTest, EveryBrokenRuleIsCaughtWithWhereItHappened) {
     SCOPED_TRACE(c.what);
     testing::AppRuntime app;
     ASSERT_TRUE(app.Load("Games"));
-    Monkey monkey(1);
+    Monkey monkey(1, DataManager::ProgressKeysByUnit());
     monkey.Restarted(*app.rt);
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(monkey.BeforeFrame(*app.rt)) << monkey.Failure(), app.Frames(1);
     c.breakIt(app);
@@ -46,7 +47,7 @@ TEST(MonkeyTest, EveryBrokenRuleIsCaughtWithWhereItHappened) {
 TEST(MonkeyTest, ProgressLostAcrossARestartIsCaught) {
   testing::AppRuntime app;
   ASSERT_TRUE(app.Load("Games"));
-  Monkey monkey(1);
+  Monkey monkey(1, DataManager::ProgressKeysByUnit());
   monkey.Restarted(*app.rt);
   app.rt->Prefs().SetString("isZebra1Completed", "true");
   ASSERT_TRUE(monkey.BeforeFrame(*app.rt));
@@ -61,7 +62,7 @@ TEST(MonkeyTest, ProgressLostAcrossARestartIsCaught) {
 // Runs that start deep in the hub: a head start stores only "true" under progress keys, keeps
 // what the store held, and completes units from unit 1 up with at most part of the next.
 TEST(MonkeyTest, AHeadStartOnlyAddsWinsFromTheFirstUnitUp) {
-  Monkey monkey(5);
+  Monkey monkey(5, DataManager::ProgressKeysByUnit());
   std::set<int> depths;
   for (int run = 0; run < 16; ++run) {
     SCOPED_TRACE(run);
@@ -81,10 +82,10 @@ TEST(MonkeyTest, AHeadStartOnlyAddsWinsFromTheFirstUnitUp) {
       return prefs.HasKey(std::string("is") + character + std::to_string(unit) + "Completed");
     };
     int units = 0;
-    while (units < 8 && won("Zebra", units + 1) && won("Flamingo", units + 1) && won("Lion", units + 1) &&
+    while (units < DataManager::kUnits && won("Zebra", units + 1) && won("Flamingo", units + 1) && won("Lion", units + 1) &&
            won("Elephant", units + 1))
       ++units;
-    for (int unit = units + 2; unit <= 8; ++unit)
+    for (int unit = units + 2; unit <= DataManager::kUnits; ++unit)
       for (const char* character : {"Zebra", "Flamingo", "Lion", "Elephant"})
         EXPECT_EQ(won(character, unit), unit == 7 && std::string(character) == "Lion") << character << unit;
     depths.insert(units);

@@ -127,6 +127,65 @@ TEST(StoreSafety, WritesToALockedStoreWaitAndAreSavedOnceTheLockIsGone) {
   EXPECT_EQ(reopened->GetString("Audio", ""), "On");
 }
 
+// A win the app has acknowledged while another process held the store is never lost: it waits
+// beside the store until a run can write it, whether this run ends or is killed first.
+TEST(StoreSafety, ChangesStillLockedOutAtTheEndAreSavedByTheNextStart) {
+  testing::TempDir dir;
+  const fs::path file = dir / "preferences.db";
+  const fs::path aside = PreferenceStore::WaitingFile(file);
+  PreferenceStore::Open(file)->SetString("Audio", "Off");
+  Locker other(file);
+  ASSERT_TRUE(other.locked);
+  {
+    auto store = PreferenceStore::Open(file);
+    store->SetString("isLion3Completed", "true");
+    store->SetInt("LastPlayingUnit", 3);
+    EXPECT_EQ(store->WaitingCount(), 2u);
+    EXPECT_TRUE(fs::exists(aside)) << "a kill now must not lose them";
+    LogCapture log;
+    store.reset();  // the end of the run, still locked out
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("2 changes wait in " + aside.string() + ", and the next start saves them"),
+              std::string::npos)
+        << log.Lines()[0];
+  }
+  // A run killed while locked out: nothing of it ends, and its change waits all the same.
+  const pid_t child = fork();
+  if (child == 0) {
+    auto store = PreferenceStore::Open(file);
+    store->SetString("isElephant3Completed", "true");
+    _exit(store->WaitingCount() == 3 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  {
+    // Started while the lock is still held: the changes are used, and wait on.
+    auto store = PreferenceStore::Open(file);
+    EXPECT_EQ(store->GetString("isLion3Completed", "absent"), "true");
+    EXPECT_EQ(store->GetString("isElephant3Completed", "absent"), "true");
+    EXPECT_EQ(store->WaitingCount(), 3u);
+  }
+  EXPECT_TRUE(fs::exists(aside));
+  other.Release();
+  {
+    LogCapture log;
+    auto store = PreferenceStore::Open(file);
+    EXPECT_EQ(store->WaitingCount(), 0u);
+    EXPECT_FALSE(fs::exists(aside));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("3 changes an earlier run kept in " + aside.string() + " are saved"),
+              std::string::npos)
+        << log.Lines()[0];
+  }
+  auto store = PreferenceStore::Open(file);
+  EXPECT_EQ(store->GetString("isLion3Completed", "absent"), "true");
+  EXPECT_EQ(store->GetString("isElephant3Completed", "absent"), "true");
+  EXPECT_EQ(store->GetInt("LastPlayingUnit", 0), 3);
+  EXPECT_EQ(store->GetString("Audio", ""), "Off");
+  EXPECT_EQ(store->WaitingCount(), 0u);
+}
+
 TEST(StoreSafety, TheRuntimeRetriesWaitingChangesAsFramesRun) {
   testing::TestRuntime t;
   const fs::path file = t.rt.Prefs().Path();

@@ -137,29 +137,26 @@ def _fit_square(im, size, margin=8):
     return out
 
 
+def _in_glow(pic, color, radius, body):
+    """`body` over a glow of `color` around the picture's outline, cut to the picture's square."""
+    out = Image.new("RGBA", pic.size, (0, 0, 0, 0))
+    glow, pad = art.outline_glow(pic, color, radius)
+    out.alpha_composite(glow.crop((pad, pad, pad + pic.width, pad + pic.height)))
+    out.alpha_composite(body)
+    return out
+
+
 def target_silhouette(pic):
     """Drop target: a soft dark shape of the picture with a dashed-looking light rim."""
-    out = Image.new("RGBA", pic.size, (0, 0, 0, 0))
-    glow, pad = art.outline_glow(pic, (255, 255, 255, 255), 10)
-    out.alpha_composite(glow.crop((pad, pad, pad + pic.width, pad + pic.height)))
-    out.alpha_composite(art.silhouette(pic, (60, 70, 120, 120)))
-    return out
+    return _in_glow(pic, (255, 255, 255, 255), 10, art.silhouette(pic, (60, 70, 120, 120)))
 
 
 def target_highlight(pic):
-    out = Image.new("RGBA", pic.size, (0, 0, 0, 0))
-    glow, pad = art.outline_glow(pic, (255, 214, 40, 255), 16)
-    out.alpha_composite(glow.crop((pad, pad, pad + pic.width, pad + pic.height)))
-    out.alpha_composite(art.silhouette(pic, (255, 246, 200, 200)))
-    return out
+    return _in_glow(pic, (255, 214, 40, 255), 16, art.silhouette(pic, (255, 246, 200, 200)))
 
 
 def target_placed(pic):
-    out = Image.new("RGBA", pic.size, (0, 0, 0, 0))
-    glow, pad = art.outline_glow(pic, (255, 214, 40, 255), 16)
-    out.alpha_composite(glow.crop((pad, pad, pad + pic.width, pad + pic.height)))
-    out.alpha_composite(pic)
-    return out
+    return _in_glow(pic, (255, 214, 40, 255), 16, pic)
 
 
 # ---------------------------------------------------------------- cards

@@ -22,15 +22,16 @@ class Task:
         self.cost = cost  # rough CPU seconds: the longest tasks start first, so no long one is left to run alone
 
 
-# The two song screens: the manifest's song group, the subtitle and thumbnail names, the screen's title.
-SONG_SCREENS = {"ActionSongs": ("action", "AS", "Action", "Action Songs"),
-                "StorySongs": ("story", "SS", "Story", "Story Songs")}
-MENU = [
-    {"rel": "Menu/ActionSongs.png", "label": "Action Songs", "emoji": ["💃", "🎵"], "color": "#ff5d8f"},
-    {"rel": "Menu/StorySongs.png", "label": "Story Songs", "emoji": ["📖", "🎶"], "color": "#8c6cff"},
-    {"rel": "Menu/FlashCards.png", "label": "Flash Cards", "emoji": ["🖼"], "color": "#2fa8ff"},
-    {"rel": "Menu/Games.png", "label": "Games", "emoji": ["🧩", "🎲"], "color": "#38c172"},
-]
+# The home menu's buttons, by the scene each opens.
+MENU = {
+    "ActionSongs": {"label": "Action Songs", "emoji": ["💃", "🎵"], "color": "#ff5d8f"},
+    "StorySongs": {"label": "Story Songs", "emoji": ["📖", "🎶"], "color": "#8c6cff"},
+    "FlashCards": {"label": "Flash Cards", "emoji": ["🖼"], "color": "#2fa8ff"},
+    "Games": {"label": "Games", "emoji": ["🧩", "🎲"], "color": "#38c172"},
+}
+# The two song screens (titled as their menu buttons): the manifest's song group, the subtitle and
+# thumbnail names.
+SONG_SCREENS = {"ActionSongs": ("action", "AS", "Action"), "StorySongs": ("story", "SS", "Story")}
 EXTRA_BACKGROUNDS = {
     "Home": ("home", {"sky": ["#7fd0ff", "#e9f8ff"], "hills": ["#a6e27a", "#62bd4a"]}, 11),
     "Hub": ("hub", {"sky": ["#9ad1ff", "#f3fbff"], "hills": ["#9fdc84", "#5aae5a"]}, 12),
@@ -57,7 +58,7 @@ def picture_folders(m):
 
 def song_list(m):
     out = []
-    for folder, (group, prefix, thumbs, _) in SONG_SCREENS.items():
+    for folder, (group, prefix, thumbs) in SONG_SCREENS.items():
         for i, s in enumerate(m["songs"][group]):
             out.append({"group": group, "index": i, "song": s, "subtitle": "Subtitle/%s%d.txt" % (prefix, i),
                         "video": "Video/%s/%d.mp4" % (folder, i), "thumb": "Songs/%s%d.png" % (thumbs, i)})
@@ -102,7 +103,9 @@ def make_plan(m, root):
     for k in scenery.CONCEALERS:
         ui_outs["Concealer" + k] = "Concealers/%s.png" % k
     tasks.append(Task("picture/ui", ui_outs.values(), "picture_jobs.ui", {"outputs": ui_outs}, deps=art_deps, code=pic_code))
-    tasks.append(Task("picture/menu", [it["rel"] for it in MENU], "picture_jobs.menu", {"items": MENU}, deps=art_deps, code=pic_code))
+    menu = [dict(it, rel="Menu/%s.png" % scene) for scene, it in MENU.items()]
+    tasks.append(Task("picture/menu", [it["rel"] for it in menu], "picture_jobs.menu", {"items": menu}, deps=art_deps,
+                      code=pic_code))
     h_outs = {}
     for n in [u["unit"] for u in m["units"]] + ["Reward"]:
         button = n if n != "Reward" else len(m["units"]) + 1
@@ -193,9 +196,9 @@ def make_plan(m, root):
                           deps=[os.path.relpath(src, root)], code=txt_code, stage=2))
     screens = {os.path.basename(src)[:-5]: (os.path.relpath(src, root), {})
                for src in sorted(glob.glob(os.path.join(root, "content", "scenes", "*.json")))}
-    for name, (_, _, thumbs, title) in SONG_SCREENS.items():
-        screens.setdefault(name, ("content/scene_kinds/Songs.json",
-                                  {"title": title, "folder": "Video/" + name, "thumbnails": "Songs/" + thumbs}))
+    for name, (_, _, thumbs) in SONG_SCREENS.items():
+        screens.setdefault(name, ("content/scene_kinds/Songs.json", {"title": MENU[name]["label"], "folder": "Video/" + name,
+                                                                     "thumbnails": "Songs/" + thumbs}))
     unit_numbers = [u["unit"] for u in m["units"]]
     for name, (src, env) in screens.items():
         rel = "scenes/%s.json" % name

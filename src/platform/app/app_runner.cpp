@@ -287,7 +287,7 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
     backend = MakeWindowBackend(o);
   if (!backend || !backend->Renderer()) return 1;
   if (!o.headless) PreloadIntroVideo(firstScene);
-  Monkey monkey(seed);
+  Monkey monkey(seed, o.progressByUnit);
   std::atomic<uint64_t> frames{0};
   Watcher watchdog(HangWatch(frames));
   double elapsed = 0, nextReport = 0;

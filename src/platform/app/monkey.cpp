@@ -31,15 +31,14 @@ constexpr const char* kBrokenReferences[] = {
     "Unknown component type",
 };
 
-constexpr const char* kCharacters[] = {"Zebra", "Flamingo", "Lion", "Elephant"};
-
 bool IsProgressKey(const std::string& key) {
   return key.starts_with("is") && key.ends_with("Completed");
 }
 
 }  // namespace
 
-Monkey::Monkey(uint64_t seed) : random_(seed), log_(std::make_unique<LogCapture>()) {}
+Monkey::Monkey(uint64_t seed, std::vector<std::vector<std::string>> progressByUnit)
+    : random_(seed), progressByUnit_(std::move(progressByUnit)), log_(std::make_unique<LogCapture>()) {}
 Monkey::~Monkey() = default;
 
 void Monkey::Fail(Runtime& rt, const std::string& what) {
@@ -50,12 +49,12 @@ void Monkey::Fail(Runtime& rt, const std::string& what) {
 void Monkey::Prepare(Runtime& rt) {
   runLength_ = std::uniform_real_distribution<double>(20, 60)(random_);
   std::uniform_int_distribution<int> coin(0, 1);
-  if (coin(random_) == 0) return;
-  const int units = std::uniform_int_distribution<int>(1, 8)(random_);
-  for (int unit = 1; unit <= std::min(units + 1, 8); ++unit)
-    for (const char* character : kCharacters)
-      if (unit <= units || coin(random_))
-        rt.Prefs().SetString(std::string("is") + character + std::to_string(unit) + "Completed", "true");
+  if (coin(random_) == 0 || progressByUnit_.empty()) return;
+  const int last = static_cast<int>(progressByUnit_.size());
+  const int units = std::uniform_int_distribution<int>(1, last)(random_);
+  for (int unit = 1; unit <= std::min(units + 1, last); ++unit)
+    for (const std::string& key : progressByUnit_[unit - 1])
+      if (unit <= units || coin(random_)) rt.Prefs().SetString(key, "true");
   ++headStarts_[units];
 }
 

@@ -22,7 +22,9 @@ class LogCapture;
 // is kept as the failure.
 class Monkey {
  public:
-  explicit Monkey(uint64_t seed);
+  // `progressByUnit` holds, unit by unit, the store keys its won games set: the head starts' (the
+  // runtime knows no units; the app tells it).
+  Monkey(uint64_t seed, std::vector<std::vector<std::string>> progressByUnit);
   ~Monkey();
 
   // Before a frame: checks the last frame and feeds this one's input. False once a check failed.
@@ -56,6 +58,7 @@ class Monkey {
   void Fail(Runtime& rt, const std::string& what);
 
   std::mt19937_64 random_;
+  std::vector<std::vector<std::string>> progressByUnit_;
   std::unique_ptr<LogCapture> log_;
   std::vector<Pointer> pointers_;
   int backFrames_ = 0;  // the back key is held for this many more frames

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/backend/backend.h"
 #include "platform/input/collider.h"
@@ -9,12 +10,16 @@
 #include "platform/input/keyboard_carry.h"
 #include "platform/render/camera.h"
 #include "platform/pictures/draw_context.h"
+#include "platform/pictures/drawn_copies.h"
+#include "platform/pictures/sprite.h"
 #include "platform/render/renderer.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 
 namespace tovik {
@@ -309,24 +314,86 @@ void KeyboardFocus::Release() {
   rt_.GetInput().PushPointer(kPointer, PointerPhase::Up, pressPixels_);
 }
 
+namespace {
+// The biggest picture a world control shows, its own or a shown child's (a card shows its cover).
+const SpriteRenderer* LargestPicture(const SceneObject& o) {
+  const SpriteRenderer* best = nullptr;
+  float bestArea = 0;
+  std::function<void(const SceneObject&)> visit = [&](const SceneObject& x) {
+    if (!x.ActiveInHierarchy()) return;
+    if (const SpriteRenderer* s = x.Get<SpriteRenderer>(); s && s->sprite && s->Enabled()) {
+      const Rect w = s->WorldBounds();
+      if (w.w * w.h > bestArea) best = s, bestArea = w.w * w.h;
+    }
+    for (const auto& c : x.Children()) visit(*c);
+  };
+  visit(o);
+  return best;
+}
+}  // namespace
+
+KeyboardFocus::~KeyboardFocus() {
+  if (ring_) SDL_DestroyTexture(ring_);
+}
+
 void KeyboardFocus::Draw(DrawContext& ctx) const {
   const SceneObject* f = focused_.Get();
   if (!ringShown_ || !f || !f->ActiveInHierarchy()) return;
   Rect r;
   std::vector<Vec2> points;
   if (!Outline(rt_.GetWorld(), *f, r, points)) return;
-  // Dark outside, bright inside: visible on light and dark pictures alike.
+  // Around what shows of the control: the opaque part of its picture, corners rounded as its.
+  Rect box = r;
+  float radius = 0.2f * std::min(r.w, r.h);
+  const Sprite* sprite = nullptr;
+  bool flipped = false;
+  if (const Image* image = f->Get<Image>(); image && !image->preserveAspect) {
+    sprite = image->sprite.get();
+  } else if (const SpriteRenderer* drawn = LargestPicture(*f); drawn) {
+    // A world picture: where the camera shows it, which its collider need not match.
+    if (Camera* camera = Camera::Main(rt_.GetWorld())) {
+      const Rect w = drawn->WorldBounds();
+      const Vec2 p = camera->WorldToScreen({w.x, w.y, 0}), q = camera->WorldToScreen({w.x + w.w, w.y + w.h, 0});
+      r = {std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y)};
+      sprite = drawn->sprite.get();
+      flipped = drawn->flipX;
+    }
+  }
+  if (sprite && sprite->Width() > 0 && sprite->Height() > 0) {
+    auto known = shapes_.find(sprite->Serial());
+    if (known == shapes_.end())
+      known = shapes_.emplace(sprite->Serial(), ShapeOfPicture([sprite](int x, int y) { return sprite->AlphaAt(x, y); },
+                                                               sprite->Width(), sprite->Height()))
+                  .first;
+    const RingShape& shape = known->second;
+    const float sx = r.w / sprite->Width(), sy = r.h / sprite->Height();
+    const float left = flipped ? sprite->Width() - shape.box.x - shape.box.w : shape.box.x;
+    box = {r.x + left * sx, r.y + (sprite->Height() - shape.box.y - shape.box.h) * sy, shape.box.w * sx,
+           shape.box.h * sy};
+    radius = shape.radius * std::min(sx, sy);
+  }
   const float s = static_cast<float>(ctx.height) / Canvas::kReferenceHeight;
-  auto frame = [&](float pad, float t, Color c) {
-    const Rect o{r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad};
-    FillRect(ctx, {o.x, o.y, o.w, t}, c);
-    FillRect(ctx, {o.x, o.y + o.h - t, o.w, t}, c);
-    FillRect(ctx, {o.x, o.y + t, t, o.h - 2 * t}, c);
-    FillRect(ctx, {o.x + o.w - t, o.y + t, t, o.h - 2 * t}, c);
-  };
-  frame(22 * s, 16 * s, {0.12f, 0.05f, 0.25f, 1});
-  // Green while carried: the picture is in hand.
-  frame(17 * s, 9 * s, carried_ ? Color{0.35f, 0.9f, 0.3f, 1} : Color{1, 0.82f, 0.1f, 1});
+  // Bright next to the control, dark around it: visible on light and dark pictures alike. Green
+  // while carried: the picture is in hand.
+  const RingStyle style{4 * s, 7 * s, 5 * s, carried_ ? Color{0.35f, 0.9f, 0.3f, 1} : Color{1, 0.82f, 0.1f, 1}, {0.12f, 0.05f, 0.25f, 1}};
+  const RingKey key{static_cast<int>(std::lround(box.w)), static_cast<int>(std::lround(box.h)),
+                    static_cast<int>(std::lround(radius)), static_cast<int>(std::lround(s * 100)), carried_.Get() != nullptr};
+  if (!ring_ || !(key == ringKey_)) {
+    if (ring_) SDL_DestroyTexture(ring_);
+    ring_ = nullptr;
+    // The new texture may get the old one's address: make sure the change is drawn.
+    ctx.rt.GetRenderer().MarkDirty();
+    if (SDL_Surface* pixels = DrawRing(key.w, key.h, static_cast<float>(key.radius), style)) {
+      ring_ = MakeTexture(ctx.renderer, pixels);
+      SDL_FreeSurface(pixels);
+    }
+    ringKey_ = key;
+  }
+  if (!ring_) return;
+  const float margin = static_cast<float>(RingMargin(style));
+  const float cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+  DrawTexture(ctx, ring_, {std::round(cx - key.w / 2.f - margin), std::round(cy - key.h / 2.f - margin), key.w + 2 * margin, key.h + 2 * margin},
+              Color{1, 1, 1, 1});
 }
 
 }  // namespace tovik

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/types.h"
+#include "platform/input/focus_ring.h"
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
 
@@ -48,6 +50,9 @@ class KeyboardFocus {
   static constexpr int kPointer = -2;
 
   explicit KeyboardFocus(Runtime& rt) : rt_(rt) {}
+  ~KeyboardFocus();
+  KeyboardFocus(const KeyboardFocus&) = delete;
+  KeyboardFocus& operator=(const KeyboardFocus&) = delete;
 
   void PushKey(Key key, bool down) { queue_.push_back({key, down}); }
 
@@ -106,6 +111,16 @@ class KeyboardFocus {
   bool releaseWaiting_ = false;  // the key went up in the frame of its press
   bool carrying_ = false;        // the held press carries `carried_`, even once that is gone
   Vec2 pressPixels_;             // window pixels, y down, where the held press is now
+
+  // The ring's picture, made again only when its size, corners or colour change.
+  struct RingKey {
+    int w = 0, h = 0, radius = 0, scale = 0;
+    bool carried = false;
+    friend bool operator==(const RingKey&, const RingKey&) = default;
+  };
+  mutable SDL_Texture* ring_ = nullptr;
+  mutable RingKey ringKey_;
+  mutable std::map<uintptr_t, RingShape> shapes_;  // by picture serial
 };
 
 }  // namespace tovik

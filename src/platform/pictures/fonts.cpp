@@ -5,21 +5,22 @@
 namespace tovik {
 
 namespace {
-std::filesystem::path FirstExisting(std::initializer_list<std::filesystem::path> candidates) {
+std::filesystem::path FirstRegularFile(std::initializer_list<std::filesystem::path> candidates) {
   for (auto& p : candidates) {
     std::error_code ec;
-    if (std::filesystem::exists(p, ec)) return p;
+    // Not a FIFO or a device: the font library would wait on one, or read it forever.
+    if (std::filesystem::is_regular_file(p, ec)) return p;
   }
   return {};
 }
 }  // namespace
 
 Fonts::Fonts(std::filesystem::path contentRoot) {
-  regular_ = FirstExisting({contentRoot / "Fonts/Andika-Regular.ttf", "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"});
-  bold_ = FirstExisting({contentRoot / "Fonts/Andika-Bold.ttf", "/usr/share/fonts/truetype/andika/Andika-Bold.ttf"});
+  regular_ = FirstRegularFile({contentRoot / "Fonts/Andika-Regular.ttf", "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"});
+  bold_ = FirstRegularFile({contentRoot / "Fonts/Andika-Bold.ttf", "/usr/share/fonts/truetype/andika/Andika-Bold.ttf"});
   if (bold_.empty()) bold_ = regular_;
-  cjkRegular_ = FirstExisting({"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"});
-  cjkBold_ = FirstExisting({"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"});
+  cjkRegular_ = FirstRegularFile({"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"});
+  cjkBold_ = FirstRegularFile({"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"});
   if (cjkBold_.empty()) cjkBold_ = cjkRegular_;
   initialised_ = TTF_WasInit() || TTF_Init() == 0;
 }

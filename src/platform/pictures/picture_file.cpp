@@ -11,6 +11,7 @@
 #include "platform/pictures/picture_header.h"
 #include "platform/pictures/png_decoder.h"
 #include "platform/pictures/sprite.h"
+#include "platform/system/regular_file.h"
 
 namespace tovik {
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // Larger than any picture of the content: a file this big is not read into memory at all.
-constexpr std::uintmax_t kMaxPictureFileBytes = 64u << 20;
+constexpr std::size_t kMaxPictureFileBytes = 64u << 20;
 }  // namespace
 
 std::shared_ptr<const Sprite> LoadPicture(const fs::path& file, std::string name) {
@@ -31,19 +32,11 @@ std::shared_ptr<const Sprite> LoadPicture(const fs::path& file, std::string name
 namespace {
 // The whole file, or nothing and why; never one larger than any picture of the content.
 std::optional<std::string> ReadPictureFile(const fs::path& file, std::string& problem) {
-  std::error_code ec;
-  const std::uintmax_t bytes = fs::file_size(file, ec);
-  if (ec || bytes > kMaxPictureFileBytes) {
-    problem = "Picture could not be read: " + file.string() + ": " + (ec ? ec.message() : "larger than 64 MB");
-    return std::nullopt;
-  }
-  std::string data;
-  if (std::ifstream in(file, std::ios::binary); in) {
-    data.resize(static_cast<size_t>(bytes));
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<size_t>(in.gcount()));
-  }
-  return data;
+  system::FileRead r = system::ReadRegularFile(file, kMaxPictureFileBytes);
+  if (r.status == system::FileRead::Status::Read) return std::move(r.bytes);
+  problem = "Picture could not be read: " + file.string() + ": " +
+            (r.status == system::FileRead::Status::Missing ? std::string("no such file") : r.problem);
+  return std::nullopt;
 }
 
 // The file's bytes and what its header says, or nothing and why.

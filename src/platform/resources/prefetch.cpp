@@ -102,7 +102,7 @@ std::set<std::string> Resources::ScenePaths(std::string_view sceneName, bool sho
   // Walks one scene or template file for the strings it holds, and the templates it places.
   auto scan = [&](auto& self, const std::string& relative, int depth) -> void {
     if (depth > kMaxTemplateDepth) return;
-    auto text = ReadFile(relative);
+    auto text = ReadFile(relative, kMaxSceneFileBytes);
     if (!text) return;
     auto json = Json::parse(*text, nullptr, false);
     if (json.is_discarded()) return;  // the scene loader reports a bad file

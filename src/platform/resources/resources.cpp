@@ -9,6 +9,7 @@
 
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
+#include "platform/system/regular_file.h"
 #include "platform/pictures/material.h"
 #include "platform/resources/text_asset.h"
 #include "platform/pictures/picture_file.h"
@@ -70,13 +71,13 @@ std::vector<fs::path> Resources::ListFolder(std::string_view folder, std::initia
   return out;
 }
 
-std::optional<std::string> Resources::ReadFile(std::string_view relative) const {
+std::optional<std::string> Resources::ReadFile(std::string_view relative, std::size_t maxBytes,
+                                               std::string* problem) const {
   if (!SafeRelative(relative)) return std::nullopt;
-  std::ifstream in(root_ / std::string(relative), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  system::FileRead r = system::ReadRegularFile(root_ / std::string(relative), maxBytes);
+  if (r.status == system::FileRead::Status::Read) return std::move(r.bytes);
+  if (problem) *problem = r.problem;
+  return std::nullopt;
 }
 
 std::string Resources::ResourcePathOf(const fs::path& file) const {
@@ -114,9 +115,11 @@ std::vector<std::shared_ptr<const Sprite>> Resources::LoadSprites(std::string_vi
 std::shared_ptr<const TextAsset> Resources::LoadText(std::string_view path) {
   auto file = Resolve(path, {".txt", ".json"});
   std::optional<std::string> text;
-  if (file) text = ReadFile(file->lexically_relative(root_).generic_string());
+  std::string problem;
+  if (file) text = ReadFile(file->lexically_relative(root_).generic_string(), kMaxTextFileBytes, &problem);
   if (!text) {
-    LogOnce("text:" + std::string(path), "Missing text asset: " + std::string(path));
+    LogOnce("text:" + std::string(path), problem.empty() ? "Missing text asset: " + std::string(path)
+                                                         : "Text asset " + file->string() + " not read: it " + problem);
     return nullptr;
   }
   return std::make_shared<const TextAsset>(std::string(path), std::move(*text));
@@ -136,6 +139,13 @@ std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path)
   auto file = Resolve(path, {".ogg", ".opus", ".wav"});
   if (!file) {
     LogOnce("audio:" + std::string(path), "Missing audio clip: " + std::string(path));
+    return nullptr;
+  }
+  std::error_code ec;
+  if (const std::uintmax_t bytes = fs::file_size(*file, ec); !ec && bytes > kMaxSoundFileBytes) {
+    LogOnce("audio:" + std::string(path),
+            "Audio clip " + file->string() + " not read: it is larger than " + system::SizeText(kMaxSoundFileBytes));
+    unreadableAudio_.emplace(path);
     return nullptr;
   }
   auto clip = AudioClip::Load(*file, std::string(path));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -26,6 +27,13 @@ inline std::string_view AssetName(std::string_view resourcePath) {
   return slash == std::string_view::npos ? resourcePath : resourcePath.substr(slash + 1);
 }
 
+// What is read whole into memory, by kind, each far above the largest such file of the content: a
+// file past its bound (a link to /dev/zero, say) is refused with one line instead of filling memory.
+inline constexpr std::size_t kMaxSceneFileBytes = 4u << 20;      // scene and template files
+inline constexpr std::size_t kMaxTextFileBytes = 1u << 20;       // subtitle files and other text assets
+inline constexpr std::size_t kMaxSettingsFileBytes = 64u << 10;  // app.json
+inline constexpr std::size_t kMaxSoundFileBytes = 64u << 20;
+
 // Assets packed with the app, addressed by resource paths relative to the content root and
 // without extension. A missing resource writes one log line naming its path and gives nothing.
 class Resources {
@@ -41,8 +49,11 @@ class Resources {
   std::optional<std::filesystem::path> Resolve(std::string_view path, std::initializer_list<const char*> extensions) const;
   // Files of a folder with one of these extensions, sorted by file name.
   std::vector<std::filesystem::path> ListFolder(std::string_view folder, std::initializer_list<const char*> extensions) const;
-  // A file by its path under the root, extension included; nothing (and no log) when absent.
-  std::optional<std::string> ReadFile(std::string_view relative) const;
+  // A file by its path under the root, extension included, read whole when it is a regular file of
+  // at most `maxBytes` (one of the bounds below). Nothing when absent, and nothing, with why in
+  // `problem`, when it is refused; neither logs.
+  std::optional<std::string> ReadFile(std::string_view relative, std::size_t maxBytes,
+                                      std::string* problem = nullptr) const;
 
   std::shared_ptr<const Sprite> LoadSprite(std::string_view path);
   std::vector<std::shared_ptr<const Sprite>> LoadSprites(std::string_view folder);

@@ -30,6 +30,9 @@ struct AppOptions {
   // Wall-clock seconds a scripted run may take: a script that waits on something that never comes
   // fails instead of holding a test run.
   double timeLimit = 600;
+  // Unit by unit, the store keys its won games set, for the monkey's head starts: filled by the
+  // app, which knows its units.
+  std::vector<std::vector<std::string>> progressByUnit;
 };
 
 // Parses argv; false with `error` set on a bad flag or value.

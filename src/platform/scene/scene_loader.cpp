@@ -251,7 +251,9 @@ class Builder : public FieldContext {
   }
 
   bool LoadJson(const std::string& file, Json& out) {
-    auto text = resources_.ReadFile(file);
+    std::string problem;
+    auto text = resources_.ReadFile(file, kMaxSceneFileBytes, &problem);
+    if (!text && !problem.empty()) return Fail(file + ": " + problem + ", so it is not read");
     if (!text) return Fail(file + ": file not found under " + resources_.Root().string());
     try {
       out = Json::parse(*text);

@@ -22,6 +22,7 @@
 #include "platform/script/script_lookup.h"
 #include "platform/script/script_parser.h"
 #include "platform/store/preference_store.h"
+#include "platform/system/regular_file.h"
 #include "platform/ui/canvas.h"
 
 namespace tovik {
@@ -423,24 +424,17 @@ Interpreter::Outcome Interpreter::Execute(const Step& step, Runtime& rt, Headles
 
 std::unique_ptr<ScriptDriver> ScriptDriver::Load(const std::filesystem::path& file, std::string& error) {
   std::error_code ec;
-  // A folder opens as a stream that reads nothing, which would run as an empty script.
   if (std::filesystem::is_directory(file, ec)) {
     error = "script " + file.string() + ": is a folder, not a script file";
     return nullptr;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "script " + file.string() + ": cannot be read";
-    return nullptr;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "script " + file.string() + ": cannot be read";
+  const system::FileRead text = system::ReadRegularFile(file, kMaxScriptBytes);
+  if (text.status != system::FileRead::Status::Read) {
+    error = "script " + file.string() + ": cannot be read" + (text.problem.empty() ? "" : ": it " + text.problem);
     return nullptr;
   }
   std::vector<Step> steps;
-  if (!ParseScript(text.str(), file.string(), steps, error)) return nullptr;
+  if (!ParseScript(text.bytes, file.string(), steps, error)) return nullptr;
   return std::make_unique<Interpreter>(file.string(), std::move(steps));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ class ScriptDriver {
 
   // Steps that may run between two frames: more means a loop that takes no time and never ends.
   static constexpr long kMaxStepsWithoutFrame = 1000000;
+  // Far more than any script of steps a person writes.
+  static constexpr std::size_t kMaxScriptBytes = 4u << 20;
 };
 
 }  // namespace tovik

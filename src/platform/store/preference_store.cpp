@@ -6,7 +6,10 @@
 #include <optional>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/log/log.h"
+#include "platform/system/regular_file.h"
 #include "platform/system/system.h"
 
 namespace tovik {
@@ -15,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm"};
+// A few changes of one run: far below this.
+constexpr std::size_t kMaxWaitingFileBytes = 1u << 20;
 // Retries of a locked store: not every frame, each try may wait a few milliseconds.
 constexpr auto kRetryPeriod = std::chrono::seconds(1);
 // At the end of the run nothing is drawn any more: the last try may wait longer.
@@ -116,6 +121,16 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file) {
     }
   }
 
+  // SQLite would wait forever reading a FIFO, and a device is no store: neither is opened.
+  for (const std::string suffix : {"", "-wal", "-shm", "-journal"}) {
+    const fs::path part = file.string() + suffix;
+    std::error_code error;
+    const fs::file_type type = fs::status(part, error).type();
+    if (type != fs::file_type::not_found && type != fs::file_type::regular && !error)
+      return inMemory(suffix.empty() ? std::string("is not a regular file")
+                                     : "has a " + part.filename().string() + " that is not a regular file");
+  }
+
   StoreDatabase::Opened opened = StoreDatabase::Open(file);
   if (opened.status == StoreDatabase::OpenStatus::Damaged) {
     std::string problem;
@@ -133,14 +148,79 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file) {
     if (read.status == StoreDatabase::OpenStatus::Ready) {
       Log("Preference store " + file.string() + " cannot be written (" + opened.problem +
           "); its saved preferences are read, and changes will not be kept after this run");
-      return std::unique_ptr<PreferenceStore>(new PreferenceStore(file, nullptr, std::move(read.values)));
+      auto store = std::unique_ptr<PreferenceStore>(new PreferenceStore(file, nullptr, std::move(read.values)));
+      store->TakeWaitingFromEarlierRun();
+      return store;
     }
   }
   if (opened.status != StoreDatabase::OpenStatus::Ready) {
     return inMemory("cannot be opened (" + opened.problem + ")");
   }
-  return std::unique_ptr<PreferenceStore>(
-      new PreferenceStore(file, std::move(opened.database), std::move(opened.values)));
+  auto store =
+      std::unique_ptr<PreferenceStore>(new PreferenceStore(file, std::move(opened.database), std::move(opened.values)));
+  store->TakeWaitingFromEarlierRun();
+  return store;
+}
+
+fs::path PreferenceStore::WaitingFile(const fs::path& store) { return store.string() + ".waiting"; }
+
+void PreferenceStore::TakeWaitingFromEarlierRun() {
+  const fs::path aside = WaitingFile(path);
+  system::FileRead r = system::ReadRegularFile(aside, kMaxWaitingFileBytes);
+  if (r.status == system::FileRead::Status::Missing) return;
+  const auto doc = nlohmann::json::parse(r.bytes, nullptr, false);
+  if (r.status == system::FileRead::Status::Refused || !doc.is_object()) {
+    Log("Preference store " + path.string() + ": " + aside.string() + " is not a list of changes (" +
+        (r.problem.empty() ? std::string("not a JSON object") : r.problem) + "); it is left as it is");
+    return;
+  }
+  size_t taken = 0;
+  for (const auto& [key, value] : doc.items()) {
+    PreferenceValue v;
+    if (value.is_string()) v = value.get<std::string>();
+    else if (value.is_number_integer())
+      v = value.get<std::int64_t>();
+    else
+      continue;
+    if (database) waiting.insert_or_assign(key, v);
+    values.insert_or_assign(key, std::move(v));
+    ++taken;
+  }
+  keptAside = true;
+  if (!database) {
+    Log("Preference store " + path.string() + ": " + std::to_string(taken) + " changes an earlier run kept in " +
+        aside.string() + " are used for this run");
+    return;
+  }
+  const bool saved = WriteWaiting();
+  Log("Preference store " + path.string() + ": " + std::to_string(taken) + " changes an earlier run kept in " +
+      aside.string() + (saved ? " are saved" : " are kept and saved as soon as the store can be written"));
+}
+
+void PreferenceStore::KeepWaitingAside() {
+  const fs::path aside = WaitingFile(path);
+  if (waiting.empty()) {
+    if (!keptAside) return;
+    std::error_code error;
+    fs::remove(aside, error);
+    keptAside = error.value() != 0;
+    return;
+  }
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : waiting) {
+    if (const auto* text = std::get_if<std::string>(&value)) doc[key] = *text;
+    else
+      doc[key] = std::get<std::int64_t>(value);
+  }
+  std::string problem;
+  // Invalid UTF-8 in a key or a value is written as replacement characters rather than refused.
+  if (system::ReplaceFile(aside, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), problem)) {
+    keptAside = true;
+  } else if (!reportedAside) {
+    Log("Preference store " + path.string() + ": the waiting changes could not be kept in " + aside.string() + " (" +
+        problem + "); they are kept in memory");
+    reportedAside = true;
+  }
 }
 
 fs::path PreferenceStore::DefaultPath() {
@@ -161,8 +241,8 @@ PreferenceStore::~PreferenceStore() {
   if (!database || waiting.empty()) return;
   database->SetWait(kLastWaitMs);
   if (!WriteWaiting())
-    Log("Preference store " + path.string() + " stayed locked: " + std::to_string(waiting.size()) +
-        " changes could not be saved");
+    Log("Preference store " + path.string() + " stayed locked: " + std::to_string(waiting.size()) + " changes wait in " +
+        WaitingFile(path).string() + ", and the next start saves them");
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -219,10 +299,12 @@ bool PreferenceStore::WriteWaiting() {
             "); changes are kept and saved as soon as it can be");
         reportedWaiting = true;
       }
+      KeepWaitingAside();
       return false;
     }
     next = waiting.erase(next);
   }
+  KeepWaitingAside();
   if (reportedWaiting) {
     Log("Preference store " + path.string() + " saved the changes that were waiting");
     reportedWaiting = false;

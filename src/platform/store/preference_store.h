@@ -14,7 +14,9 @@ namespace tovik {
 
 // Persistent strings and integers by key. Every set is on disk when it returns, unless another
 // process holds the file locked: then the set waits a few milliseconds at most, and what could not
-// be written waits in memory and is written by a later set, by RetryWaiting or at the end. A key
+// be written waits in memory and is written by a later set, by RetryWaiting or at the end. Until it
+// is, it is also kept in a small file beside the store (WaitingFile), so that a run that ends, or
+// is killed, before the lock is gone loses nothing: the next Open takes it into the store. A key
 // holds the kind it was last set with, and reading it as the other kind or reading a missing key
 // gives the caller's default. Nothing is ever deleted. Used from the main loop only.
 class PreferenceStore {
@@ -25,6 +27,8 @@ class PreferenceStore {
   static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file);
   // $XDG_DATA_HOME/tovik/preferences.db, else $HOME/.local/share/tovik/preferences.db.
   static std::filesystem::path DefaultPath();
+  // Where the changes a locked store has not taken yet are kept: "preferences.db.waiting".
+  static std::filesystem::path WaitingFile(const std::filesystem::path& store);
 
   // Writes what is still waiting, allowing the lock's holder a moment longer.
   ~PreferenceStore();
@@ -50,6 +54,10 @@ class PreferenceStore {
   PreferenceStore(std::filesystem::path file, std::unique_ptr<StoreDatabase> database, PreferenceValues values);
   void Set(std::string_view key, PreferenceValue value);
   bool WriteWaiting();
+  // Keeps what waits in WaitingFile, or removes that file once nothing waits.
+  void KeepWaitingAside();
+  // Takes in the changes an earlier run left in WaitingFile.
+  void TakeWaitingFromEarlierRun();
 
   std::filesystem::path path;
   std::unique_ptr<StoreDatabase> database;  // null when kept in memory only
@@ -57,6 +65,8 @@ class PreferenceStore {
   PreferenceValues waiting;                 // set but not yet on disk, newest value per key
   std::chrono::steady_clock::time_point nextRetry{};
   bool reportedWaiting = false;
+  bool keptAside = false;  // WaitingFile holds changes of this run or an earlier one
+  bool reportedAside = false;
 };
 
 }  // namespace tovik

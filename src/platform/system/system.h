@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace tovik::system {
 
@@ -25,8 +26,9 @@ long ResidentKilobytes();
 // Zeroed memory for a large picture, without writing a byte of it now: fresh pages from the
 // system are already clear. Null when none is to be had. Plain: calloc.
 void* MapClearPages(std::size_t bytes);
-// Maps the pages in ahead of their first use (meant for a worker). Plain: nothing.
-void PrefaultPages(void* pages, std::size_t bytes);
 void UnmapClearPages(void* pages, std::size_t bytes);
+// Starts a worker that maps in the pages holding these bytes, ahead of their first use, leaving
+// their content as it is; the caller joins it. Plain: no worker (the pages come in as used).
+std::thread PrefaultPagesAhead(void* bytes, std::size_t count);
 
 }  // namespace tovik::system

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -38,9 +39,15 @@ void* MapClearPages(std::size_t bytes) {
   return pages == MAP_FAILED ? nullptr : pages;
 }
 
-void PrefaultPages([[maybe_unused]] void* pages, [[maybe_unused]] std::size_t bytes) {
+std::thread PrefaultPagesAhead([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t count) {
 #ifdef MADV_POPULATE_WRITE
-  madvise(pages, bytes, MADV_POPULATE_WRITE);
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return {};
+  const auto from = reinterpret_cast<uintptr_t>(bytes) & ~static_cast<uintptr_t>(page - 1);
+  const auto to = reinterpret_cast<uintptr_t>(bytes) + count;
+  return std::thread([from, to] { madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); });
+#else
+  return {};
 #endif
 }
 

@@ -12,7 +12,7 @@ long ResidentKilobytes() { return 0; }
 
 void* MapClearPages(std::size_t bytes) { return std::calloc(bytes, 1); }
 
-void PrefaultPages(void*, std::size_t) {}
+std::thread PrefaultPagesAhead(void*, std::size_t) { return {}; }
 
 void UnmapClearPages(void* pages, std::size_t) { std::free(pages); }
 

@@ -23,6 +23,7 @@ void Text::Describe(TypeBuilder<Text>& t) {
       .Field("bold", &Text::bold)
       .Field("fitWidth", &Text::fitWidth)
       .Field("translate", &Text::translate)
+      .Field("shrinkToFit", &Text::shrinkToFit)
       .Op("SetText", &Text::SetText);
 }
 TOVIK_COMPONENT(Text);
@@ -59,8 +60,13 @@ void Text::Draw(DrawContext& ctx) {
   if (c.a <= 0) return;
   const Rect r = rect->ScreenRect();
   const float unit = rect->ToScreen().sy;  // pixels per reference unit here, scale included
-  const int px = std::max(1, static_cast<int>(std::lround(fontSize * std::fabs(unit))));
+  int px = std::max(1, static_cast<int>(std::lround(fontSize * std::fabs(unit))));
   const int wrap = std::max(1, static_cast<int>(r.w));
+  if (shrinkToFit) {
+    int w = 0, h = 0;
+    TTF_Font* font = ctx.rt.GetRenderer().GetFonts().Get(px, bold, shown, Japanese());
+    if (font && TTF_SizeUTF8(font, shown.c_str(), &w, &h) == 0 && w > wrap) px = std::max(1, px * wrap / w);
+  }
   if (!texture_ || shown != renderedText_ || px != renderedPx_ || wrap != renderedWrap_ || bold != renderedBold_) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;

@@ -24,6 +24,9 @@ class Text : public Graphic {
   bool fitWidth = false;
   // A text for the grown-ups, shown in their language (see translation.h); the child's stay English.
   bool translate = false;
+  // A line that would not fit its rectangle's width is drawn smaller until it does (translations
+  // run longer than the English a layout was made for).
+  bool shrinkToFit = false;
 
   // Scene files bind buttons and completions to this to change a label by name.
   void SetText(std::string value) { text = std::move(value); }

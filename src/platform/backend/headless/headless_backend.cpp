@@ -20,7 +20,7 @@ HeadlessBackend::HeadlessBackend(int width, int height) : width_(width), height_
       pixels_ = pixels;
       surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_, width_, height_, 32, static_cast<int>(pitch),
                                                     SDL_PIXELFORMAT_RGBA32);
-      if (surface_) prefault_ = std::thread([pixels, bytes = pixelBytes_] { system::PrefaultPages(pixels, bytes); });
+      if (surface_) prefault_ = system::PrefaultPagesAhead(pixels, pixelBytes_);
     }
   }
   if (!surface_) surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);

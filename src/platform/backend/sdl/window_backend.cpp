@@ -1,8 +1,6 @@
 #include "platform/backend/sdl/window_backend.h"
 
 #include <SDL.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +22,7 @@
 #include "platform/pictures/png_file.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
+#include "platform/system/system.h"
 #include "platform/scene/world.h"
 
 namespace tovik {
@@ -244,13 +243,8 @@ class WindowBackend : public Backend {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
     SDL_Surface* s = SDL_GetWindowSurface(window_);
-    const long page = sysconf(_SC_PAGESIZE);
-    if (!s || !s->pixels || page <= 0) return;
-    const auto from = reinterpret_cast<uintptr_t>(s->pixels) & ~static_cast<uintptr_t>(page - 1);
-    const auto to = reinterpret_cast<uintptr_t>(s->pixels) + static_cast<size_t>(s->pitch) * s->h;
-#ifdef MADV_POPULATE_WRITE
-    prefault_ = std::thread([from, to] { madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); });
-#endif
+    if (!s || !s->pixels) return;
+    prefault_ = system::PrefaultPagesAhead(s->pixels, static_cast<size_t>(s->pitch) * s->h);
   }
 
   double RestSeconds(Runtime& rt) {
