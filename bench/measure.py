@@ -279,9 +279,9 @@ class Bench:
     def decode(self):
         progress("video decode")
         clips = sorted(os.path.join(self.content, "Video", "ActionSongs", f)
-                       for f in os.listdir(os.path.join(self.content, "Video", "ActionSongs")) if f.endswith(".mp4"))
+                       for f in os.listdir(os.path.join(self.content, "Video", "ActionSongs")) if f.endswith(".webm"))
         cards = os.path.join(self.content, "Flashcards", "1", "videos")
-        clips += sorted(os.path.join(cards, f) for f in os.listdir(cards) if f.endswith(".mp4"))[:1]
+        clips += sorted(os.path.join(cards, f) for f in os.listdir(cards) if f.endswith(".webm"))[:1]
         values = []
         for clip in clips[:1] + clips[-1:]:
             for r in self.gbench("video_decode_bench", "DecodeFile", env={"TOVIK_BENCH_VIDEO": clip},

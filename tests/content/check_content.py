@@ -36,7 +36,7 @@ def read_subtitle(text):
 
 def probe(file):
     r = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
-                        "format=duration:stream=codec_type,codec_name,width,height,pix_fmt",
+                        "format=duration,format_name:stream=codec_type,codec_name,width,height,pix_fmt",
                         "-of", "json", file], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
     return json.loads(r.stdout)
 
@@ -98,7 +98,8 @@ class ContentTree(unittest.TestCase):
                 images = sorted(os.listdir(path("Flashcards/%d/images" % u["unit"])))
                 videos = sorted(os.listdir(path("Flashcards/%d/videos" % u["unit"])))
                 self.assertGreaterEqual(len(images), 6)
-                self.assertEqual([f[:-4] for f in images], [f[:-4] for f in videos])
+                self.assertEqual([f[:-4] for f in images], [os.path.splitext(f)[0] for f in videos])
+                self.assertTrue(all(f.endswith(".webm") for f in videos), videos)
                 self.assertEqual([f[:-4].split("_", 1)[1] for f in images], [w["id"] for w in u["words"]])
 
     def test_subtitles_parse_and_follow_the_song_timing(self):
@@ -121,7 +122,7 @@ class ContentTree(unittest.TestCase):
                         self.assertGreater(tokens[-1], tokens[0])
                         self.assertGreaterEqual(tokens[0], last_end)
                         last_end = tokens[-1]
-                    info = probe(path("Video/%s/%d" % (folder, i), ".mp4"))
+                    info = probe(path("Video/%s/%d" % (folder, i), ".webm"))
                     self.assertGreater(float(info["format"]["duration"]), last_end)
 
     def test_reader_envelope_edge_cases(self):
@@ -134,9 +135,9 @@ class ContentTree(unittest.TestCase):
         song["lines"] = []
         self.assertEqual(read_subtitle(T.subtitle_text(song)), ([], []))
 
-    def test_videos_are_h264_720p_with_sound(self):
-        files = [path("Video/Intro", ".mp4"), path("Video/Reward", ".mp4"), path("Video/ActionSongs/0", ".mp4"),
-                 path("Video/StorySongs/%d" % (len(MAN["songs"]["story"]) - 1), ".mp4")]
+    def test_videos_are_av1_720p_webm_with_opus_sound(self):
+        files = [path("Video/Intro", ".webm"), path("Video/Reward", ".webm"), path("Video/ActionSongs/0", ".webm"),
+                 path("Video/StorySongs/%d" % (len(MAN["songs"]["story"]) - 1), ".webm")]
         for u in MAN["units"]:
             d = path("Flashcards/%d/videos" % u["unit"])
             files.append(os.path.join(d, sorted(os.listdir(d))[0]))
@@ -145,8 +146,9 @@ class ContentTree(unittest.TestCase):
                 info = probe(f)
                 v = [s for s in info["streams"] if s["codec_type"] == "video"][0]
                 a = [s for s in info["streams"] if s["codec_type"] == "audio"]
-                self.assertEqual((v["codec_name"], v["width"], v["height"], v["pix_fmt"]), ("h264", 1280, 720, "yuv420p"))
-                self.assertEqual(a[0]["codec_name"], "aac")
+                self.assertEqual((v["codec_name"], v["width"], v["height"], v["pix_fmt"]), ("av1", 1280, 720, "yuv420p"))
+                self.assertEqual(a[0]["codec_name"], "opus")
+                self.assertEqual(info["format"]["format_name"], "matroska,webm")
                 self.assertGreater(float(info["format"]["duration"]), 2.0)
 
     def test_every_video_has_a_still_of_its_first_picture_and_every_still_a_video(self):
@@ -156,13 +158,13 @@ class ContentTree(unittest.TestCase):
             dirnames[:] = [d for d in dirnames if not d.startswith(".")]
             for fn in files:
                 rel = os.path.relpath(os.path.join(dirpath, fn), CONTENT)
-                if fn.endswith(".mp4"):
+                if fn.endswith(".webm"):
                     videos.add(rel)
                 elif fn.endswith(".still"):
                     stills.add(rel)
         self.assertGreater(len(videos), 20)
         self.assertEqual(sorted(stills), sorted(video_stills.still_rel(v) for v in videos))
-        for rel in sorted(videos)[::7] + ["Video/Intro.mp4"]:
+        for rel in sorted(videos)[::7] + ["Video/Intro.webm"]:
             with self.subTest(video=rel):
                 with open(path(video_stills.still_rel(rel)), "rb") as f:
                     magic, w, h, size, print_ = video_stills.HEADER.unpack(f.read(video_stills.HEADER.size))
@@ -179,7 +181,7 @@ class ContentTree(unittest.TestCase):
         for folder, group, i in (("ActionSongs", "action", 0), ("StorySongs", "story", len(MAN["songs"]["story"]) - 1)):
             song = MAN["songs"][group][i]
             with self.subTest(song=song["title"]):
-                f = path("Video/%s/%d" % (folder, i), ".mp4")
+                f = path("Video/%s/%d" % (folder, i), ".webm")
                 r = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                                     "stream=r_frame_rate", "-of", "csv=p=0", f], stdout=subprocess.PIPE, check=True)
                 num, den = r.stdout.decode().strip().split("/")
@@ -320,7 +322,7 @@ class ContentTree(unittest.TestCase):
         scenes = sorted(f for f in os.listdir(path("scenes")) if f.endswith(".json"))
         for name, *_ in M.all_game_scenes(MAN):
             self.assertIn(name + ".json", scenes)
-        exts = (".png", ".ogg", ".wav", ".opus", ".mp4", ".txt", ".json")
+        exts = (".png", ".ogg", ".wav", ".opus", ".webm", ".txt", ".json")
 
         def resources(value):
             # resource paths hold a folder ("Words/Kite"); object references start with "@"

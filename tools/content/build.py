@@ -67,7 +67,7 @@ def check_environment():
     if missing:
         fail("missing " + "; missing ".join(missing) + ". Run scripts/install.sh.")
     r = os.popen("ffmpeg -hide_banner -encoders 2>/dev/null").read()
-    for enc in ("libx264", "libvorbis", "aac"):
+    for enc in ("libsvtav1", "libopus", "libvorbis"):
         if enc not in r:
             fail("missing tool: this ffmpeg has no %s encoder (Debian's ffmpeg package has it)" % enc)
 

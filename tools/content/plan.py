@@ -61,7 +61,7 @@ def song_list(m):
     for folder, (group, prefix, thumbs) in SONG_SCREENS.items():
         for i, s in enumerate(m["songs"][group]):
             out.append({"group": group, "index": i, "song": s, "subtitle": "Subtitle/%s%d.txt" % (prefix, i),
-                        "video": "Video/%s/%d.mp4" % (folder, i), "thumb": "Songs/%s%d.png" % (thumbs, i)})
+                        "video": "Video/%s/%d.webm" % (folder, i), "thumb": "Songs/%s%d.png" % (thumbs, i)})
     return out
 
 
@@ -156,29 +156,29 @@ def make_plan(m, root):
     for u in m["units"]:
         for j, w in enumerate(u["words"]):
             name = M.card_name(j, w["id"])
-            rel = "Flashcards/%d/videos/%s.mp4" % (u["unit"], name)
+            rel = "Flashcards/%d/videos/%s.webm" % (u["unit"], name)
             tasks.append(Task("video/" + rel, [rel], "video.flashcard_job",
                               {"word": w, "unit": u, "rel": rel},
                               deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]], code=vid_code, stage=1,
                               cost=10))
     for s in songs:
         deps = ["OUT:Characters/%s.png" % s["song"]["character"], "OUT:Backgrounds/Unit%d.png" % s["song"]["unit"]]
-        checks = ".checks/%s.json" % s["video"][:-4]
+        checks = ".checks/%s.json" % os.path.splitext(s["video"])[0]
         tasks.append(Task("video/" + s["video"], [s["video"], checks], "video.song_job",
                           {"song": s["song"], "words": _song_word_pictures(m, s["song"]), "rel": s["video"],
                            "checks": checks, "keywords": [w["say"] for w in units[s["song"]["unit"]]["words"]]},
                           deps=deps + ["OUT:Words/%s.png" % w for w in _song_word_pictures(m, s["song"]).values()]
                           + drawn("song"), code=vid_code, stage=1, cost=M.song_timing(s["song"])[1] * 2))
-    tasks.append(Task("video/Intro", ["Video/Intro.mp4"], "video.intro_job", {"chars": chars, "rel": "Video/Intro.mp4"},
+    tasks.append(Task("video/Intro", ["Video/Intro.webm"], "video.intro_job", {"chars": chars, "rel": "Video/Intro.webm"},
                       deps=["OUT:Backgrounds/Home.png", "OUT:UI/Logo.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS]
                       + drawn("intro"), code=vid_code, stage=1, cost=8))
-    tasks.append(Task("video/Reward", ["Video/Reward.mp4"], "video.reward_job", {"chars": chars, "rel": "Video/Reward.mp4"},
+    tasks.append(Task("video/Reward", ["Video/Reward.webm"], "video.reward_job", {"chars": chars, "rel": "Video/Reward.webm"},
                       deps=["OUT:Backgrounds/Home.png", "OUT:UI/Star.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS]
                       + drawn("reward"), code=vid_code, stage=1, cost=16))
 
     # stills of each video's first picture, shown while the clip opens ---------------
     for t in [t for t in tasks if t.name.startswith("video/")]:
-        for clip in (o for o in t.outputs if o.endswith(".mp4")):
+        for clip in (o for o in t.outputs if o.endswith(".webm")):
             rel = video_stills.still_rel(clip)
             tasks.append(Task("still/" + clip, [rel], "video_stills.still_job", {"video": clip, "rel": rel},
                               deps=["OUT:" + clip], stage=2, cost=0.5))

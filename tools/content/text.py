@@ -248,7 +248,7 @@ def index_job(out, manifest, songs, folders, generated, outputs):
         games[name] = entry
     song_index = {"action": [], "story": []}
     for s in songs:
-        song_index[s["group"]].append({"index": s["index"], "title": s["title"], "video": s["video"][:-4],
+        song_index[s["group"]].append({"index": s["index"], "title": s["title"], "video": os.path.splitext(s["video"])[0],
                                        "subtitle": s["subtitle"][:-4], "thumb": s["thumb"][:-4]})
     counts = {}
     for o in outputs:

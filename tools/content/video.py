@@ -1,4 +1,4 @@
-"""Videos: frames drawn with Pillow and piped to ffmpeg (H.264 yuv420p + AAC in MP4, 1280x720)."""
+"""Videos: frames drawn with Pillow and piped to ffmpeg (AV1 yuv420p + Opus in WebM, 1280x720)."""
 import functools
 import math
 import os
@@ -23,16 +23,24 @@ SONG_FPS = 12.5
 EMOJI = {"song": ("🎵", "🎶"), "intro": ("✨",), "reward": ("🏆",)}
 
 
+# AV1 in WebM with Opus sound: dav1d decodes it in the app, and a browser's own video element
+# plays the same file. Chosen by SSIM against the earlier H.264 clips, size and encode time:
+# preset 10 at CRF 38 keeps SSIM at 0.988 (confetti) to 0.998 (flash cards) in about 60 % of the
+# bytes, at half the time of preset 8 for 0.002 more SSIM. A key frame every 2 s.
+VIDEO_CODEC = ["-c:v", "libsvtav1", "-preset", "10", "-crf", "38", "-pix_fmt", "yuv420p", "-svtav1-params", "lp=2"]
+AUDIO_CODEC = ["-c:a", "libopus", "-b:a", "64k", "-ac", "2", "-ar", "48000"]
+EXT = ".webm"
+
+
 def _ffmpeg_encode(frames, audio_wav, dst, seconds, fps=FPS):
-    """Streams frames into x264. Thread count is fixed so the output is the same on any machine. The
-    frames go in as BGR, for which ffmpeg's conversion to 4:2:0 costs half that of RGB."""
-    tmp = dst + ".tmp.mp4"
+    """Streams frames into the AV1 encoder. Its thread count is fixed so the output is the same on
+    any machine. The frames go in as BGR, for which ffmpeg's conversion to 4:2:0 costs half that of
+    RGB."""
+    tmp = dst + ".tmp" + EXT
     cmd = ["ffmpeg", "-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "%dx%d" % (W, H),
-           "-r", str(fps), "-i", "-", "-i", audio_wav,
-           "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-crf", "27",
-           "-tune", "animation", "-pix_fmt", "yuv420p", "-threads", "2", "-g", str(2 * fps),
-           "-c:a", "aac", "-b:a", "96k", "-ac", "2", "-ar", "48000", "-t", "%.3f" % seconds,
-           "-movflags", "+faststart", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
+           "-r", str(fps), "-i", "-", "-i", audio_wav, "-map", "0:v", "-map", "1:a"] + VIDEO_CODEC + \
+          ["-g", str(int(round(2 * fps)))] + AUDIO_CODEC + \
+          ["-t", "%.3f" % seconds, "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
            "-map_metadata", "-1", tmp]
     p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
