@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Headless screenshots of every scene at three screen shapes, and a byte-for-byte comparison of two
 # such sets, so a change that should not alter what the child sees can show that it does not.
-#   scripts/scene_shots.sh take OUT_DIR [BUILD_DIR]   one PNG per scene and size into OUT_DIR
+#   scripts/scene_shots.sh take OUT_DIR [BUILD_DIR [CONTENT_DIR]]   one PNG per scene and size into OUT_DIR
 #   scripts/scene_shots.sh compare BEFORE_DIR AFTER_DIR
-# BUILD_DIR (default ./build) holds the tovik binary and content/. Each run starts on a fresh store
+# BUILD_DIR (default ./build) holds the tovik binary; CONTENT_DIR (default BUILD_DIR/content) the
+# content, so two binaries can be compared on the same content. Each run starts on a fresh store
 # with a fixed seed; TOVIK_SHOT_FRAMES (default 240, four seconds of app time) is where every
 # screen's entrance has settled. TOVIK_JOBS caps the parallel runs.
 set -euo pipefail
@@ -13,19 +14,19 @@ frames=${TOVIK_SHOT_FRAMES:-240}
 seed=7
 
 usage() {
-  sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
 take() {
   local out=$1 build=${2:-$root/build}
-  local tovik=$build/tovik content=$build/content
+  local tovik=$build/tovik content=${3:-$build/content}
   [[ -x "$tovik" ]] || { echo "no tovik binary in $build" >&2; exit 2; }
   [[ -d "$content/scenes" ]] || { echo "no content/scenes in $build" >&2; exit 2; }
   mkdir -p "$out"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  local jobs=() scene size
+  local jobs=() scene size failed=0
   for scene in "$content"/scenes/*.json; do
     scene=$(basename "$scene" .json)
     for size in "${sizes[@]}"; do
@@ -41,9 +42,10 @@ take() {
             >"$WORK/$name.log" 2>&1; then
           echo "$name: tovik failed" >&2
           tail -n 5 "$WORK/$name.log" >&2
-          exit 255
-        fi'
-  echo "$(ls "$out"/*.png | wc -l) screenshots in $out"
+          exit 1
+        fi' || failed=1
+  echo "$(find "$out" -name '*.png' | wc -l) screenshots in $out"
+  return $failed
 }
 
 compare() {
@@ -70,7 +72,7 @@ compare() {
 }
 
 case "${1:-}" in
-  take) [[ $# -ge 2 && $# -le 3 ]] || usage; take "${@:2}" ;;
+  take) [[ $# -ge 2 && $# -le 4 ]] || usage; take "${@:2}" ;;
   compare) [[ $# == 3 ]] || usage; compare "$2" "$3" ;;
   *) usage ;;
 esac

@@ -714,6 +714,18 @@ class SceneTemplateChecks(unittest.TestCase):
             '  ]', '}'])
 
 
+class MotionChecks(unittest.TestCase):
+    def test_every_motion_the_manifest_may_name_is_drawn(self):
+        # pose() turns a picture it has no motion for: a name listed but not drawn would turn.
+        import video
+        times = [0.8 + k * 0.37 for k in range(20)]
+        turn = [video.pose("turn", t) for t in times]
+        for motion in M.MOTIONS:
+            if motion != "turn":
+                with self.subTest(motion=motion):
+                    self.assertNotEqual([video.pose(motion, t) for t in times], turn)
+
+
 def leaping(song):
     """Every other note of the song a fifth up, rhythm kept."""
     import re
@@ -743,6 +755,8 @@ class ManifestChecks(unittest.TestCase):
              "both game 1 of unit 2"),
             (lambda m: m["games"].pop("Unit5Game4ElephantSingleTap"), "unit 5 has no game 4"),
             (lambda m: m["characters"]["Lion"].pop("pauseSize"), "Lion needs a 'pauseSize'"),
+            (lambda m: m["units"][2]["words"][1].__setitem__("motion", "fyl"), "Kite: no motion 'fyl'"),
+            (lambda m: m["units"][5].__setitem__("motion", "crawl"), "unit 6: no motion 'crawl'"),
             (lambda m: m["units"][1]["words"][1]["lyrics"].append("Bunnies"), "lyric word 'Bunnies'"),
             (lambda m: m["songs"]["story"][0]["lines"][0]["beats"].pop(), "beats"),
             (lambda m: m["units"][2]["words"].__delitem__(slice(0, 4)), "at least 6"),

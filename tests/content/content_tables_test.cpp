@@ -9,6 +9,7 @@
 #include "games/dragdrop/drag_and_drop_controller.h"
 #include "games/hideseek/vertical_drag_manager.h"
 #include "games/memory/pelmanism_script.h"
+#include "games/multitap/multi_tap_object.h"
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
 #include "support/app_script.h"
@@ -82,6 +83,16 @@ TEST_F(ContentTables, EachGameKindsRowsMatchTheWordsOfItsScenes) {
     if (!memoryUnits.count(unit)) {
       EXPECT_TRUE(PelmanismScript::UnitWords(unit).empty()) << "unit " << unit;
     }
+}
+
+TEST_F(ContentTables, TheTapGamesLoadTheFoldersTheBuildFilled) {
+  std::vector<std::string> expected(DataManager::kUnits + 1);
+  for (const auto& [name, game] : index["games"].items())
+    if (game["kind"] == "MultipleTap") expected[game["unit"].get<int>()] = game["folder"];
+  for (int unit = 1; unit <= DataManager::kUnits; ++unit) EXPECT_EQ(MultiTapObject::PictureFolder(unit, false), expected[unit]) << unit;
+  std::set<std::string> folders;
+  for (const auto& [name, folder] : index["pictureFolders"].items()) folders.insert(folder["folder"]);
+  EXPECT_TRUE(folders.count(MultiTapObject::PictureFolder(1, true))) << "the test-mode folder";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/log/log.h"
 #include "platform/pictures/png_file.h"
 #include "platform/resources/text_asset.h"
+#include "platform/scene/scene_assets.h"
 #include "platform/pictures/material.h"
 #include "platform/pictures/sprite.h"
 #include "platform/audio/audio_clip.h"
@@ -165,7 +166,7 @@ TEST(Resources, ScenePrefetchDecodesWhatTheSceneAndItsTemplatesName) {
     {"type": "Image", "sprite": "UI/Button"}, {"type": "AudioSource", "clip": "Sounds/Tap"},
     {"type": "Image", "sprite": "UI/Broken"}, {"type": "Image", "sprite": "UI/Missing"}]})";
 
-  Resources r(dir.Path());
+  Resources r(dir.Path(), &SceneAssetPaths);
   LogCapture log;
   Resources::Held held = r.PrefetchScene("Menu");
   EXPECT_EQ(held.size(), 5u) << "two pictures, a folder of two and a sound";
@@ -180,6 +181,13 @@ TEST(Resources, ScenePrefetchDecodesWhatTheSceneAndItsTemplatesName) {
   EXPECT_EQ(log.Lines().size(), 1u) << "a picture that failed is not decoded or reported again";
   EXPECT_EQ(r.PrefetchScene("Menu").size(), 5u) << "a second change finds them all alive";
   EXPECT_TRUE(r.PrefetchScene("Nowhere").empty());
+
+  // Told nothing of scene files, the cache prepares nothing: each load decodes what it needs.
+  Resources plain(dir.Path());
+  plain.PrepareScenes({"Menu"});
+  EXPECT_EQ(plain.PreparingCount(), 0u);
+  EXPECT_TRUE(plain.PrefetchScene("Menu").empty());
+  EXPECT_NE(plain.LoadSprite("UI/Button"), nullptr);
 }
 
 // Pictures decoded ahead, while another scene still runs, are the ones the load of their scene
@@ -195,7 +203,7 @@ TEST(Resources, PreparedPicturesAreTakenOverOnlyByTheLoadOfTheirScene) {
         << R"({"objects": [{"name": "Bg", "components": [{"type": "Image", "sprite": "Backgrounds/)" << scene
         << R"("}, {"type": "Image", "sprite": "UI/Shared"}, {"type": "Image", "sprite": "UI/Broken"}]},
               {"name": "Panel", "active": false, "components": [{"type": "Image", "sprite": "UI/Panel"}]}]})";
-  Resources r(dir.Path());
+  Resources r(dir.Path(), &SceneAssetPaths);
   LogCapture log;
   auto waitPrepared = [&] {
     for (int i = 0; i < 20000 && r.PreparedCount() < r.PreparingCount(); ++i)
@@ -244,7 +252,7 @@ TEST(Resources, TheFirstScenesLoadTakesAllItsShownPicturesDecoded) {
       {"type": "Image", "sprite": "Backgrounds/A"}, {"type": "Image", "sprite": "UI/Shared"},
       {"type": "Image", "sprite": "UI/Broken"}]},
     {"name": "Panel", "active": false, "components": [{"type": "Image", "sprite": "UI/Panel"}]}]})";
-  Resources r(dir.Path());
+  Resources r(dir.Path(), &SceneAssetPaths);
   LogCapture log;
   r.PrepareFirstScene("A");
   EXPECT_EQ(r.PreparingCount(), 3u) << "what the scene shows at once";
@@ -282,7 +290,7 @@ TEST(Resources, EveryNextScenesSoundsArePreparedAheadWithTheSharedPictures) {
   std::ofstream(dir.Path() / "scenes/A.json") << R"({"objects": [)" << shared << R"(, {"name": "Card", "components": [
       {"type": "Image", "sprite": "UI/OnlyA"}, {"type": "AudioSource", "clip": "Sounds/Word"}]}]})";
   std::ofstream(dir.Path() / "scenes/B.json") << R"({"objects": [)" << shared << "]}";
-  Resources r(dir.Path());
+  Resources r(dir.Path(), &SceneAssetPaths);
   r.PrepareScenes({"A", "B"});
   EXPECT_EQ(r.PreparingCount(), 3u) << "UI/Shared, Sounds/Tap and Sounds/Word; not UI/OnlyA";
   for (int i = 0; i < 20000 && r.PreparedCount() < r.PreparingCount(); ++i)
@@ -313,7 +321,7 @@ TEST(Resources, PicturesAComponentMakesUpFromItsFieldsAreDecodedWithItsScene) {
   std::ofstream(dir.Path() / "scenes/Odd.json") << R"({"objects": [{"name": "Strip", "components": [
     {"type": "SongList", "folder": 3, "thumbnails": ["Songs/Thumb"]}]}]})";
 
-  Resources r(dir.Path());
+  Resources r(dir.Path(), &SceneAssetPaths);
   r.PrepareScenes({"Songs"});
   EXPECT_EQ(r.PreparingCount(), 2u) << "Thumb0 and Thumb1: there is no third song";
   Resources::Held held = r.PrefetchScene("Songs");

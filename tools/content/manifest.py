@@ -8,6 +8,9 @@ CHARACTERS = ["Zebra", "Flamingo", "Lion", "Elephant"]  # game 1 to 4 of every u
 UNITS = 8
 MEMORY_PAIRS = 4
 MIN_FLASHCARDS = 6
+# How a flash card's picture may move in its clip (video.pose draws each).
+MOTIONS = ("hop", "kick", "dance", "run", "ride", "drive", "glide", "swim", "climb", "breathe", "nod", "work", "fly",
+           "bounce", "yoyo", "beat", "march", "flip", "walk", "look", "turn")
 # Unit, game number, character and kind: "Unit3Game3LionHideAndSeek".
 SCENE_NAME = re.compile(r"Unit([0-9]+)Game([0-9])([A-Z][a-z]+)([A-Z][A-Za-z]+)")
 
@@ -70,6 +73,9 @@ def check(m, path):
         for key in ("theme", "scenery", "colors", "badge", "words"):
             if key not in u:
                 fail("unit %d has no '%s'" % (u["unit"], key))
+        for w in [u] + u["words"]:
+            if w.get("motion", "turn") not in MOTIONS:
+                fail("%s: no motion %r (motions: %s)" % (w.get("id", "unit %d" % u["unit"]), w["motion"], ", ".join(MOTIONS)))
         if len(u["words"]) < MIN_FLASHCARDS:
             fail("unit %d has %d words; flash cards need at least %d" % (u["unit"], len(u["words"]), MIN_FLASHCARDS))
         for w in u["words"]:

@@ -22,6 +22,7 @@
 #include "platform/backend/sdl/window_backend.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
+#include "platform/scene/scene_assets.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/preference_store.h"
 #include "platform/video/media_library.h"
@@ -224,7 +225,7 @@ int RunWindow(const AppOptions& o, const std::string& firstScene, std::string& r
   // wait before the first frame and needs none of them.
   RuntimeOptions options = MakeRuntimeOptions(o);
   if (options.contentRoot.empty()) options.contentRoot = Resources::DefaultRoot();
-  options.resources = std::make_shared<Resources>(options.contentRoot);
+  options.resources = std::make_shared<Resources>(options.contentRoot, &SceneAssetPaths);
   options.resources->PrepareFirstScene(firstScene);
   std::unique_ptr<Backend> backend;
   if (const std::string why = LastLineOf([&] { return (backend = MakeWindowBackend(o)) != nullptr; },

@@ -11,7 +11,6 @@
 #include "platform/resources/resources.h"
 #include "platform/pictures/picture_file.h"
 #include "platform/pictures/sprite.h"
-#include "platform/scene/registry.h"
 #include "platform/system/system.h"
 
 namespace tovik {
@@ -20,18 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Deep enough for any scene of the content; a deeper template chain is simply not looked into.
-constexpr int kMaxTemplateDepth = 16;
 constexpr unsigned kMaxWorkers = 4;
 // Ahead of a load there is time: few workers, so the running scene keeps its cores.
 constexpr unsigned kMaxPrepareWorkers = 2;
-
-// Resource paths name a folder ("UI/HomeButton"); texts shown to the child have spaces or no
-// slash, so they are not looked up on disk.
-bool LooksLikeResourcePath(const std::string& s) {
-  return s.size() > 2 && s.size() < 256 && s.find('/') != std::string::npos &&
-         s.find_first_of(" \t\n\"\\") == std::string::npos && s.front() != '@' && s.front() != '/';
-}
 
 unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -93,42 +83,11 @@ struct Resources::Preparation {
   }
 };
 
-Resources::Resources(fs::path root) : root_(std::move(root)) {}
+Resources::Resources(fs::path root, ScenePaths scenePaths) : root_(std::move(root)), scenePaths_(scenePaths) {}
 Resources::~Resources() = default;
 
-std::set<std::string> Resources::ScenePaths(std::string_view sceneName, bool shownOnly) const {
-  std::set<std::string> paths;
-  std::set<std::string> templatesSeen;
-  // Walks one scene or template file for the strings it holds, and the templates it places.
-  auto scan = [&](auto& self, const std::string& relative, int depth) -> void {
-    if (depth > kMaxTemplateDepth) return;
-    auto text = ReadFile(relative, kMaxSceneFileBytes);
-    if (!text) return;
-    auto json = Json::parse(*text, nullptr, false);
-    if (json.is_discarded()) return;  // the scene loader reports a bad file
-    std::vector<const Json*> stack{&json};
-    while (!stack.empty()) {
-      const Json* j = stack.back();
-      stack.pop_back();
-      if (j->is_object()) {
-        if (auto a = j->find("active"); shownOnly && a != j->end() && a->is_boolean() && !a->get<bool>()) continue;
-        if (auto t = j->find("template"); t != j->end() && t->is_string()) {
-          const std::string name = t->get<std::string>();
-          if (templatesSeen.insert(name).second) self(self, "templates/" + name + ".json", depth + 1);
-        }
-        if (auto t = j->find("type"); t != j->end() && t->is_string())
-          if (const TypeInfo* type = Registry::Instance().Find(t->get_ref<const std::string&>()); type && type->loads)
-            for (std::string& path : type->loads(*j, *this)) paths.insert(std::move(path));
-        for (const auto& item : j->items()) stack.push_back(&item.value());
-      } else if (j->is_array()) {
-        for (const auto& item : *j) stack.push_back(&item);
-      } else if (j->is_string() && LooksLikeResourcePath(j->get_ref<const std::string&>())) {
-        paths.insert(j->get<std::string>());
-      }
-    }
-  };
-  scan(scan, "scenes/" + std::string(sceneName) + ".json", 0);
-  return paths;
+std::set<std::string> Resources::PathsOf(std::string_view sceneName, bool shownOnly) const {
+  return scenePaths_ ? scenePaths_(*this, sceneName, shownOnly) : std::set<std::string>();
 }
 
 void Resources::PrepareFirstScene(const std::string& sceneName) { Prepare({sceneName}, true); }
@@ -148,10 +107,10 @@ void Resources::Prepare(const std::vector<std::string>& sceneNames, bool urgent)
   // set up than its pictures take to decode, and the few scenes one screen leads to hold only a
   // few of them, small beside one picture each.
   // What a scene shows only later (its settings or pause panel) is decoded when it shows.
-  std::set<std::string> common = ScenePaths(sceneNames.front(), true);
+  std::set<std::string> common = PathsOf(sceneNames.front(), true);
   std::set<std::string> any = common;
   for (size_t i = 1; i < sceneNames.size(); ++i) {
-    const std::set<std::string> other = ScenePaths(sceneNames[i], true);
+    const std::set<std::string> other = PathsOf(sceneNames[i], true);
     std::erase_if(common, [&](const std::string& p) { return !other.contains(p); });
     any.insert(other.begin(), other.end());
   }
@@ -231,7 +190,7 @@ void Resources::TakePrepared(std::string_view sceneName, Held& held) {
 Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
   Held held;
   TakePrepared(sceneName, held);
-  const std::set<std::string> paths = ScenePaths(sceneName);
+  const std::set<std::string> paths = PathsOf(sceneName, false);
 
   std::vector<Job> jobs;
   auto addPicture = [&](const std::string& path, fs::path file) {

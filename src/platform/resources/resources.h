@@ -38,7 +38,10 @@ inline constexpr std::size_t kMaxSoundFileBytes = 64u << 20;
 // without extension. A missing resource writes one log line naming its path and gives nothing.
 class Resources {
  public:
-  explicit Resources(std::filesystem::path root);
+  // What a scene names, for preparing and prefetching scenes: the scene layer knows scene files
+  // (SceneAssetPaths); without it nothing is prepared, and each load decodes what it needs.
+  using ScenePaths = std::set<std::string> (*)(const Resources&, std::string_view sceneName, bool shownOnly);
+  explicit Resources(std::filesystem::path root, ScenePaths scenePaths = nullptr);
   ~Resources();
 
   const std::filesystem::path& Root() const { return root_; }
@@ -92,10 +95,7 @@ class Resources {
   struct Job;
   struct Preparation;
   bool SafeRelative(std::string_view path) const;
-  // The resource paths a scene file and the templates it places name, that look like assets, and
-  // those their components make up from their fields; with `shownOnly`, none under an object the
-  // file makes inactive (a panel shown later).
-  std::set<std::string> ScenePaths(std::string_view sceneName, bool shownOnly = false) const;
+  std::set<std::string> PathsOf(std::string_view sceneName, bool shownOnly) const;
   void Prepare(const std::vector<std::string>& sceneNames, bool urgent);
   // Runs jobs until none is left; `done[i]`, when given, is set once job i is finished.
   static void RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done);
@@ -104,6 +104,7 @@ class Resources {
   void TakePrepared(std::string_view sceneName, Held& held);
 
   std::filesystem::path root_;
+  ScenePaths scenePaths_;
   // Weak: a picture or sound stays loaded while some scene holds it, and goes with the last holder,
   // so visiting every screen does not keep every screen's assets in memory.
   std::map<std::string, std::weak_ptr<const Sprite>, std::less<>> sprites_;

@@ -15,6 +15,7 @@
 #include "platform/random/random.h"
 #include "platform/render/renderer.h"
 #include "platform/resources/resources.h"
+#include "platform/scene/scene_assets.h"
 #include "platform/scene/world.h"
 #include "platform/store/preference_store.h"
 #include "platform/time/delayed_calls.h"
@@ -28,7 +29,7 @@ namespace tovik {
 Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), options_(std::move(options)) {
   ForgetLoggedOnce();
   if (options_.contentRoot.empty()) options_.contentRoot = Resources::DefaultRoot();
-  resources_ = options_.resources ? std::move(options_.resources) : std::make_shared<Resources>(options_.contentRoot);
+  resources_ = options_.resources ? std::move(options_.resources) : std::make_shared<Resources>(options_.contentRoot, &SceneAssetPaths);
   prefsPath_ = options_.prefsFile.empty() ? PreferenceStore::DefaultPath() : options_.prefsFile;
   // A new store is made and synced to disk, milliseconds of waiting that the first scene's loading
   // hides. What the opening logs waits for the first use, so a headless run's lines keep their
