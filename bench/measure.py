@@ -278,18 +278,22 @@ class Bench:
 
     def decode(self):
         progress("video decode")
-        clips = sorted(os.path.join(self.content, "Video", "ActionSongs", f)
-                       for f in os.listdir(os.path.join(self.content, "Video", "ActionSongs")) if f.endswith(".webm"))
+        # The video folders hold only videos, of whatever container the content uses.
+        video = os.path.join(self.content, "Video")
+        clips = sorted(os.path.join(video, f) for f in os.listdir(video) if f.startswith(("Intro.", "Reward.")))
+        for folder in ("ActionSongs", "StorySongs"):
+            songs = sorted(os.listdir(os.path.join(video, folder)), key=lambda f: int(f.split(".")[0]))
+            clips += [os.path.join(video, folder, f) for f in songs[:1] + songs[-1:]]
         cards = os.path.join(self.content, "Flashcards", "1", "videos")
-        clips += sorted(os.path.join(cards, f) for f in os.listdir(cards) if f.endswith(".webm"))[:1]
+        clips += [os.path.join(cards, sorted(os.listdir(cards))[0])]
         values = []
-        for clip in clips[:1] + clips[-1:]:
+        for clip in clips:
             for r in self.gbench("video_decode_bench", "DecodeFile", env={"TOVIK_BENCH_VIDEO": clip},
                                  prefix=("taskset", "-c", "0")):
                 if "x_realtime" in r:
                     values.append(r["x_realtime"])
         return [Figure("video decode of the content's 720p clips on one core (x real time, slowest)", "x", 8,
-                       [min(values)] if values else [], "higher is better")]
+                       [min(values)] if values else [], "higher is better; %d clips, each at its own frame rate" % len(clips))]
 
     def memory(self):
         progress("memory, window and headless")
@@ -338,6 +342,72 @@ class Bench:
                     total += os.path.getsize(p)
         return [Figure("installed size, stripped binary and content", "MB", 150, [total / 1e6])]
 
+    def content_size(self):
+        total = 0
+        for dirpath, _, files in os.walk(self.content):
+            if os.path.basename(dirpath) in (".stamps", ".checks"):
+                continue
+            total += sum(os.path.getsize(os.path.join(dirpath, f)) for f in files
+                         if not os.path.islink(os.path.join(dirpath, f)))
+        return [Figure("content size", "MB", 120, [total / 1e6])]
+
+    def video_code_lines(self, root):
+        """Lines of the app's own video code: the video server and the players."""
+        lines = 0
+        for folder in ("src/platform/video", "src/platform/playback"):
+            for dirpath, _, files in os.walk(os.path.join(root, folder)):
+                for f in files:
+                    if (f.endswith((".cpp", ".h"))) and (folder.endswith("video") or f.startswith("video_")):
+                        with open(os.path.join(dirpath, f), encoding="utf-8") as src:
+                            lines += sum(1 for line in src if line.strip())
+        return [Figure("lines of video code (the video folder and the video players)", "lines", 2500, [lines])]
+
+    def package_closure(self, root):
+        """What installing the app's package pulls into a minimal Debian 12: the Depends that
+        dpkg-shlibdeps works out from the binary (and any library beside it), with the fixed ones
+        of debian/control, installed with apt-get's defaults (Recommends too) in a debootstrap
+        chroot, simulated. The chroot is made once (root, and the Debian mirror, needed)."""
+        progress("package closure in a minimal Debian 12")
+        chroot = os.environ.get("TOVIK_BENCH_CHROOT", "/var/cache/tovik-bench/bookworm")
+        none = [Figure("packages the .deb pulls into a minimal Debian 12", "pkgs", 100, []),
+                Figure("megabytes the .deb pulls into a minimal Debian 12", "MB", 250, [])]
+        if not os.path.isdir(os.path.join(chroot, "var/lib/dpkg")):
+            if not shutil.which("debootstrap") or os.geteuid() != 0:
+                return none
+            r = subprocess.run(["debootstrap", "--variant=minbase", "bookworm", chroot, "http://deb.debian.org/debian"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if r.returncode != 0:
+                return none
+        if not os.listdir(os.path.join(chroot, "var/lib/apt/lists")) or \
+                not any(f.endswith("_Packages") for f in os.listdir(os.path.join(chroot, "var/lib/apt/lists"))):
+            subprocess.run(["chroot", chroot, "apt-get", "update", "-qq"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        libs = [self.tovik] + [os.path.join(self.build, f) for f in os.listdir(self.build) if f.endswith(".so")]
+        r = subprocess.run(["dpkg-shlibdeps", "-O", "--ignore-missing-info"] + ["-e" + lib for lib in libs], cwd=root,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        depends = r.stdout.split("=", 1)[1] if "=" in r.stdout else ""
+        with open(os.path.join(root, "debian/control")) as f:
+            control = f.read().split("\nPackage: tovik\n", 1)[1].split("\nDepends:", 1)[1]
+        for line in control.splitlines()[1:]:
+            if not line.startswith(" "):
+                break
+            depends += "," + line
+        names = set()
+        for dep in depends.split(","):
+            name = dep.split("|")[0].split("(")[0].strip()
+            if name and not name.startswith("$") and not name.startswith("tovik"):
+                names.add(name)
+        sim = subprocess.run(["chroot", chroot, "apt-get", "install", "-s", "-y"] + sorted(names),
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+        pulled = sorted({line.split()[1] for line in sim.splitlines() if line.startswith("Inst ")})
+        if not pulled:
+            return none
+        show = subprocess.run(["chroot", chroot, "apt-cache", "show", "--no-all-versions"] + pulled,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+        kib = sum(int(line.split()[1]) for line in show.splitlines() if line.startswith("Installed-Size:"))
+        return [Figure("packages the .deb pulls into a minimal Debian 12", "pkgs", 100, [len(pulled)],
+                       "Depends: " + ", ".join(sorted(names))),
+                Figure("megabytes the .deb pulls into a minimal Debian 12", "MB", 250, [kib * 1024 / 1e6])]
+
     def content_build(self, root):
         progress("content build from scratch on 2 cores (minutes)")
         out = os.path.join(self.work, "content-from-scratch")
@@ -378,7 +448,7 @@ def main():
     ap.add_argument("--runs", type=int, default=6)
     ap.add_argument("--seconds", type=float, default=10, help="length of each CPU measurement")
     ap.add_argument("--skip-content-build", action="store_true")
-    groups = ["startup", "scenes", "window-cpu", "decode", "memory", "installed", "content-build"]
+    groups = ["startup", "scenes", "window-cpu", "decode", "memory", "installed", "package", "code", "content-build"]
     ap.add_argument("--only", help="a comma-separated subset of: " + ", ".join(groups))
     a = ap.parse_args()
     only = set(a.only.split(",")) if a.only else set(groups)
@@ -392,7 +462,9 @@ def main():
         bench.start_xvfb()
         figs = []
         runs = [("startup", bench.startup), ("scenes", bench.scene_figures), ("window-cpu", bench.window_cpu),
-                ("decode", bench.decode), ("memory", bench.memory), ("installed", bench.installed_size),
+                ("decode", bench.decode), ("memory", bench.memory),
+                ("installed", lambda: bench.installed_size() + bench.content_size()),
+                ("package", lambda: bench.package_closure(a.root)), ("code", lambda: bench.video_code_lines(a.root)),
                 ("content-build", lambda: bench.content_build(a.root))]
         for name, run in runs:
             if name in only:

@@ -1,9 +1,9 @@
-// Decode speed of the clips the content uses (H.264 + AAC in MP4): pictures per second on the one
-// decode worker, as a multiple of real time, and the CPU a 720p clip costs while it plays at its
-// own pace. The clips are made with the ffmpeg command line into a temporary folder.
+// Decode speed of the clips the content uses (AV1 + Opus in WebM): seconds of clip decoded per
+// second on the one decode worker, and the CPU a 720p clip costs while it plays at its own pace.
+// The clips are made with the ffmpeg command line into a temporary folder.
 //
 //   build/bench/video_decode_bench             (taskset -c 0 pins everything to one core)
-//   TOVIK_BENCH_VIDEO=clip.mp4 build/bench/video_decode_bench --benchmark_filter=File
+//   TOVIK_BENCH_VIDEO=clip.webm build/bench/video_decode_bench --benchmark_filter=File
 //                                              (a content clip instead of the generated ones)
 
 #include <benchmark/benchmark.h>
@@ -24,7 +24,7 @@
 
 namespace {
 
-// The content's clips: 25 fps, x264 veryfast at CRF 27 tuned for animation, AAC 96k.
+// The content's clips: 25 fps, SVT-AV1 preset 10 at CRF 38, Opus 64k (tools/content/video.py).
 constexpr int kFps = 25;
 constexpr int kSeconds = 4;
 
@@ -43,12 +43,12 @@ class ClipFolder {
     auto key = std::to_string(width) + "x" + std::to_string(height);
     auto found = clips.find(key);
     if (found != clips.end()) return found->second;
-    auto path = dir / (key + ".mp4");
+    auto path = dir / (key + ".webm");
     std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=" + key +
                           ":rate=" + std::to_string(kFps) + ":duration=" + std::to_string(kSeconds) +
                           " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(kSeconds) +
-                          " -c:v libx264 -preset veryfast -crf 27 -tune animation -g 50 -pix_fmt yuv420p"
-                          " -c:a aac -b:a 96k -ar 44100 -ac 2 '" +
+                          " -c:v libsvtav1 -preset 10 -crf 38 -g 50 -pix_fmt yuv420p -svtav1-params lp=2"
+                          " -c:a libopus -b:a 64k -ac 2 '" +
                           path.string() + "'";
     if (std::system(command.c_str()) != 0) path.clear();
     return clips.emplace(key, path).first->second;
@@ -72,23 +72,29 @@ double CpuSeconds() {
 }
 
 // Every picture (and the sound, drained as the mixer would) as fast as the worker goes.
-void DecodeAll(benchmark::State& state, const std::filesystem::path& path, double fps) {
+void DecodeAll(benchmark::State& state, const std::filesystem::path& path) {
   std::vector<float> drain(4096 * tovik::audio::kChannels);
   std::int64_t pictures = 0;
+  double seconds = 0.0;
   for (auto _ : state) {
     auto sound = std::make_shared<tovik::AudioStream>(tovik::audio::kSampleRate * 4);
     tovik::DecodeSession session(path, sound);
     session.WaitUntilOpened();
-    // One picture at a time, as playback takes them.
-    for (double time = 0.0; !session.PicturesDone(); time += 1.0 / fps) {
-      if (session.TakeDue(time + 1e-4, true)) ++pictures;
+    // One picture at a time, as playback takes them, at whatever the clip's own frame rate is.
+    double last = 0.0;
+    for (double time = 0.0; !session.PicturesDone(); time += 1e-3) {
+      if (tovik::VideoFrame frame = session.TakeDue(time, true)) {
+        ++pictures;
+        last = frame.Time() + frame.Duration();
+      }
       while (sound->Read(drain.data(), 4096) > 0) {
       }
     }
+    seconds += last;
   }
   state.counters["fps"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
   // Seconds of video decoded per second of wall time.
-  state.counters["x_realtime"] = benchmark::Counter(double(pictures) / fps, benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 
 void BM_Decode(benchmark::State& state) {
@@ -97,7 +103,7 @@ void BM_Decode(benchmark::State& state) {
     state.SkipWithError("ffmpeg could not make the clip");
     return;
   }
-  DecodeAll(state, path, kFps);
+  DecodeAll(state, path);
 }
 BENCHMARK(BM_Decode)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -112,8 +118,7 @@ void BM_DecodeFile(benchmark::State& state) {
     state.SkipWithError("TOVIK_BENCH_VIDEO is not a readable clip");
     return;
   }
-  // The frame rate from the container's length would do; content clips are 25 fps.
-  DecodeAll(state, file, kFps);
+  DecodeAll(state, file);
 }
 BENCHMARK(BM_DecodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -23,8 +23,8 @@ mkdir -p "$WORK/content/scenes" "$WORK/content/Video"
 ffmpeg -hide_banner -loglevel error -nostdin -y \
   -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=$((SECONDS_MEASURED + 6))" \
   -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$((SECONDS_MEASURED + 6))" \
-  -c:v libx264 -preset veryfast -crf 27 -tune animation -g 50 -pix_fmt yuv420p \
-  -c:a aac -b:a 96k -ac 2 "$WORK/content/Video/Clip.mp4"
+  -c:v libsvtav1 -preset 10 -crf 38 -g 50 -pix_fmt yuv420p -svtav1-params lp=2 \
+  -c:a libopus -b:a 64k -ac 2 "$WORK/content/Video/Clip.webm"
 scene() {  # NAME, then the video object's components
   cat >"$WORK/content/scenes/$1.json" <<JSON
 { "objects": [

@@ -14,7 +14,7 @@ namespace {
 
 const std::filesystem::path& Video() {
   static const std::filesystem::path file = [] {
-    const auto path = tovik::fuzz::Scratch() / "clip.mp4";
+    const auto path = tovik::fuzz::Scratch() / "clip.webm";
     std::vector<uint8_t> bytes(100000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     tovik::fuzz::WriteFile(path, bytes.data(), bytes.size());

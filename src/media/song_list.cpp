@@ -21,7 +21,7 @@ std::vector<std::string> SongPaths(const Resources& resources, const std::string
   std::vector<std::string> paths;
   for (int i = 0;; ++i) {
     std::string path = folder + "/" + std::to_string(i);
-    if (!resources.Resolve(path, {".mp4", ".webm"})) break;
+    if (!resources.Resolve(path, {".webm", ".mkv"})) break;
     paths.push_back(std::move(path));
   }
   return paths;

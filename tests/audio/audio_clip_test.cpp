@@ -25,6 +25,7 @@ class AudioClipTest : public ::testing::Test {
             test::FfmpegCached(tone + "-c:a libvorbis", *dir / "tone.ogg") &&
             test::FfmpegCached(mono + "-c:a libvorbis", *dir / "mono.ogg") &&
             test::FfmpegCached(tone + "-c:a libopus", *dir / "tone.opus") &&
+            test::FfmpegCached(tone + "-c:a pcm_f32le", *dir / "float.wav") &&
             test::FfmpegCached(tone + "-c:a aac", *dir / "tone.mp4") &&
             test::FfmpegCached("-f lavfi -i sine=frequency=330:sample_rate=48000:duration=6 -c:a libvorbis",
                                *dir / "music.ogg");
@@ -42,7 +43,7 @@ class AudioClipTest : public ::testing::Test {
 
 TEST_F(AudioClipTest, DecodesEveryContentFormatToStereoAtTheMixerRate) {
   const double kToneRms = 0.125 / std::sqrt(2.0);
-  for (const char* name : {"mono.wav", "stereo.wav", "tone.ogg", "mono.ogg", "tone.opus", "tone.mp4"}) {
+  for (const char* name : {"mono.wav", "stereo.wav", "float.wav", "tone.ogg", "mono.ogg", "tone.opus"}) {
     SCOPED_TRACE(name);
     auto clip = AudioClip::Load(*dir / name);
     ASSERT_TRUE(clip);
@@ -70,48 +71,39 @@ TEST_F(AudioClipTest, UnreadableFilesGiveNullAndOneLineNamingThem) {
   }
 }
 
-// The content's sounds are Ogg: a screen without a video never needs the plugin. What else the
-// plugin reads fails by name without it.
-TEST_F(AudioClipTest, OggNeedsNoPluginAndOtherFormatsNameWhatIsMissing) {
-  test::WithoutMediaPlugin none(dir->Path());
-  for (const char* name : {"tone.ogg", "mono.ogg", "tone.opus", "music.ogg"}) {
-    SCOPED_TRACE(name);
-    LogCapture log;
-    auto clip = AudioClip::Load(*dir / name);
-    ASSERT_TRUE(clip);
-    clip->WaitForFrames(INT64_MAX);
-    std::vector<float> part;
-    for (int i = 4000; i < 44000; ++i) part.push_back(clip->Sample(i));
-    EXPECT_GT(test::Rms(part.data(), part.size()), 0.08);
-    EXPECT_TRUE(log.Lines().empty());
-  }
-  for (const char* name : {"mono.wav", "tone.mp4"}) {
-    SCOPED_TRACE(name);
-    LogCapture log;
-    EXPECT_FALSE(AudioClip::Load(*dir / name));
-    const std::string all = [&] {
-      std::string joined;
-      for (const auto& line : log.Lines()) joined += line + "\n";
-      return joined;
-    }();
-    EXPECT_NE(all.find((*dir / name).string()), std::string::npos) << all;
-    EXPECT_NE(all.find("plugin"), std::string::npos) << all;
-  }
+// A sound longer than a moment decodes on a worker while it plays, to its end.
+TEST_F(AudioClipTest, LongSoundsDecodeToTheirEndWithoutALogLine) {
+  LogCapture log;
+  auto clip = AudioClip::Load(*dir / "music.ogg");
+  ASSERT_TRUE(clip);
+  clip->WaitForFrames(INT64_MAX);
+  EXPECT_NEAR(clip->Frames(), 6 * audio::kSampleRate, 1100);
+  std::vector<float> end;
+  for (std::int64_t i = clip->Frames() * 2 - 40000; i < clip->Frames() * 2 - 2000; ++i) end.push_back(clip->Sample(i));
+  EXPECT_GT(test::Rms(end.data(), end.size()), 0.08);
+  EXPECT_TRUE(log.Lines().empty());
 }
 
-// Read without FFmpeg, an Ogg sound at the mixer's rate is what FFmpeg makes of it.
-TEST_F(AudioClipTest, OggDecodesAsThePluginDecodesIt) {
+// Only the formats the app reads itself: another one fails by name, saying what it reads.
+TEST_F(AudioClipTest, OtherFormatsFailNamingTheFileAndTheFormatsRead) {
+  LogCapture log;
+  EXPECT_FALSE(AudioClip::Load(*dir / "tone.mp4"));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find((*dir / "tone.mp4").string()), std::string::npos) << log.Lines()[0];
+  EXPECT_NE(log.Lines()[0].find("Ogg Vorbis, Ogg Opus or WAV"), std::string::npos) << log.Lines()[0];
+}
+
+// An Ogg sound at the mixer's rate is what FFmpeg's own decoder makes of it (a mono one in both
+// ears at its full level).
+TEST_F(AudioClipTest, OggDecodesAsFfmpegDecodesIt) {
   auto ours = AudioClip::Load(*dir / "music.ogg");
   ASSERT_TRUE(ours);
   ours->WaitForFrames(INT64_MAX);
-  const auto plugin = media::Use();
-  ASSERT_NE(plugin, nullptr);
-  std::string error;
-  auto theirs = plugin->openSound(*dir / "music.ogg", error);
-  ASSERT_TRUE(theirs) << error;
-  std::vector<float> reference;
-  while (theirs->Next(reference, INT64_MAX)) {
-  }
+  ASSERT_TRUE(test::Ffmpeg("-i " + test::Quoted(*dir / "music.ogg") + " -af 'pan=stereo|c0=c0|c1=c0' -ar 48000 -f f32le " +
+                           test::Quoted(*dir / "music.f32")));
+  std::ifstream in(*dir / "music.f32", std::ios::binary);
+  std::vector<float> reference((std::filesystem::file_size(*dir / "music.f32")) / sizeof(float));
+  in.read(reinterpret_cast<char*>(reference.data()), static_cast<std::streamsize>(reference.size() * sizeof(float)));
   ASSERT_EQ(ours->Frames(), static_cast<std::int64_t>(reference.size() / 2));
   float worst = 0;
   for (std::size_t i = 0; i < reference.size(); ++i) worst = std::max(worst, std::abs(ours->Sample(static_cast<std::int64_t>(i)) - reference[i]));

@@ -38,12 +38,12 @@ inline const std::filesystem::path& MediaContent() {
   fs::create_directories(root / "Music");
   fs::copy_file(shell / "Music/Background.wav", root / "Music/Background.wav");
   fs::create_directories(root / "Subtitle");
-  const fs::path song = root / "song.mp4", clip = root / "clip.mp4";
+  const fs::path song = root / "song.webm", clip = root / "clip.webm";
   EXPECT_TRUE(test::MakeVideo(song, 1280, 720, 1.0, true, 10)) << "ffmpeg could not make the test song";
   EXPECT_TRUE(test::MakeVideo(clip, 160, 90, 1.0)) << "ffmpeg could not make the test clip";
   for (const char* folder : {"Video/ActionSongs", "Video/StorySongs"}) {
     fs::create_directories(root / folder);
-    for (int i = 0; i <= 12; ++i) fs::copy_file(song, root / folder / (std::to_string(i) + ".mp4"));
+    for (int i = 0; i <= 12; ++i) fs::copy_file(song, root / folder / (std::to_string(i) + ".webm"));
   }
   const fs::path picture = shell / "UI/ExitConfirm.png";
   fs::create_directories(root / "Flashcards/grid");
@@ -54,7 +54,7 @@ inline const std::filesystem::path& MediaContent() {
     fs::create_directories(unit / "videos");
     for (const char* card : {"01_Teddy", "02_Kite", "03_Drum"}) {
       fs::copy_file(picture, unit / "images" / (std::string(card) + ".png"));
-      if (u == 3 || std::string(card) != "03_Drum") fs::copy_file(clip, unit / "videos" / (std::string(card) + ".mp4"));
+      if (u == 3 || std::string(card) != "03_Drum") fs::copy_file(clip, unit / "videos" / (std::string(card) + ".webm"));
     }
   }
   return root;

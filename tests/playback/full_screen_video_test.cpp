@@ -39,7 +39,7 @@ std::filesystem::path ScreenContent() {
                           { "type": "VideoSurface", "enabled": false, "raycastTarget": false } ] }
       ] }
     ] })";
-    return test::MakeVideo(dir / "clip.mp4", 160, 90, 1.0);
+    return test::MakeVideo(dir / "clip.webm", 160, 90, 1.0);
   }();
   return made ? dir.Path() : std::filesystem::path();
 }

@@ -310,7 +310,7 @@ TEST(Resources, EveryNextScenesSoundsArePreparedAheadWithTheSharedPictures) {
 // decoded with the scene and ahead of it all the same, and only as many as there are songs.
 TEST(Resources, PicturesAComponentMakesUpFromItsFieldsAreDecodedWithItsScene) {
   TempDir dir;
-  for (const char* clip : {"Video/Songs/0.mp4", "Video/Songs/1.mp4"}) {
+  for (const char* clip : {"Video/Songs/0.webm", "Video/Songs/1.webm"}) {
     std::filesystem::create_directories((dir.Path() / clip).parent_path());
     std::ofstream(dir.Path() / clip) << "a clip";
   }

@@ -12,26 +12,12 @@
 #include <string>
 #include <system_error>
 
-#include "platform/video/media_library.h"
 #include "support/test_runtime.h"
 
 namespace tovik::test {
 
 // One temporary-folder helper for every suite.
 using TempDir = testing::TempDir;
-
-// While it lives, the runtime looks for the media plugin where there is none, as on a machine
-// where it was not installed.
-class WithoutMediaPlugin {
- public:
-  explicit WithoutMediaPlugin(const std::filesystem::path& dir) : path(dir / "no-such-plugin.so") {
-    media::SetPluginPath(path);
-  }
-  ~WithoutMediaPlugin() { media::SetPluginPath({}); }
-  WithoutMediaPlugin(const WithoutMediaPlugin&) = delete;
-  WithoutMediaPlugin& operator=(const WithoutMediaPlugin&) = delete;
-  const std::filesystem::path path;
-};
 
 // Runs `ffmpeg -y <args>` quietly; `args` holds only paths this suite made and fixed options.
 inline bool Ffmpeg(const std::string& args) {
@@ -60,10 +46,13 @@ inline bool FfmpegCached(const std::string& args, const std::filesystem::path& o
   return !ec;
 }
 
-// A test clip: moving colour bars with a sine tone, H.264 + AAC in MP4 unless `codecs` says otherwise.
+// AV1 and Opus as the content has them, from the encoder that takes any size, at its fastest.
+inline const std::string kClipCodecs =
+    "-c:v libaom-av1 -usage realtime -cpu-used 8 -threads 1 -pix_fmt yuv420p -c:a libopus -f webm";
+
+// A test clip: moving colour bars with a sine tone, in WebM unless `codecs` says otherwise.
 inline bool MakeVideo(const std::filesystem::path& out, int width, int height, double seconds,
-                      bool withSound = true, int fps = 30,
-                      const std::string& codecs = "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac") {
+                      bool withSound = true, int fps = 30, const std::string& codecs = kClipCodecs) {
   std::string size = std::to_string(width) + "x" + std::to_string(height);
   std::string length = std::to_string(seconds);
   std::string args = "-f lavfi -i testsrc2=size=" + size + ":rate=" + std::to_string(fps) + ":duration=" + length;
@@ -72,13 +61,15 @@ inline bool MakeVideo(const std::filesystem::path& out, int width, int height, d
   return FfmpegCached(args, out);
 }
 
-// Beside a good "clip.mp4": "text.mp4", which is no video at all, and "truncated.mp4", the clip
-// cut in half so the index an MP4 keeps at its end is gone.
+// Beside a good "clip.webm": "text.webm", which is no video at all, "truncated.webm", the clip cut
+// in half, and "headless.webm", cut inside its header.
 inline void MakeBrokenClips(const std::filesystem::path& dir) {
-  std::ofstream(dir / "text.mp4") << "not a video\n";
-  const auto size = std::filesystem::file_size(dir / "clip.mp4");
-  std::filesystem::copy_file(dir / "clip.mp4", dir / "truncated.mp4");
-  std::filesystem::resize_file(dir / "truncated.mp4", size / 2);
+  std::ofstream(dir / "text.webm") << "not a video\n";
+  const auto size = std::filesystem::file_size(dir / "clip.webm");
+  for (auto [name, keep] : {std::pair{"truncated.webm", size / 2}, std::pair{"headless.webm", std::uintmax_t{100}}}) {
+    std::filesystem::copy_file(dir / "clip.webm", dir / name);
+    std::filesystem::resize_file(dir / name, keep);
+  }
 }
 
 }  // namespace tovik::test

@@ -5,8 +5,6 @@
 #include <fstream>
 
 #include "platform/log/log.h"
-#include "platform/video/media_library.h"
-#include "platform/video/mp4_header.h"
 #include "support/media_files.h"
 
 namespace tovik {
@@ -17,12 +15,11 @@ class VideoClipTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir = new test::TempDir;
     std::filesystem::create_directory(*dir / "folder");
-    ready = test::MakeVideo(*dir / "clip.mp4", 160, 90, 1.0) &&
-            test::MakeVideo(*dir / "clip.webm", 96, 64, 1.5, true, 25, "-c:v libvpx -deadline realtime -c:a libopus") &&
-            test::MakeVideo(*dir / "folder/b.mp4", 64, 36, 0.2, false) &&
-            test::MakeVideo(*dir / "faststart.mp4", 128, 72, 0.7, true, 25,
-                            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -movflags +faststart") &&
-            test::MakeVideo(*dir / "folder/a.webm", 64, 36, 0.2, false, 30, "-c:v libvpx -deadline realtime");
+    ready = test::MakeVideo(*dir / "clip.webm", 160, 90, 1.0) &&
+            test::MakeVideo(*dir / "odd.webm", 98, 54, 1.5, true, 25) &&
+            test::MakeVideo(*dir / "folder/b.webm", 64, 36, 0.2, false) &&
+            test::MakeVideo(*dir / "vp9.webm", 64, 36, 0.2, false, 30, "-c:v libvpx-vp9 -deadline realtime") &&
+            test::MakeVideo(*dir / "folder/a.mkv", 64, 36, 0.2, false, 30, test::kClipCodecs + " -f matroska");
     std::ofstream(*dir / "folder/c.txt") << "notes\n";
     if (ready) test::MakeBrokenClips(dir->Path());
   }
@@ -42,7 +39,8 @@ TEST_F(VideoClipTest, ReadsSizeAndDurationFromTheContainer) {
     int width, height;
     double duration;
   };
-  for (const Case& c : {Case{"clip.mp4", 160, 90, 1.0}, Case{"clip.webm", 96, 64, 1.5}}) {
+  // A clip cut short keeps the header that gives its size and length.
+  for (const Case& c : {Case{"clip.webm", 160, 90, 1.0}, Case{"odd.webm", 98, 54, 1.5}, Case{"truncated.webm", 160, 90, 1.0}}) {
     SCOPED_TRACE(c.name);
     auto clip = VideoClip::Load(*dir / c.name);
     ASSERT_TRUE(clip);
@@ -55,30 +53,10 @@ TEST_F(VideoClipTest, ReadsSizeAndDurationFromTheContainer) {
   }
 }
 
-// Asking an MP4's size must not wait for FFmpeg to load: its header is read here, and says what
-// FFmpeg says, with the index at the end (as ffmpeg writes it) or at the start (as the content has it).
-TEST_F(VideoClipTest, Mp4HeadersAreReadWithoutThePluginAndAgreeWithIt) {
-  const auto plugin = media::Use();
-  ASSERT_NE(plugin, nullptr);
-  for (const char* name : {"clip.mp4", "faststart.mp4", "folder/b.mp4"}) {
-    SCOPED_TRACE(name);
-    const auto ours = ReadMp4Header(*dir / name);
-    const media::ClipInfo theirs = plugin->probeVideo(*dir / name);
-    ASSERT_TRUE(ours);
-    ASSERT_TRUE(theirs.readable);
-    EXPECT_EQ(ours->width, theirs.width);
-    EXPECT_EQ(ours->height, theirs.height);
-    EXPECT_NEAR(ours->duration, theirs.duration, 1e-3);
-  }
-  for (const char* name : {"clip.webm", "truncated.mp4", "text.mp4", "missing.mp4"}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(ReadMp4Header(*dir / name));
-  }
-}
-
 TEST_F(VideoClipTest, UnreadableFilesStillGiveAClipOfNoSizeWithoutLogging) {
   LogCapture log;
-  for (const char* name : {"missing.mp4", "truncated.mp4", "text.mp4"}) {
+  // Cut inside its header, no video at all, or a picture track that is not AV1.
+  for (const char* name : {"missing.webm", "headless.webm", "text.webm", "vp9.webm"}) {
     SCOPED_TRACE(name);
     auto clip = VideoClip::Load(*dir / name);
     ASSERT_TRUE(clip);
@@ -94,8 +72,8 @@ TEST_F(VideoClipTest, UnreadableFilesStillGiveAClipOfNoSizeWithoutLogging) {
 TEST_F(VideoClipTest, FolderLoadsItsVideosSortedByFileName) {
   auto clips = VideoClip::LoadFolder(*dir / "folder");
   ASSERT_EQ(clips.size(), 2u);
-  EXPECT_EQ(clips[0]->Path().filename(), "a.webm");
-  EXPECT_EQ(clips[1]->Path().filename(), "b.mp4");
+  EXPECT_EQ(clips[0]->Path().filename(), "a.mkv");
+  EXPECT_EQ(clips[1]->Path().filename(), "b.webm");
   EXPECT_EQ(clips[1]->Width(), 64);
 
   LogCapture log;

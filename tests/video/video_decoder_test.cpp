@@ -25,10 +25,12 @@ class VideoDecoderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new test::TempDir;
-    ready =
-        test::MakeVideo(*dir / "clip.mp4", 160, 90, 1.0) && test::MakeVideo(*dir / "silent.mp4", 160, 90, 1.0, false) &&
-        test::MakeVideo(*dir / "clip.webm", 96, 64, 1.0, true, 25, "-c:v libvpx -deadline realtime -c:a libopus") &&
-        test::MakeVideo(*dir / "yuv444.mp4", 64, 36, 0.5, false, 30, "-c:v libx264 -preset ultrafast -pix_fmt yuv444p");
+    const std::string av1 = "-c:v libaom-av1 -usage realtime -cpu-used 8 -threads 1 ";
+    ready = test::MakeVideo(*dir / "clip.webm", 160, 90, 1.0) && test::MakeVideo(*dir / "silent.webm", 160, 90, 1.0, false) &&
+            test::MakeVideo(*dir / "odd.webm", 98, 54, 1.0, true, 25) &&
+            test::MakeVideo(*dir / "yuv444.webm", 64, 36, 0.5, false, 30, av1 + "-pix_fmt yuv444p") &&
+            test::MakeVideo(*dir / "vp9.webm", 64, 36, 0.5, false, 30, "-c:v libvpx-vp9 -deadline realtime") &&
+            test::MakeVideo(*dir / "vorbis.webm", 64, 36, 0.5, true, 30, av1 + "-pix_fmt yuv420p -c:a libvorbis");
     if (ready) test::MakeBrokenClips(dir->Path());
   }
   static void TearDownTestSuite() {
@@ -66,7 +68,7 @@ TEST_F(VideoDecoderTest, PreparePlayPauseResumeStopOnAFixedClock) {
   for (bool withSound : {true, false}) {
     SCOPED_TRACE(withSound ? "with sound" : "without sound");
     VideoDecoder decoder({.mixer = withSound ? &mixer : nullptr, .deterministic = true});
-    decoder.SetClip(Clip("clip.mp4"));
+    decoder.SetClip(Clip("clip.webm"));
     EXPECT_FALSE(decoder.IsPrepared());
     decoder.Prepare();
     ASSERT_TRUE(decoder.IsPrepared());
@@ -140,7 +142,7 @@ TEST_F(VideoDecoderTest, EndIsReportedOnceAtTheClipsLength) {
     bool withMixer;
   };
   for (const Case& c :
-       {Case{"clip.mp4", true}, Case{"clip.mp4", false}, Case{"silent.mp4", true}, Case{"clip.webm", true}}) {
+       {Case{"clip.webm", true}, Case{"clip.webm", false}, Case{"silent.webm", true}, Case{"odd.webm", true}}) {
     SCOPED_TRACE(std::string(c.name) + (c.withMixer ? " with sound" : " without sound"));
     VideoDecoder decoder({.mixer = c.withMixer ? &mixer : nullptr, .deterministic = true});
     auto clip = Clip(c.name);
@@ -155,10 +157,12 @@ TEST_F(VideoDecoderTest, EndIsReportedOnceAtTheClipsLength) {
           endedAt = step;
         }
       }
-      // The first step at or past the container's length (the WebM's sound runs 8 ms longer).
-      EXPECT_EQ(endedAt, static_cast<int>(std::ceil(clip->Duration() * 60 - 1e-6)));
+      // The step at the clip's second: the container's length also counts the sound encoder's
+      // padding, which is not played.
+      EXPECT_NEAR(clip->Duration(), 1.0, 0.01);
+      EXPECT_EQ(endedAt, 60);
       EXPECT_FALSE(decoder.IsPlaying());
-      EXPECT_NEAR(decoder.Time(), clip->Duration(), 1.0 / 60);
+      EXPECT_NEAR(decoder.Time(), 1.0, 1e-9);
     }
   }
 }
@@ -170,7 +174,7 @@ TEST_F(VideoDecoderTest, FixedClockRunsAreIdentical) {
     mixed.clear();
     std::vector<double> shown;
     VideoDecoder decoder({.mixer = &mixer, .deterministic = true});
-    decoder.SetClip(Clip("clip.mp4"));
+    decoder.SetClip(Clip("clip.webm"));
     PlayNow(decoder);
     for (int step = 0; step < 70; ++step) {
       Step(decoder);
@@ -188,11 +192,17 @@ TEST_F(VideoDecoderTest, FixedClockRunsAreIdentical) {
 }
 
 TEST_F(VideoDecoderTest, BrokenClipsLogOnceAndEndAsSoonAsTheyPlay) {
-  for (const char* name : {"truncated.mp4", "missing.mp4", "text.mp4"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"headless.webm", "cut short"}, Case{"missing.webm", "no such file"},
+                        Case{"text.webm", "not a WebM file"}, Case{"yuv444.webm", "not 8-bit 4:2:0"},
+                        Case{"vp9.webm", "V_VP9, not AV1"}}) {
+    SCOPED_TRACE(c.name);
     LogCapture log;
     VideoDecoder decoder({.mixer = &mixer, .deterministic = true});
-    decoder.SetClip(Clip(name));
+    decoder.SetClip(Clip(c.name));
     decoder.Prepare();
     EXPECT_TRUE(decoder.IsPrepared());
     EXPECT_FALSE(decoder.Frame());
@@ -202,65 +212,66 @@ TEST_F(VideoDecoderTest, BrokenClipsLogOnceAndEndAsSoonAsTheyPlay) {
     Step(decoder);
     EXPECT_FALSE(decoder.TakeEnded());
     ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_NE(log.Lines()[0].find((*dir / name).string()), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find((*dir / c.name).string()), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find(c.reason), std::string::npos) << log.Lines()[0];
   }
 }
 
-// A machine without the plugin still runs: every clip ends as soon as it plays, and one line says
-// why. An MP4's size is still known (its header is read without the plugin), a WebM's is not.
-TEST_F(VideoDecoderTest, WithoutThePluginClipsEndAtOnceWithOneLine) {
-  test::WithoutMediaPlugin none(dir->Path());
-  LogCapture log;
+// A clip cut short plays what it has, ends there, and says so once; one whose sound the app
+// cannot play plays without it.
+TEST_F(VideoDecoderTest, ACutClipPlaysWhatItHasAndAnUnknownSoundIsLeftOut) {
   struct Case {
     const char* name;
-    int width;
+    const char* line;
+    double longest;
   };
-  for (const Case& c : {Case{"clip.mp4", 160}, Case{"clip.webm", 0}, Case{"clip.mp4", 160}}) {
+  for (const Case& c : {Case{"truncated.webm", "ends early: cut short", 0.9}, Case{"vorbis.webm", "plays without sound: its sound is A_VORBIS, not Opus", 0.55}}) {
     SCOPED_TRACE(c.name);
-    auto clip = Clip(c.name);
-    EXPECT_EQ(clip->Width(), c.width);
+    LogCapture log;
     VideoDecoder decoder({.mixer = &mixer, .deterministic = true});
-    decoder.SetClip(clip);
+    decoder.SetClip(Clip(c.name));
     PlayNow(decoder);
-    EXPECT_TRUE(decoder.TakeEnded());
-    EXPECT_FALSE(decoder.IsPlaying());
-    EXPECT_FALSE(decoder.Frame());
+    ASSERT_TRUE(decoder.Frame());
+    int endedAt = -1;
+    for (int step = 1; step <= 90 && endedAt < 0; ++step) {
+      Step(decoder);
+      if (decoder.TakeEnded()) endedAt = step;
+    }
+    EXPECT_GT(endedAt, 6);
+    EXPECT_LT(endedAt, c.longest * 60);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find(c.line), std::string::npos) << log.Lines()[0];
   }
-  ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_NE(log.Lines()[0].find(none.path.string()), std::string::npos) << log.Lines()[0];
-  EXPECT_NE(log.Lines()[0].find("videos will not play"), std::string::npos) << log.Lines()[0];
 }
 
-// A 4:4:4 clip comes out as 4:2:0 matching what ffmpeg itself makes of it.
-TEST_F(VideoDecoderTest, OtherPixelFormatsArriveAsYuv420) {
-  const auto reference = *dir / "yuv444-first.yuv";
-  ASSERT_TRUE(test::Ffmpeg("-i " + test::Quoted(*dir / "yuv444.mp4") + " -frames:v 1 -pix_fmt yuv420p -f rawvideo " +
+// The clip's sound reaches the mixer as libopus decodes it for ffmpeg: the encoder's lead-in
+// skipped and its padding at the end cut, so exactly the clip's second of sound, its one channel
+// in both ears at full level.
+TEST_F(VideoDecoderTest, TheSoundIsWhatLibopusDecodesWithoutLeadInOrPadding) {
+  const auto reference = *dir / "clip.f32";
+  ASSERT_TRUE(test::Ffmpeg("-c:a libopus -i " + test::Quoted(*dir / "clip.webm") + " -map 0:a -af 'pan=stereo|c0=c0|c1=c0' -f f32le " +
                            test::Quoted(reference)));
-  std::ifstream in(reference, std::ios::binary);
-  std::vector<char> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(expected.size(), 64u * 36 * 3 / 2);
+  std::vector<float> expected(std::filesystem::file_size(reference) / sizeof(float));
+  std::ifstream(reference, std::ios::binary).read(reinterpret_cast<char*>(expected.data()), static_cast<std::streamsize>(expected.size() * sizeof(float)));
+  EXPECT_EQ(expected.size(), 2u * audio::kSampleRate);
 
-  VideoDecoder decoder({.deterministic = true});
-  decoder.SetClip(Clip("yuv444.mp4"));
-  decoder.Prepare();
-  const VideoFrame& frame = decoder.Frame();
-  ASSERT_TRUE(frame);
-  ASSERT_EQ(frame.Width(), 64);
-  ASSERT_EQ(frame.Height(), 36);
-  std::size_t offset = 0;
-  for (int plane = 0; plane < 3; ++plane) {
-    int w = plane == 0 ? 64 : 32, h = plane == 0 ? 36 : 18;
-    double difference = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        difference += std::abs(int(frame.Plane(plane)[y * frame.Pitch(plane) + x]) -
-                               int(static_cast<std::uint8_t>(expected[offset + y * w + x])));
-      }
-    }
-    offset += std::size_t(w) * h;
-    // Scalers differ in their filters, not in what they show.
-    EXPECT_LT(difference / (w * h), 4.0) << "plane " << plane;
+  auto sound = std::make_shared<AudioStream>(audio::kSampleRate * 2);
+  DecodeSession session(*dir / "clip.webm", sound);
+  session.WaitUntilOpened();
+  ASSERT_EQ(session.GetStatus(), DecodeSession::Status::Ready);
+  EXPECT_EQ(session.SoundStart(), 0.0) << "the sound starts with the first picture";
+  std::vector<float> got;
+  std::vector<float> block(2048);
+  while (!sound->Drained()) {
+    session.TakeDue(1e9, false);  // the worker goes on only while its pictures are taken
+    const int n = sound->Read(block.data(), 1024);
+    got.insert(got.end(), block.begin(), block.begin() + 2 * n);
+    if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  ASSERT_EQ(got.size(), expected.size());
+  float worst = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - expected[i]));
+  EXPECT_LT(worst, 1e-4f);
 }
 
 // Free-running, as in a window: the worker's pace decides, and tearing down mid-play, while
@@ -268,7 +279,7 @@ TEST_F(VideoDecoderTest, OtherPixelFormatsArriveAsYuv420) {
 TEST_F(VideoDecoderTest, FreeRunningPlaybackAndTeardownAtAnyPoint) {
   {
     VideoDecoder decoder({.mixer = &mixer});
-    decoder.SetClip(Clip("clip.mp4"));
+    decoder.SetClip(Clip("clip.webm"));
     decoder.Prepare();
     for (int i = 0; i < 2000 && !decoder.IsPrepared(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(decoder.IsPrepared());
@@ -286,12 +297,12 @@ TEST_F(VideoDecoderTest, FreeRunningPlaybackAndTeardownAtAnyPoint) {
   }
   {
     VideoDecoder decoder({.mixer = &mixer});
-    decoder.SetClip(Clip("clip.mp4"));
+    decoder.SetClip(Clip("clip.webm"));
     decoder.Play();  // destroyed while the worker is still opening
   }
   {
     VideoDecoder decoder({.mixer = &mixer});
-    decoder.SetClip(Clip("clip.mp4"));
+    decoder.SetClip(Clip("clip.webm"));
     decoder.Play();
     // Nobody pulls the mixer: the worker fills the ring and waits on it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -301,67 +312,6 @@ TEST_F(VideoDecoderTest, FreeRunningPlaybackAndTeardownAtAnyPoint) {
   MixerPump(mixer).MixFrames(kStep);
   mixer.ReleaseFinished();
   EXPECT_EQ(mixer.ActiveVoices(), 0);
-}
-
-#ifdef __SANITIZE_ADDRESS__
-// A sanitized build keeps its instrumented libraries mapped after their last dlclose.
-constexpr bool kUnloadUnmaps = false;
-#else
-constexpr bool kUnloadUnmaps = true;
-#endif
-
-// FFmpeg's libraries are mapped only while a clip, a decode or a picture needs them, and come back
-// for the next video. A picture outliving its session still frees through the plugin's code.
-TEST_F(VideoDecoderTest, ThePluginIsMappedOnlyWhileAClipADecodeOrAPictureHoldsIt) {
-  auto mapped = [] {
-    std::ifstream maps("/proc/self/maps");
-    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
-    return text.find(media::DefaultPluginPath().string()) != std::string::npos;
-  };
-  media::Hold().reset();  // whatever an earlier preload left is let go
-  ASSERT_FALSE(media::Loaded());
-  if (kUnloadUnmaps) {
-    EXPECT_FALSE(mapped());
-  }
-
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    auto clip = Clip("clip.mp4");
-    EXPECT_TRUE(media::Loaded());
-    auto session = std::make_unique<DecodeSession>(clip->Path(), nullptr);
-    session->WaitUntilOpened();
-    ASSERT_EQ(session->GetStatus(), DecodeSession::Status::Ready);
-    VideoFrame first = session->TakeDue(0.001, true);
-    ASSERT_TRUE(first);
-    session.reset();
-    clip.reset();
-    EXPECT_TRUE(media::Loaded()) << "the picture still needs the plugin to free it";
-    EXPECT_TRUE(mapped());
-    EXPECT_EQ(first.Width(), 160);
-    first = VideoFrame();
-    EXPECT_FALSE(media::Loaded());
-    if (kUnloadUnmaps) {
-      EXPECT_FALSE(mapped());
-    }
-  }
-
-  // A player keeps its last picture after the end, so the plugin stays until it is stopped.
-  VideoDecoder decoder({.mixer = &mixer, .deterministic = true});
-  decoder.SetClip(Clip("clip.mp4"));
-  PlayNow(decoder);
-  bool ended = false;
-  for (int step = 0; step < 120 && !ended; ++step) {
-    Step(decoder);
-    ended = decoder.TakeEnded();
-  }
-  ASSERT_TRUE(ended);
-  EXPECT_TRUE(decoder.Frame());
-  EXPECT_TRUE(media::Loaded());
-  decoder.SetClip(nullptr);
-  EXPECT_FALSE(media::Loaded());
-  if (kUnloadUnmaps) {
-    EXPECT_FALSE(mapped());
-  }
 }
 
 }  // namespace

@@ -40,10 +40,11 @@ class VideoPlayerTest : public ::testing::Test {
     const auto root = content->Path();
     std::filesystem::create_directories(root / "Videos");
     std::filesystem::create_directories(root / "scenes");
-    ready = test::MakeVideo(root / "Videos/clip.mp4", 160, 90, 1.0);
+    ready = test::MakeVideo(root / "Videos/clip.webm", 160, 90, 1.0);
     if (ready) {
-      std::filesystem::copy_file(root / "Videos/clip.mp4", root / "Videos/truncated.mp4");
-      std::filesystem::resize_file(root / "Videos/truncated.mp4", std::filesystem::file_size(root / "Videos/clip.mp4") / 2);
+      // Cut inside its header.
+      std::filesystem::copy_file(root / "Videos/clip.webm", root / "Videos/truncated.webm");
+      std::filesystem::resize_file(root / "Videos/truncated.webm", 100);
     }
     std::ofstream(root / "scenes/Videos.json") << R"({ "objects": [
       { "name": "Main Camera", "tag": "MainCamera", "components": [ { "type": "Camera", "backgroundColor": [0, 0, 1, 1] } ] },
@@ -218,28 +219,26 @@ TEST_F(VideoPlayerTest, AuthoredOffUntilEnabledThenPlaysOnItsOwn) {
   EXPECT_EQ(intro->Time(), 0.0);
 }
 
-// FFmpeg's libraries stay out of memory while the only player is hidden, and are there for it
-// once it is shown.
-TEST_F(VideoPlayerTest, AHiddenPlayerKeepsNoVideoLibraryLoaded) {
+// The hub's reward: hidden until it is shown, then it plays, and again after being hidden.
+TEST_F(VideoPlayerTest, AHiddenPlayerPlaysOnceShownAndAgainAfterBeingHiddenAgain) {
   ASSERT_TRUE(run->rt.LoadSceneNow("Hidden"));
   Frames(2);
-  EXPECT_FALSE(media::Loaded());
   SceneObject* reward = run->rt.GetWorld().FindByPath("Canvas/Reward");
   ASSERT_NE(reward, nullptr);
   auto* hidden = reward->Get<VideoPlayer>();
+  EXPECT_FALSE(hidden->IsPlaying());
   reward->SetActive(true);
   hidden->SetEnabled(true);
-  EXPECT_TRUE(media::Loaded());
   PrepareThenPlay(hidden);
   Frames(10);
   EXPECT_TRUE(hidden->IsPlaying());
   EXPECT_GT(hidden->Time(), 0.1);
   hidden->SetEnabled(false);
-  EXPECT_FALSE(media::Loaded());
+  EXPECT_FALSE(hidden->IsPlaying());
   hidden->SetEnabled(true);
   PrepareThenPlay(hidden);
   Frames(10);
-  EXPECT_TRUE(hidden->IsPlaying()) << "loads again for the next show";
+  EXPECT_TRUE(hidden->IsPlaying()) << "plays again for the next show";
 }
 
 TEST_F(VideoPlayerTest, BrokenClipEndsAtOnceWithOneLogLine) {
@@ -254,7 +253,7 @@ TEST_F(VideoPlayerTest, BrokenClipEndsAtOnceWithOneLogLine) {
   Frames(10);
   EXPECT_EQ(ends, 1);
   ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_NE(log.Lines()[0].find("Videos/truncated.mp4"), std::string::npos) << log.Lines()[0];
+  EXPECT_NE(log.Lines()[0].find("Videos/truncated.webm"), std::string::npos) << log.Lines()[0];
   EXPECT_EQ(broken->ClipWidth(), 0);
 }
 

@@ -71,7 +71,7 @@ void Write(const std::filesystem::path& path, const std::string& bytes) {
 
 TEST(VideoStill, ReadsThePlanesAsStoredAndRefusesAStillThatIsDamagedOrOfAnotherVideo) {
   test::TempDir dir;
-  const auto video = dir / "clip.mp4";
+  const auto video = dir / "clip.webm";
   const std::string videoBytes = Pattern(200000);
   Write(video, videoBytes);
   const std::uint64_t print = VideoFingerprint(video).value();
@@ -146,7 +146,7 @@ TEST(VideoStill, ReadsThePlanesAsStoredAndRefusesAStillThatIsDamagedOrOfAnotherV
 
   log.Clear();
   EXPECT_FALSE(LoadVideoStill(dir / "missing.still", video));
-  EXPECT_FALSE(LoadVideoStill(dir / "good.still", dir / "missing.mp4"));
+  EXPECT_FALSE(LoadVideoStill(dir / "good.still", dir / "missing.webm"));
   ASSERT_EQ(log.Lines().size(), 1u) << "no still is no fault, a still without its video is";
   EXPECT_NE(log.Lines()[0].find("good.still"), std::string::npos);
 }
@@ -177,9 +177,9 @@ class VideoStillPlayback : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new test::TempDir;
-    ready = test::MakeVideo(*dir / "clip.mp4", 160, 90, 1.0);
+    ready = test::MakeVideo(*dir / "clip.webm", 160, 90, 1.0);
     if (ready) {
-      Write(*dir / "clip.still", StillOf(*dir / "clip.mp4", 160, 90, Planes(160, 90, 200, 30, 40)));
+      Write(*dir / "clip.still", StillOf(*dir / "clip.webm", 160, 90, Planes(160, 90, 200, 30, 40)));
       Write(*dir / "stale.still", StillBytes(160, 90, 1, 0, Planes(160, 90, 200, 30, 40)));
     }
   }
@@ -190,7 +190,7 @@ class VideoStillPlayback : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(ready) << "ffmpeg could not make the test clip"; }
 
   static std::shared_ptr<const VideoClip> Clip(const char* still) {
-    return VideoClip::Load(*dir / "clip.mp4", "clip", *dir / still);
+    return VideoClip::Load(*dir / "clip.webm", "clip", *dir / still);
   }
   static bool ShowsStill(const VideoFrame& f) { return f && f.Plane(0)[0] == 200 && f.Plane(1)[0] == 30; }
 

@@ -25,8 +25,9 @@ EMOJI = {"song": ("🎵", "🎶"), "intro": ("✨",), "reward": ("🏆",)}
 
 # AV1 in WebM with Opus sound: dav1d decodes it in the app, and a browser's own video element
 # plays the same file. Chosen by SSIM against the earlier H.264 clips, size and encode time:
-# preset 10 at CRF 38 keeps SSIM at 0.988 (confetti) to 0.998 (flash cards) in about 60 % of the
-# bytes, at half the time of preset 8 for 0.002 more SSIM. A key frame every 2 s.
+# preset 10 at CRF 38 keeps SSIM at 0.988 (confetti) to 0.998 (flash cards) at about the H.264
+# clips' size (a song 15 % smaller, the reward 10 % larger), where preset 8 takes twice the time
+# for 0.002 more SSIM. A key frame every 2 s.
 VIDEO_CODEC = ["-c:v", "libsvtav1", "-preset", "10", "-crf", "38", "-pix_fmt", "yuv420p", "-svtav1-params", "lp=2"]
 AUDIO_CODEC = ["-c:a", "libopus", "-b:a", "64k", "-ac", "2", "-ar", "48000"]
 EXT = ".webm"

@@ -32,7 +32,7 @@ def still_rel(video_rel):
 
 def fingerprint(path):
     """64-bit FNV-1a, over little-endian 8-byte words, of the file's first and last 64 KiB (no byte
-    twice), zero-padded to whole words: where an MP4 or WebM keeps its index of every frame's size,
+    twice), zero-padded to whole words: where a WebM keeps its header and its cues (every key frame),
     so a re-encoded video differs there even at the same byte size."""
     with open(path, "rb") as f:
         size = os.fstat(f.fileno()).st_size

@@ -25,7 +25,6 @@
 #include "platform/scene/scene_assets.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/store/preference_store.h"
-#include "platform/video/media_library.h"
 #include "platform/runtime/runtime.h"
 #include "platform/script/script_driver.h"
 #include "platform/system/system.h"
@@ -66,12 +65,6 @@ StartingPoint ChooseStart(Runtime& rt, const std::string& requested) {
 }
 
 namespace {
-
-// The intro is a video: its plugin loads while the scene loads. A window opens first, since SDL
-// starting its video must neither wait behind the loader nor have a thread beside it.
-void PreloadIntroVideo(const std::string& firstScene) {
-  if (firstScene == kFirstScene) media::Preload();
-}
 
 // The scene to start on; a start the content cannot carry says why on stderr and gives nothing.
 std::optional<std::string> StartingScene(Runtime& rt, const AppOptions& o) {
@@ -232,7 +225,6 @@ int RunWindow(const AppOptions& o, const std::string& firstScene, std::string& r
                                          "no window can be opened");
       !why.empty())
     return refusal = why, 1;
-  PreloadIntroVideo(firstScene);
   // Any event ends a rest between frames, so the request is taken on the next frame.
   instance.WakeOnRequest([] {
     SDL_Event e{};
@@ -287,7 +279,6 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
   else
     backend = MakeWindowBackend(o);
   if (!backend || !backend->Renderer()) return 1;
-  if (!o.headless) PreloadIntroVideo(firstScene);
   Monkey monkey(seed, o.progressByUnit);
   std::atomic<uint64_t> frames{0};
   Watcher watchdog(HangWatch(frames));
@@ -336,9 +327,6 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
 
 int RunApp(const AppOptions& o) {
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
-  // Not for a plain headless run: its intro opens on the clip's still, and mapping FFmpeg's
-  // libraries beside the first frame would only slow it. Its decoder loads the plugin after it.
-  if (o.headless && o.monkey > 0) PreloadIntroVideo(firstScene);
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
   StartTranslations(DefaultLocaleDir());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)

@@ -7,7 +7,6 @@
 #include "platform/audio/audio_format.h"
 #include "platform/log/log.h"
 #include "platform/audio/ogg_sound.h"
-#include "platform/video/media_library.h"
 
 namespace tovik {
 namespace {
@@ -32,9 +31,7 @@ constexpr double kSpareSeconds = 0.5;
 
 // A clip still being decoded: owned by its worker.
 struct AudioClip::Decoding {
-  // Declared first, so a decoder made by the plugin goes before the plugin may.
-  std::shared_ptr<const media::Plugin> plugin;
-  std::unique_ptr<media::SoundDecoder> decoder;
+  std::unique_ptr<SoundDecoder> decoder;
 };
 
 AudioClip::AudioClip(std::filesystem::path path, std::vector<float> interleavedStereo, std::string name)
@@ -120,14 +117,9 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   auto d = std::make_unique<Decoding>();
   d->decoder = OpenOggSound(path, error);
   if (!d->decoder && !error.empty()) return Fail(path, error);
-  // Anything the content does not use (WAV, the sound of an MP4) is read by the media plugin.
-  if (!d->decoder) {
-    d->plugin = media::Use();
-    if (d->plugin == nullptr) return Fail(path, "not Ogg, and the video plugin that reads other formats is missing");
-    d->decoder = d->plugin->openSound(path, error);
-    if (!d->decoder) return Fail(path, error);
-  }
-  media::SoundDecoder& decoder = *d->decoder;
+  if (!d->decoder) d->decoder = OpenWavSound(path, error);
+  if (!d->decoder) return Fail(path, error.empty() ? "not Ogg Vorbis, Ogg Opus or WAV" : error);
+  SoundDecoder& decoder = *d->decoder;
   if (name.empty()) name = path.string();
 
   const double seconds = decoder.Duration();

@@ -17,9 +17,8 @@ namespace tovik {
 // plays, so loading it does not hold up the screen that starts it; its frames only ever grow.
 class AudioClip {
  public:
-  // Ogg Vorbis and Opus (the content's formats) are read here; WAV, the AAC track of an MP4 or
-  // whatever else FFmpeg reads, by the media plugin. Null, with one log line naming the file, when
-  // it cannot be read or holds no sound.
+  // Ogg Vorbis and Opus (the content's formats), and WAV. Null, with one log line naming the
+  // file, when it cannot be read or holds no sound.
   // `name` is what it prints as (its resource path); the file's path when empty.
   static std::shared_ptr<const AudioClip> Load(const std::filesystem::path& path, std::string name = {});
 

@@ -19,7 +19,7 @@ struct StreamFreer {
 };
 
 // Reads the file's own rate and channels; the base turns them into the mixer's stereo 48 kHz.
-class OggSound : public media::SoundDecoder {
+class DecodedSound : public SoundDecoder {
  public:
   bool Broken() const override { return broken; }
 
@@ -87,7 +87,7 @@ class OggSound : public media::SoundDecoder {
   bool ended = false;
 };
 
-class OpusSound : public OggSound {
+class OpusSound : public DecodedSound {
  public:
   explicit OpusSound(OggOpusFile* file) : file(file) { channels = 2; }
   ~OpusSound() override { op_free(file); }
@@ -112,7 +112,7 @@ class OpusSound : public OggSound {
   OggOpusFile* file;
 };
 
-class VorbisSound : public OggSound {
+class VorbisSound : public DecodedSound {
  public:
   VorbisSound() = default;
   ~VorbisSound() override {
@@ -130,8 +130,10 @@ class VorbisSound : public OggSound {
       error = "no sound in its headers";
       return false;
     }
-    // Beyond stereo the channel order needs a mix the plugin knows.
-    if (info->channels > 2) return false;
+    if (info->channels > 2) {
+      error = std::to_string(info->channels) + " channels; sounds are mono or stereo";
+      return false;
+    }
     return SetFormat(info->channels, info->rate, error);
   }
   double Duration() const override {
@@ -162,9 +164,71 @@ class VorbisSound : public OggSound {
   bool open = false;
 };
 
+// A WAV file, read whole by SDL (PCM of any width, float, ADPCM) and turned into float at once.
+class WavSound : public DecodedSound {
+ public:
+  bool Open(const std::filesystem::path& path, std::string& error) {
+    SDL_AudioSpec spec{};
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (SDL_LoadWAV(path.c_str(), &spec, &data, &length) == nullptr) {
+      error = std::string("not a readable WAV file: ") + SDL_GetError();
+      return false;
+    }
+    if (spec.channels < 1 || spec.channels > 2) {
+      SDL_FreeWAV(data);
+      error = std::to_string(spec.channels) + " channels; sounds are mono or stereo";
+      return false;
+    }
+    std::unique_ptr<SDL_AudioStream, StreamFreer> toFloat(
+        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq));
+    bool ok = toFloat && SDL_AudioStreamPut(toFloat.get(), data, static_cast<int>(length)) == 0 &&
+              SDL_AudioStreamFlush(toFloat.get()) == 0;
+    SDL_FreeWAV(data);
+    if (ok) {
+      pcm.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(toFloat.get())) / sizeof(float));
+      const int got = SDL_AudioStreamGet(toFloat.get(), pcm.data(), static_cast<int>(pcm.size() * sizeof(float)));
+      ok = got >= 0;
+      pcm.resize(static_cast<std::size_t>(std::max(got, 0)) / sizeof(float) / spec.channels * spec.channels);
+    }
+    if (!ok) {
+      error = std::string("cannot convert its sound: ") + SDL_GetError();
+      return false;
+    }
+    seconds = static_cast<double>(pcm.size() / spec.channels) / spec.freq;
+    return SetFormat(spec.channels, spec.freq, error);
+  }
+  double Duration() const override { return seconds; }
+
+ private:
+  int Read(std::vector<float>& interleaved) override {
+    if (done) return 0;
+    done = true;
+    interleaved.swap(pcm);
+    return static_cast<int>(interleaved.size() / channels);
+  }
+
+  std::vector<float> pcm;
+  double seconds = 0.0;
+  bool done = false;
+};
+
 }  // namespace
 
-std::unique_ptr<media::SoundDecoder> OpenOggSound(const std::filesystem::path& path, std::string& error) {
+std::unique_ptr<SoundDecoder> OpenWavSound(const std::filesystem::path& path, std::string& error) {
+  error.clear();
+  char magic[12] = {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(magic, sizeof magic) || std::memcmp(magic, "RIFF", 4) != 0 || std::memcmp(magic + 8, "WAVE", 4) != 0) {
+    return nullptr;
+  }
+  in.close();
+  auto wav = std::make_unique<WavSound>();
+  if (!wav->Open(path, error)) return nullptr;
+  return wav;
+}
+
+std::unique_ptr<SoundDecoder> OpenOggSound(const std::filesystem::path& path, std::string& error) {
   error.clear();
   char magic[4] = {};
   std::ifstream in(path, std::ios::binary);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tovik::media {
+namespace tovik {
 
 // A sound decoded into float stereo at the mixer's rate, a piece at a time.
 class SoundDecoder {
@@ -17,4 +17,4 @@ class SoundDecoder {
   virtual double Duration() const = 0;
 };
 
-}  // namespace tovik::media
+}  // namespace tovik

@@ -54,23 +54,19 @@ void VideoPlayer::SyncClip() {
 
 void VideoPlayer::Awake() {
   rt().GetVideo().Register(this);
-  if (clip && !IsActiveAndEnabled()) clip = clip->Unheld();
 }
 
 void VideoPlayer::OnEnable() {
-  plugin = media::Hold();
   if (playOnAwake) Play();
 }
 
 void VideoPlayer::OnDisable() {
   Stop();
-  plugin.reset();
 }
 
 void VideoPlayer::OnDestroy() {
   // Joins the worker now rather than whenever the object's memory goes.
   decoder.reset();
-  plugin.reset();
   image.Release();
   rt().GetVideo().Unregister(this);
 }

@@ -7,7 +7,6 @@
 
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
-#include "platform/video/media_library.h"
 #include "platform/video/video_clip.h"
 #include "platform/video/video_image.h"
 
@@ -86,8 +85,6 @@ class VideoPlayer : public Component {
   void SyncClip();
   float TimeProperty() const { return static_cast<float>(Time()); }
 
-  // Taken while enabled, so a hidden player (the hub's reward) keeps no video library loaded.
-  media::PluginHold plugin;
   std::unique_ptr<VideoDecoder> decoder;
   std::uint64_t shownSerial = 0;
   bool endPending = false;

@@ -125,7 +125,7 @@ void Resources::Prepare(const std::vector<std::string>& sceneNames, bool urgent)
     if (auto file = Resolve(path, {".png", ".jpg"})) {
       if (common.contains(path)) add(path, *file);
     } else if (auto clip = Resolve(path, {".ogg", ".opus"})) {
-      // Not the other formats: they need the video plugin, which is not loaded for a maybe.
+      // Not WAV, which the content does not use: it is read whole where it is first played.
       if (auto it = audioClips_.find(path); it != audioClips_.end() && !it->second.expired()) continue;
       if (!unreadableAudio_.contains(path)) prep->jobs.push_back({path, *clip, false, nullptr, {}});
     } else if (common.contains(path) && !Resolve(path, {".wav"}) && SafeRelative(path)) {

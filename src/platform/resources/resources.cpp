@@ -157,19 +157,19 @@ std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path)
 }
 
 std::shared_ptr<const VideoClip> Resources::LoadVideoClip(std::string_view path) {
-  if (auto file = Resolve(path, {".mp4", ".webm"})) {
+  if (auto file = Resolve(path, {".webm", ".mkv"})) {
     return VideoClip::Load(*file, std::string(path), VideoStillPath(root_, path));
   }
   if (!SafeRelative(path)) {
     Log("Video clip path leaves the content: " + std::string(path));
     return nullptr;
   }
-  return VideoClip::Load(root_ / (std::string(path) + ".mp4"), std::string(path));
+  return VideoClip::Load(root_ / (std::string(path) + ".webm"), std::string(path));
 }
 
 std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::string_view folder) {
   std::vector<std::shared_ptr<const VideoClip>> out;
-  auto files = ListFolder(folder, {".mp4", ".webm"});
+  auto files = ListFolder(folder, {".webm", ".mkv"});
   if (files.empty()) LogOnce("videos:" + std::string(folder), "No video clips in folder: " + std::string(folder));
   for (auto& f : files) {
     const std::string name = ResourcePathOf(f);

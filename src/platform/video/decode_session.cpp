@@ -7,7 +7,6 @@
 
 #include "platform/audio/audio_format.h"
 #include "platform/log/log.h"
-#include "platform/video/media_library.h"
 
 namespace tovik {
 namespace {
@@ -102,7 +101,6 @@ bool DecodeSession::PushPicture(VideoFrame frame) {
   }
   waitingForRoom = false;
   if (quit.load()) return false;
-  frame.KeepLoaded(plugin);
   queue.push_back(std::move(frame));
   status = Status::Ready;
   changed.notify_all();
@@ -153,9 +151,7 @@ void DecodeSession::Log(const std::string& line, bool once) {
 }
 
 void DecodeSession::Run() {
-  // Without the plugin the clip fails quietly: loading it wrote the one line that says why.
-  plugin = media::Use();
-  bool ok = plugin != nullptr && plugin->decodeVideo(path, *this);
+  bool ok = DecodeClip(path, *this);
   if (sound) sound->End();
   std::lock_guard lock(mutex);
   if (!ok && status == Status::Opening) status = Status::Failed;

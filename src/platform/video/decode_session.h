@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/audio/audio_stream.h"
-#include "platform/video/media_plugin.h"
+#include "platform/video/clip_decoding.h"
 #include "platform/video/video_frame.h"
 
 namespace tovik {
@@ -18,8 +18,7 @@ namespace tovik {
 // One pass through one file: a worker thread that demuxes and decodes from the start, a few
 // pictures ahead into a bounded queue and the sound into a ring for the mixer. Ends with the
 // file; going back to the start means a new session. Runtime-internal, used by VideoDecoder.
-// The decoding itself is the media plugin's, loaded by the worker if it is not yet.
-class DecodeSession : private media::VideoSink {
+class DecodeSession : private VideoSink {
  public:
   enum class Status { Opening,
                       Ready,
@@ -60,7 +59,7 @@ class DecodeSession : private media::VideoSink {
   void Run();
   std::size_t Room() const;
 
-  // What the plugin reports to, on the worker.
+  // What the decoding reports to, on the worker.
   bool Quitting() const override { return quit.load(); }
   bool WantsSound() const override { return sound != nullptr; }
   void EndSound() override { sound->End(); }
@@ -73,8 +72,6 @@ class DecodeSession : private media::VideoSink {
 
   const std::filesystem::path path;
   const std::shared_ptr<AudioStream> sound;
-  // Set by the worker before it decodes; every picture keeps it loaded too.
-  std::shared_ptr<const media::Plugin> plugin;
 
   mutable std::mutex mutex;
   std::condition_variable changed;

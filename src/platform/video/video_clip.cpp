@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "platform/log/log.h"
-#include "platform/video/media_library.h"
-#include "platform/video/mp4_header.h"
+#include "platform/video/clip_decoding.h"
 
 namespace tovik {
 
@@ -20,7 +19,7 @@ VideoClip::VideoClip(std::filesystem::path path, std::string name, std::filesyst
     : path(std::move(path)), name(name.empty() ? this->path.string() : std::move(name)), still(std::move(still)) {}
 
 bool VideoClip::IsVideoFile(const std::filesystem::path& path) {
-  static constexpr std::array<std::string_view, 7> kExtensions = {".mp4", ".m4v", ".mov", ".webm", ".mkv", ".ogv", ".avi"};
+  static constexpr std::array<std::string_view, 2> kExtensions = {".webm", ".mkv"};
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return std::find(kExtensions.begin(), kExtensions.end(), ext) != kExtensions.end();
@@ -28,24 +27,12 @@ bool VideoClip::IsVideoFile(const std::filesystem::path& path) {
 
 std::shared_ptr<const VideoClip> VideoClip::Load(const std::filesystem::path& path, std::string name,
                                                  std::filesystem::path still) {
-  auto clip = std::shared_ptr<VideoClip>(new VideoClip(path, std::move(name), std::move(still)));
-  clip->plugin = media::Hold();
-  return clip;
-}
-
-std::shared_ptr<const VideoClip> VideoClip::Unheld() const {
-  return std::shared_ptr<const VideoClip>(new VideoClip(path, name, still));
+  return std::shared_ptr<VideoClip>(new VideoClip(path, std::move(name), std::move(still)));
 }
 
 const VideoClip::Header& VideoClip::Info() const {
   std::call_once(probed, [this] {
-    if (auto mp4 = ReadMp4Header(path)) {
-      header = {mp4->width, mp4->height, mp4->duration, true};
-      return;
-    }
-    const auto plugin = media::Use();
-    if (plugin == nullptr) return;
-    const media::ClipInfo info = plugin->probeVideo(path);
+    const ClipInfo info = ProbeClip(path);
     header = {info.width, info.height, info.duration, info.readable};
   });
   return header;

@@ -9,9 +9,7 @@
 namespace tovik {
 
 // A video file and what its container says about it. Loading reads nothing yet: the headers are
-// read when size or length is first asked for (an MP4's here, anything else by the media
-// plugin), and loading a clip starts loading the plugin on a worker, which stays loaded while
-// any clip lives. Decoding happens when a player prepares it.
+// read when size or length is first asked for. Decoding happens when a player prepares it.
 class VideoClip {
  public:
   // Always gives a clip: one that cannot be read has size 0x0 and duration 0, and its player
@@ -24,17 +22,15 @@ class VideoClip {
   // when the folder cannot be read.
   static std::vector<std::shared_ptr<const VideoClip>> LoadFolder(const std::filesystem::path& dir);
   static bool IsVideoFile(const std::filesystem::path& path);
-  // The same clip, not keeping the plugin loaded: for a player that holds it only while enabled.
-  std::shared_ptr<const VideoClip> Unheld() const;
 
   const std::filesystem::path& Path() const { return path; }
   const std::string& Name() const { return name; }
   const std::filesystem::path& StillPath() const { return still; }
-  // These read the headers on first use (0 and false for a file the plugin would read, without it).
+  // These read the headers on first use.
   int Width() const { return Info().width; }
   int Height() const { return Info().height; }
   double Duration() const { return Info().duration; }
-  // Whether the headers named a video stream; false for missing, truncated or non-video files.
+  // Whether the headers named an AV1 picture track; false for missing, truncated or other files.
   bool Readable() const { return Info().readable; }
 
   VideoClip(std::filesystem::path path, int width, int height, double duration, bool readable, std::string name = {});
@@ -52,8 +48,6 @@ class VideoClip {
   std::filesystem::path path;
   std::string name;
   std::filesystem::path still;
-  // While a scene holds its clips the plugin stays loaded, so the next video starts at once.
-  std::shared_ptr<const void> plugin;
   mutable std::once_flag probed;
   mutable Header header;
 };

@@ -16,11 +16,10 @@ void VideoFrame::Free() {
   owner = nullptr;
   release = nullptr;
   planes = {};
-  library.reset();
 }
 
 VideoFrame::VideoFrame(VideoFrame&& other) noexcept
-    : planes(std::exchange(other.planes, {})), owner(std::exchange(other.owner, nullptr)), release(std::exchange(other.release, nullptr)), library(std::move(other.library)), time(other.time), duration(other.duration) {}
+    : planes(std::exchange(other.planes, {})), owner(std::exchange(other.owner, nullptr)), release(std::exchange(other.release, nullptr)), time(other.time), duration(other.duration) {}
 
 VideoFrame& VideoFrame::operator=(VideoFrame&& other) noexcept {
   if (this != &other) {
@@ -28,7 +27,6 @@ VideoFrame& VideoFrame::operator=(VideoFrame&& other) noexcept {
     planes = std::exchange(other.planes, {});
     owner = std::exchange(other.owner, nullptr);
     release = std::exchange(other.release, nullptr);
-    library = std::move(other.library);
     time = other.time;
     duration = other.duration;
   }

@@ -7,7 +7,7 @@ namespace tovik {
 
 // One decoded picture in planar YUV 4:2:0, the layout a streaming YUV texture takes, with the
 // time in the clip at which it shows. Move-only; frees its picture when destroyed. The picture
-// belongs to whoever decoded it (the FFmpeg plugin), which hands over how to release it.
+// belongs to whoever decoded it, which hands over how to release it.
 class VideoFrame {
  public:
   struct Planes {
@@ -27,9 +27,6 @@ class VideoFrame {
   VideoFrame(const VideoFrame&) = delete;
   VideoFrame& operator=(const VideoFrame&) = delete;
 
-  // Keeps `library` (the code `release` lives in) loaded until the picture is released.
-  void KeepLoaded(std::shared_ptr<const void> library) { this->library = std::move(library); }
-
   explicit operator bool() const { return owner != nullptr; }
   int Width() const { return planes.width; }
   int Height() const { return planes.height; }
@@ -45,7 +42,6 @@ class VideoFrame {
   Planes planes;
   void* owner = nullptr;
   Release release = nullptr;
-  std::shared_ptr<const void> library;
   double time = 0.0;
   double duration = 0.0;
 };

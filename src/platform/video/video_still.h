@@ -21,8 +21,8 @@ std::filesystem::path VideoStillPath(const std::filesystem::path& contentRoot, s
 // size than it says, or was taken from another version of the video (see VideoFingerprint).
 VideoFrame LoadVideoStill(const std::filesystem::path& still, const std::filesystem::path& video);
 
-// What a still remembers of its video: the file's first and last 64 KiB, where an MP4 or WebM
-// keeps its index of every frame's size, so a re-encoded video differs there even at the same
+// What a still remembers of its video: the file's first and last 64 KiB, where a WebM keeps its
+// header and its cues, so a re-encoded video differs there even at the same
 // byte size. Empty when the file cannot be read. tools/content/video_stills.py computes the same.
 std::optional<std::uint64_t> VideoFingerprint(const std::filesystem::path& video);
 
