@@ -272,6 +272,12 @@ class ContentTree(unittest.TestCase):
         self.assertGreater(len(heard), 16 * 16)
         self.assertGreaterEqual(right, 0.75 * len(heard), [h for h in heard if h[1] != h[2]])
 
+    def test_flash_card_videos_never_hold_still_for_half_a_second(self):
+        import report
+        stills = report.still_stretches(CONTENT)
+        self.assertEqual(len(stills), sum(len(u["words"]) for u in MAN["units"]))
+        self.assertLess(stills[0][1], report.STILL, stills[:5])
+
     def test_every_word_song_and_video_plays_at_one_loudness_under_the_peak_limit(self):
         import report
         levels = report.clip_levels(CONTENT)
@@ -779,6 +785,15 @@ class MotionChecks(unittest.TestCase):
             if motion != "turn":
                 with self.subTest(motion=motion):
                     self.assertNotEqual([video.pose(motion, t) for t in times], turn)
+
+    def test_every_drawn_child_acts_its_word_out(self):
+        # a child drawn in a pose no swing is written for would stand still in its clip
+        import video
+        for w in M.all_words(MAN):
+            layers = w["art"].get("layers", [])
+            if any("child" in layer and layer.get("part") != "head" for layer in layers):
+                with self.subTest(word=w["id"]):
+                    self.assertNotEqual(video.acting_layers(layers, 0.5), layers)
 
 
 def leaping(song):

@@ -69,8 +69,9 @@ def _poly(pts, color, width):
 def child(pose, shirt="#f06e00", trousers="#3f6fd1", hair=HAIR, shoes="#5d4037", girl=False, part="all",
           skin="yellow"):
     """SVG of a child (origin at the hips) in one of POSES; `part` "head" draws only the head, to
-    put it in front of something the child holds (a shirt being pulled on)."""
-    p = POSES[pose]
+    put it in front of something the child holds (a shirt being pulled on). `pose` is a name of
+    POSES or a pose of its own (a flash-card clip moves the child from one to another)."""
+    p = POSES[pose] if isinstance(pose, str) else pose
     tone, shade = SKINS[skin]
     out = []
     if part == "head":
@@ -311,13 +312,15 @@ def _tray():
             '<rect x="-42" y="-22" width="84" height="44" rx="8" fill="#80cbc4"/>')
 
 
-def _snips():
-    """Small scissors closing on the paper, held in a hand: drawn small, so the cutting is what shows."""
+def _snips(open=1.0):
+    """Small scissors closing on the paper, held in a hand: drawn small, so the cutting is what
+    shows. `open` from 0 (closed) to 1."""
+    gap = 3.0 * open
     return ('<g transform="rotate(-20)">'
-            '<path d="M0 0 L16 -3" stroke="#90a4ae" stroke-width="2.4" stroke-linecap="round"/>'
-            '<path d="M0 0 L16 3" stroke="#b0bec5" stroke-width="2.4" stroke-linecap="round"/>'
+            '<path d="M0 0 L16 %g" stroke="#90a4ae" stroke-width="2.4" stroke-linecap="round"/>'
+            '<path d="M0 0 L16 %g" stroke="#b0bec5" stroke-width="2.4" stroke-linecap="round"/>'
             '<circle cx="-4" cy="-3.4" r="3.2" fill="none" stroke="#ff7043" stroke-width="2"/>'
-            '<circle cx="-4" cy="3.4" r="3.2" fill="none" stroke="#ff7043" stroke-width="2"/></g>')
+            '<circle cx="-4" cy="3.4" r="3.2" fill="none" stroke="#ff7043" stroke-width="2"/></g>' % (-gap, gap))
 
 
 def _foam():

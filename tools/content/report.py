@@ -210,6 +210,7 @@ def make_report(content, m, seconds=None, jobs=4, cpu=None):
                   round(max(t["leapShare"] for t in tunes), 4), "lowest": min(t["lowest"] for t in tunes),
                   "highest": max(t["highest"] for t in tunes)} if tunes else None,
         "levels": clip_levels(content, jobs),
+        "stillest": still_stretches(content, jobs)[:3],
         "bytes": tree_size(content),
         "seconds": seconds,
         "cpuSeconds": cpu,
@@ -239,6 +240,33 @@ def clip_levels(content, jobs=4):
                      "off": [[os.path.relpath(f, content), lv, tp] for f, (lv, tp) in rows
                              if not LOUDNESS[0] <= lv <= LOUDNESS[1] or tp > TRUE_PEAK]}
     return out
+
+
+STILL = 0.5  # seconds a flash-card clip may hold still
+
+
+def longest_still(video, fps=25, lag=0.2, change=0.3):
+    """The longest stretch of a video, in seconds, over which nothing visibly moves: no frame differs
+    from the one `lag` seconds before it by a mean of `change` grey levels or more (on a 160x90 copy,
+    where a picture that moves a pixel changes its edges)."""
+    r = sound.run(["ffmpeg", "-v", "error", "-i", video, "-vf", "fps=%d,scale=160:90" % fps, "-f", "rawvideo",
+                   "-pix_fmt", "gray", "-"])
+    frames = np.frombuffer(r.stdout, dtype=np.uint8).reshape(-1, 90 * 160).astype(np.int16)
+    step = max(1, round(lag * fps))
+    moving = np.abs(frames[step:] - frames[:-step]).mean(axis=1) >= change
+    longest = run = 0
+    for m in moving:
+        run = 0 if m else run + 1
+        longest = max(longest, run)
+    return round((longest + step) / fps, 2) if longest else 0.0
+
+
+def still_stretches(content, jobs=4):
+    """[(clip, seconds)] of the flash-card videos, longest still stretch first."""
+    files = sorted(glob.glob(os.path.join(content, "Flashcards", "*", "videos", "*")))
+    with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+        found = list(zip(files, pool.map(longest_still, files)))
+    return sorted(((os.path.relpath(f, content), s) for f, s in found), key=lambda fs: -fs[1])
 
 
 def _note_name(n):
@@ -278,6 +306,9 @@ def print_report(r, out=sys.stdout):
             kind, lv["clips"], lv["min"], lv["max"], lv["truePeak"],
             "; off target (%g to %g LUFS, %g dBTP): %s" % (LOUDNESS[0], LOUDNESS[1], TRUE_PEAK, ", ".join(
                 "%s %.2f/%.2f" % tuple(o) for o in lv["off"])) if lv["off"] else ""), file=out)
+    if r.get("stillest"):
+        print("  flash-card videos: longest still stretch %s" % ", ".join("%.2f s (%s)" % (sec, clip)
+                                                                         for clip, sec in r["stillest"]), file=out)
     print("  song words: %d of %d unit words sung; songs singing a unit word fewer than twice: %s" % (
         so["wordsSung"], so["words"],
         ", ".join("%s (%s)" % (s["title"], ", ".join(s["short"])) for s in so["songsWithAWordSungOnce"]) or "none"),

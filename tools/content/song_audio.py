@@ -20,7 +20,7 @@ RELEASE = 0.08  # seconds a phrase ends before the rest or line end that follows
 # word ends early and the band carries the note on.
 KEYWORD_STRETCH = 1.5
 VOICE_PITCHES = (40, 84)  # MIDI notes a sung voice can reach, 82 Hz to 1 kHz
-BAND_UNDER_VOICE = 13.0  # LU the band sits under the voice
+BAND_UNDER_VOICE = 15.0  # LU the band sits under the voice
 # While a word sounds the band gives way: from 60 Hz to 10 kHz, where the voice's vowels and
 # consonants lie, it drops by CARVE dB (the kick's thump and the cymbals' air stay), and as a
 # whole by DUCK dB; between the words it plays at its own level again.

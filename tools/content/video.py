@@ -10,6 +10,7 @@ import numpy as np
 from PIL import Image, ImageDraw
 
 import art
+import figures
 import manifest as M
 import midi
 import song_audio
@@ -169,21 +170,22 @@ def pose(motion, t):
     if motion == "dance":
         return 18 * s(2 * math.pi * 1.0 * k), -22 * abs(s(2 * math.pi * 1.0 * k)), 12 * s(2 * math.pi * 1.0 * k), 1, 1
     if motion == "run":
-        return 120 * s(2 * math.pi * 0.35 * k), -18 * abs(s(2 * math.pi * 2.2 * k)), -6, 1 if math.cos(2 * math.pi * 0.35 * k) >= 0 else -1, 1
+        return 90 * s(2 * math.pi * 0.35 * k), -18 * abs(s(2 * math.pi * 2.2 * k)), -6, 1 if math.cos(2 * math.pi * 0.35 * k) >= 0 else -1, 1
     if motion in ("ride", "drive", "glide"):
         bob = 0 if motion == "glide" else -8 * abs(s(2 * math.pi * 2 * k))
-        return 150 * s(2 * math.pi * 0.25 * k), bob, 5 * s(2 * math.pi * 0.25 * k) if motion == "glide" else 0, \
+        return 90 * s(2 * math.pi * 0.25 * k), bob, 5 * s(2 * math.pi * 0.25 * k) if motion == "glide" else 0, \
             1 if math.cos(2 * math.pi * 0.25 * k) >= 0 else -1, 1
     if motion == "swim":
-        return 110 * s(2 * math.pi * 0.3 * k), 20 * s(2 * math.pi * 1.2 * k), 10 * math.cos(2 * math.pi * 1.2 * k), \
+        return 90 * s(2 * math.pi * 0.3 * k), 20 * s(2 * math.pi * 1.2 * k), 10 * math.cos(2 * math.pi * 1.2 * k), \
             1 if math.cos(2 * math.pi * 0.3 * k) >= 0 else -1, 1
     if motion == "climb":
         ph = (k * 0.5) % 1.0
         step = math.floor(ph * 4) + min(1, (ph * 4 % 1) * 3)
         return 10 * s(2 * math.pi * 2 * k), 70 - 35 * step, 6 * s(2 * math.pi * 2 * k), 1, 1
     if motion == "breathe":
-        b = 0.045 * s(2 * math.pi * 0.4 * k)
-        return 0, 0, 0, 1 + b, 1 + b
+        # a sleeper's slow breath, and a gentle rock of the bed
+        b = 0.06 * s(2 * math.pi * 0.5 * k)
+        return 0, 0, 3 * s(2 * math.pi * 0.25 * k), 1 + b, 1 + b
     if motion == "nod":
         return 0, 6 * s(2 * math.pi * 1.1 * k), 7 * s(2 * math.pi * 1.1 * k), 1, 1
     if motion == "work":
@@ -192,7 +194,7 @@ def pose(motion, t):
         return 60 * s(2 * math.pi * 0.3 * k), -40 * s(2 * math.pi * 0.6 * k), 10 * s(2 * math.pi * 0.6 * k), 1, 1
     if motion == "bounce":
         h = abs(s(math.pi * 1.4 * k))
-        return 0, -110 * h, 200 * k % 360, 1 + 0.08 * (1 - h), 1 - 0.1 * (1 - h)
+        return 0, -60 * h, 200 * k % 360, 1 + 0.08 * (1 - h), 1 - 0.1 * (1 - h)
     if motion == "yoyo":
         return 0, -90 * abs(s(math.pi * 0.8 * k)) + 45, 0, 1, 1
     if motion == "beat":
@@ -207,12 +209,86 @@ def pose(motion, t):
         return 90 * s(2 * math.pi * 0.2 * k), -10 * abs(s(2 * math.pi * 1.6 * k)), 4 * s(2 * math.pi * 1.6 * k), \
             1 if math.cos(2 * math.pi * 0.2 * k) >= 0 else -1, 1
     if motion == "look":
-        z = 1 + 0.1 * min(1, k / 6)
-        return 40 * s(2 * math.pi * 0.12 * k), 0, 0, z, z
-    # turn: a whole turn about the upright axis once between the two words, floating meanwhile
+        # looked over: panned slowly from side to side while coming closer
+        z = 1 + 0.12 * min(1, k / 5)
+        return 45 * s(2 * math.pi * 0.25 * k), 8 * s(2 * math.pi * 0.5 * k), 0, z, z
+    # turn: a whole turn about the upright axis once between the two words, and a rock and a float
+    # all the while, so a thing is never still
     ph = (k - 1.2) / 1.2
     turn = math.cos(2 * math.pi * ph) if 0 <= ph <= 1 else 1.0
-    return 0, -10 * s(2 * math.pi * 0.5 * k), 0, turn, 1
+    return 0, -16 * s(2 * math.pi * 0.8 * k), 8 * s(2 * math.pi * 0.6 * k), turn, 1
+
+
+# How a drawn child moves in its flash-card clip: for each pose, the pose it swings to and back
+# (hands, feet, lift and tilt, in the figure's units), the seconds of one swing, and what else moves:
+# props that go with a hand ("carry": glyph or shape -> hand), props that fly off ("fly"), shapes that
+# change ("open"), and how far the whole child drops ("drop", for a jump that lands).
+ACTIONS = {
+    "cut": {"to": {"hands": [(-18, -20), (20, -22)]}, "period": 0.5, "open": ["snips"]},
+    "paint": {"to": {"hands": [(-18, -14), (26, -22)]}, "period": 0.9},
+    "press": {"to": {"hands": [(-8, 3), (14, 3)], "tilt": 10}, "period": 0.8},
+    "jump": {"to": {"hands": [(-18, -8), (18, -8)], "feet": [(-7, 30), (7, 30)], "lift": 0, "face": "open"},
+             "period": 1.0, "drop": 16},
+    "kick": {"to": {"feet": [(-6, 30), (-16, 24)], "hands": [(-18, -30), (22, -22)]}, "period": 1.2,
+             "fly": {"⚽": (18, -24)}},
+    "eat": {"to": {"hands": [(-16, -8), (8, -18)]}, "period": 1.0, "carry": {"🥄": 1}},
+    "sit": {"to": {"hands": [(-12, -26), (12, -26)], "tilt": -4}, "period": 1.4, "carry": {"📖": 0}},
+    "brush": {"to": {"hands": [(-15, -6), (12, -40)]}, "period": 0.35, "carry": {"🪥": 1}},
+    "wash": {"to": {"hands": [(3, -14), (-1, -10)]}, "period": 0.45},
+    "pullon": {"to": {"hands": [(-12, -46), (12, -46)]}, "period": 1.4, "carry": {"👕": 0}},
+    "build": {"to": {"hands": [(22, -38), (-22, -8)]}, "period": 0.9},
+    "skate": {"to": {"feet": [(-10, 24), (18, 28)], "tilt": 4}, "period": 0.8},
+    "balance": {"to": {"hands": [(-28, -44), (30, -28)], "feet": [(-2, 30), (16, 18)], "tilt": 6}, "period": 1.2},
+}
+
+
+def _mix(a, b, w):
+    if isinstance(a, (int, float)):
+        return a + (b - a) * w
+    return [tuple(p + (q - p) * w for p, q in zip(pa, pb)) for pa, pb in zip(a, b)]
+
+
+def acting_layers(layers, phase):
+    """The word's layers with their drawn child `phase` of the way through its swing (0 and 1: its
+    own pose; 0.5: the pose it swings to), and its props moved with it."""
+    child = next((layer for layer in layers if layer.get("child") in ACTIONS and layer.get("part") != "head"), None)
+    if child is None:
+        return layers
+    name = child["child"]
+    act = ACTIONS[name]
+    w = 0.5 - 0.5 * math.cos(2 * math.pi * phase)
+    rest = dict(figures.POSES[name])
+    moved = dict(rest)
+    for key, value in act["to"].items():
+        if key == "face":
+            moved[key] = value if w > 0.5 else rest.get(key, "smile")
+        else:
+            moved[key] = _mix(rest.get(key, 0), value, w)
+    k = child.get("scale", 1.0)
+    out = []
+    for layer in layers:
+        layer = dict(layer)
+        key = layer.get("emoji") or layer.get("shape")
+        if "child" in layer:
+            layer["child"] = moved
+            if "drop" in act:
+                layer["at"] = [layer["at"][0], layer["at"][1] + act["drop"] * w]
+        elif key in act.get("carry", {}):
+            hand = act["carry"][key]
+            hx, hy = rest["hands"][hand]
+            mx, my = moved["hands"][hand]
+            layer["at"] = [layer["at"][0] + (mx - hx) * k, layer["at"][1] + (my - hy) * k - (moved.get("lift", 0) - rest.get("lift", 0)) * k]
+        elif key in act.get("fly", {}):
+            # the ball flies off as the foot comes back through it, and is back at the foot for the next kick
+            fx, fy = act["fly"][key]
+            f = max(0.0, math.sin(math.pi * min(1.0, phase * 2))) if phase < 0.5 else 0.0
+            layer["at"] = [layer["at"][0] + fx * f, layer["at"][1] + fy * f]
+        elif key in act.get("open", []):
+            layer["args"] = dict(layer.get("args", {}), open=abs(math.cos(2 * math.pi * phase)))
+        elif key == "shadow" and "drop" in act:
+            layer["args"] = dict(layer.get("args", {}), w=layer.get("args", {}).get("w", 30) * (0.8 + 0.4 * w))
+        out.append(layer)
+    return out
 
 
 def flashcard_timing(speech_seconds):
@@ -222,9 +298,40 @@ def flashcard_timing(speech_seconds):
     return [FIRST_SAY, second], seconds
 
 
+ACT_STEPS = 12  # drawings of one swing of a drawn child; at 25 fps a 1 s swing changes every other frame
+
+
+def _actor(word):
+    return next((layer["child"] for layer in word["art"].get("layers", [])
+                 if layer.get("child") in ACTIONS and layer.get("part") != "head"), None)
+
+
+def _acting_frames(word, size):
+    """The word's picture at each step of its drawn child's swing, all framed alike (the box of the
+    whole swing), or None for a picture without a drawn child."""
+    if not _actor(word):
+        return None
+    layers = word["art"]["layers"]
+    scenes = [figures.compose(acting_layers(layers, k / ACT_STEPS)) for k in range(ACT_STEPS)]
+    boxes = [sc.ink_box() for sc in scenes[::3]]
+    box = (min(b[0] for b in boxes) - 2, min(b[1] for b in boxes) - 2, max(b[2] for b in boxes) + 2,
+           max(b[3] for b in boxes) + 2)
+    out = []
+    for sc in scenes:
+        body = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+        art.paste(body, sc.fit_image(round(size * 0.92), box), (size / 2, size / 2))
+        im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+        art.with_shadow(im, body, (0, 0), radius=6, offset=(0, 6), opacity=0.25, center=False)
+        out.append(im)
+    return out
+
+
 def flashcard_job(out, word, unit, rel):
     bg = _background(out, "Backgrounds/Unit%d.png" % unit["unit"]).convert("RGB")
     pic = _scaled(_load(out, "Words/%s.png" % word["id"]), 0.95)
+    acting = _acting_frames(word, pic.width)
+    if acting:
+        pic = acting[0]
     speech = _decode(os.path.join(out, "Speech/%s.ogg" % word["id"]))
     says, seconds = flashcard_timing(len(speech) / sound.RATE)
     speech_len = len(speech) / sound.RATE
@@ -240,16 +347,18 @@ def flashcard_job(out, word, unit, rel):
     label = art.fit_text(M.written(word), 520, 104, fill=(52, 58, 94, 255))
     lit = art.fit_text(M.written(word), 520, 104, fill=(20, 142, 206, 255))
     lit_big = _scaled(lit, 1.08)
-    mirrored = pic.transpose(Image.FLIP_LEFT_RIGHT)
     centre = (W / 2, H / 2 - 70)
-    edge = 40  # the picture drops in from behind the top of the card
+    edge = 62  # the picture drops in from behind the top of the card's face
+    inner = (W / 2 - 284, H / 2 - 290, W / 2 + 284, H / 2 + 160)  # the card's face above its word
 
     turned = _turner()
 
     @functools.lru_cache(maxsize=16)
-    def sized(flip, w, h):
-        p = mirrored if flip else pic
+    def sized(flip, w, h, phase=0):
+        p = acting[phase] if acting else pic
+        p = p.transpose(Image.FLIP_LEFT_RIGHT) if flip else p
         return p if (w, h) == p.size else p.resize((w, h), Image.BILINEAR)
+    period = ACTIONS[_actor(word)]["period"] if acting else 1.0
 
     def frames():
         for k in range(int(round(seconds * FPS))):
@@ -257,10 +366,19 @@ def flashcard_job(out, word, unit, rel):
             f = base.copy()
             fall, bounce = _ease_in(t, 0.8)
             dx, dy, angle, sx, sy = pose(motion, t)
-            key = (sx < 0, max(1, int(pic.width * abs(sx))), max(1, int(pic.height * sy)))
+            if acting:  # the child's own limbs carry the action; the picture as a whole only sways
+                dx, dy, angle = dx * 0.3, dy * 0.3, angle * 0.3
+            phase = int(max(0.0, t - 0.8) / period * ACT_STEPS) % ACT_STEPS if acting else 0
+            key = (sx < 0, max(1, int(pic.width * abs(sx))), max(1, int(pic.height * sy)), phase)
             p = turned(key, sized(*key), angle)
             x = centre[0] + dx
             y = centre[1] + dy - (1 - fall) * 520 - bounce * 160
+            if fall >= 1.0:
+                # the picture's ink stays on the card's face, however far its motion takes it
+                ink = p.getbbox() or (0, 0, p.width, p.height)
+                x0, y0 = x - p.width / 2, y - p.height / 2
+                x += max(0.0, inner[0] - (x0 + ink[0])) - max(0.0, x0 + ink[2] - inner[2])
+                y += max(0.0, inner[1] - (y0 + ink[1])) - max(0.0, y0 + ink[3] - inner[3])
             if y + p.height / 2 > edge:
                 top = max(0, int(round(edge - (y - p.height / 2))))
                 _over(f, p.crop((0, top, p.width, p.height)), (x, y + top / 2))
