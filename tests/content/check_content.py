@@ -788,12 +788,12 @@ class MotionChecks(unittest.TestCase):
 
     def test_every_drawn_child_acts_its_word_out(self):
         # a child drawn in a pose no swing is written for would stand still in its clip
-        import video
+        import figures
         for w in M.all_words(MAN):
             layers = w["art"].get("layers", [])
             if any("child" in layer and layer.get("part") != "head" for layer in layers):
                 with self.subTest(word=w["id"]):
-                    self.assertNotEqual(video.acting_layers(layers, 0.5), layers)
+                    self.assertNotEqual(figures.acting_layers(layers, 0.5), layers)
 
 
 def leaping(song):

@@ -445,6 +445,78 @@ def compose(layers):
     return sc
 
 
+# How a drawn child moves in its flash-card clip: for each pose, the pose it swings to and back
+# (hands, feet, lift and tilt, in the figure's units), the seconds of one swing, and what else moves:
+# props that go with a hand ("carry": glyph or shape -> hand), props that fly off ("fly"), shapes that
+# change ("open"), and how far the whole child drops ("drop", for a jump that lands).
+ACTIONS = {
+    "cut": {"to": {"hands": [(-18, -20), (20, -22)]}, "period": 0.5, "open": ["snips"]},
+    "paint": {"to": {"hands": [(-18, -14), (26, -22)]}, "period": 0.9},
+    "press": {"to": {"hands": [(-8, 3), (14, 3)], "tilt": 10}, "period": 0.8},
+    "jump": {"to": {"hands": [(-18, -8), (18, -8)], "feet": [(-7, 30), (7, 30)], "lift": 0, "face": "open"},
+             "period": 1.0, "drop": 16},
+    "kick": {"to": {"feet": [(-6, 30), (-16, 24)], "hands": [(-18, -30), (22, -22)]}, "period": 1.2,
+             "fly": {"⚽": (18, -24)}},
+    "eat": {"to": {"hands": [(-16, -8), (8, -18)]}, "period": 1.0, "carry": {"🥄": 1}},
+    "sit": {"to": {"hands": [(-12, -26), (12, -26)], "tilt": -4}, "period": 1.4, "carry": {"📖": 0}},
+    "brush": {"to": {"hands": [(-15, -6), (12, -40)]}, "period": 0.35, "carry": {"🪥": 1}},
+    "wash": {"to": {"hands": [(3, -14), (-1, -10)]}, "period": 0.45},
+    "pullon": {"to": {"hands": [(-12, -46), (12, -46)]}, "period": 1.4, "carry": {"👕": 0}},
+    "build": {"to": {"hands": [(22, -38), (-22, -8)]}, "period": 0.9},
+    "skate": {"to": {"feet": [(-10, 24), (18, 28)], "tilt": 4}, "period": 0.8},
+    "balance": {"to": {"hands": [(-28, -44), (30, -28)], "feet": [(-2, 30), (16, 18)], "tilt": 6}, "period": 1.2},
+}
+
+
+def _mix(a, b, w):
+    if isinstance(a, (int, float)):
+        return a + (b - a) * w
+    return [tuple(p + (q - p) * w for p, q in zip(pa, pb)) for pa, pb in zip(a, b)]
+
+
+def acting_layers(layers, phase):
+    """The word's layers with their drawn child `phase` of the way through its swing (0 and 1: its
+    own pose; 0.5: the pose it swings to), and its props moved with it."""
+    child = next((layer for layer in layers if layer.get("child") in ACTIONS and layer.get("part") != "head"), None)
+    if child is None:
+        return layers
+    name = child["child"]
+    act = ACTIONS[name]
+    w = 0.5 - 0.5 * math.cos(2 * math.pi * phase)
+    rest = dict(POSES[name])
+    moved = dict(rest)
+    for key, value in act["to"].items():
+        if key == "face":
+            moved[key] = value if w > 0.5 else rest.get(key, "smile")
+        else:
+            moved[key] = _mix(rest.get(key, 0), value, w)
+    k = child.get("scale", 1.0)
+    out = []
+    for layer in layers:
+        layer = dict(layer)
+        key = layer.get("emoji") or layer.get("shape")
+        if "child" in layer:
+            layer["child"] = moved
+            if "drop" in act:
+                layer["at"] = [layer["at"][0], layer["at"][1] + act["drop"] * w]
+        elif key in act.get("carry", {}):
+            hand = act["carry"][key]
+            hx, hy = rest["hands"][hand]
+            mx, my = moved["hands"][hand]
+            layer["at"] = [layer["at"][0] + (mx - hx) * k, layer["at"][1] + (my - hy) * k - (moved.get("lift", 0) - rest.get("lift", 0)) * k]
+        elif key in act.get("fly", {}):
+            # the ball flies off as the foot comes back through it, and is back at the foot for the next kick
+            fx, fy = act["fly"][key]
+            f = max(0.0, math.sin(math.pi * min(1.0, phase * 2))) if phase < 0.5 else 0.0
+            layer["at"] = [layer["at"][0] + fx * f, layer["at"][1] + fy * f]
+        elif key in act.get("open", []):
+            layer["args"] = dict(layer.get("args", {}), open=abs(math.cos(2 * math.pi * phase)))
+        elif key == "shadow" and "drop" in act:
+            layer["args"] = dict(layer.get("args", {}), w=layer.get("args", {}).get("w", 30) * (0.8 + 0.4 * w))
+        out.append(layer)
+    return out
+
+
 # ---------------------------------------------------------------- characters
 
 def _paths(body):

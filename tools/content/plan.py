@@ -159,10 +159,11 @@ def make_plan(m, root):
         for j, w in enumerate(u["words"]):
             name = M.card_name(j, w["id"])
             rel = "Flashcards/%d/videos/%s.webm" % (u["unit"], name)
+            # a drawn child is drawn again at each step of its action, from the word's layers and glyphs
             tasks.append(Task("video/" + rel, [rel], "video.flashcard_job",
                               {"word": w, "unit": u, "rel": rel},
-                              deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]], code=vid_code, stage=1,
-                              cost=10))
+                              deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]] + art_deps,
+                              code=vid_code + ["figures"], stage=1, cost=10))
     for s in songs:
         deps = ["OUT:Characters/%s.png" % s["song"]["character"], "OUT:Backgrounds/Unit%d.png" % s["song"]["unit"]]
         checks = ".checks/%s.json" % os.path.splitext(s["video"])[0]

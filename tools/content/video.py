@@ -219,78 +219,6 @@ def pose(motion, t):
     return 0, -16 * s(2 * math.pi * 0.8 * k), 8 * s(2 * math.pi * 0.6 * k), turn, 1
 
 
-# How a drawn child moves in its flash-card clip: for each pose, the pose it swings to and back
-# (hands, feet, lift and tilt, in the figure's units), the seconds of one swing, and what else moves:
-# props that go with a hand ("carry": glyph or shape -> hand), props that fly off ("fly"), shapes that
-# change ("open"), and how far the whole child drops ("drop", for a jump that lands).
-ACTIONS = {
-    "cut": {"to": {"hands": [(-18, -20), (20, -22)]}, "period": 0.5, "open": ["snips"]},
-    "paint": {"to": {"hands": [(-18, -14), (26, -22)]}, "period": 0.9},
-    "press": {"to": {"hands": [(-8, 3), (14, 3)], "tilt": 10}, "period": 0.8},
-    "jump": {"to": {"hands": [(-18, -8), (18, -8)], "feet": [(-7, 30), (7, 30)], "lift": 0, "face": "open"},
-             "period": 1.0, "drop": 16},
-    "kick": {"to": {"feet": [(-6, 30), (-16, 24)], "hands": [(-18, -30), (22, -22)]}, "period": 1.2,
-             "fly": {"⚽": (18, -24)}},
-    "eat": {"to": {"hands": [(-16, -8), (8, -18)]}, "period": 1.0, "carry": {"🥄": 1}},
-    "sit": {"to": {"hands": [(-12, -26), (12, -26)], "tilt": -4}, "period": 1.4, "carry": {"📖": 0}},
-    "brush": {"to": {"hands": [(-15, -6), (12, -40)]}, "period": 0.35, "carry": {"🪥": 1}},
-    "wash": {"to": {"hands": [(3, -14), (-1, -10)]}, "period": 0.45},
-    "pullon": {"to": {"hands": [(-12, -46), (12, -46)]}, "period": 1.4, "carry": {"👕": 0}},
-    "build": {"to": {"hands": [(22, -38), (-22, -8)]}, "period": 0.9},
-    "skate": {"to": {"feet": [(-10, 24), (18, 28)], "tilt": 4}, "period": 0.8},
-    "balance": {"to": {"hands": [(-28, -44), (30, -28)], "feet": [(-2, 30), (16, 18)], "tilt": 6}, "period": 1.2},
-}
-
-
-def _mix(a, b, w):
-    if isinstance(a, (int, float)):
-        return a + (b - a) * w
-    return [tuple(p + (q - p) * w for p, q in zip(pa, pb)) for pa, pb in zip(a, b)]
-
-
-def acting_layers(layers, phase):
-    """The word's layers with their drawn child `phase` of the way through its swing (0 and 1: its
-    own pose; 0.5: the pose it swings to), and its props moved with it."""
-    child = next((layer for layer in layers if layer.get("child") in ACTIONS and layer.get("part") != "head"), None)
-    if child is None:
-        return layers
-    name = child["child"]
-    act = ACTIONS[name]
-    w = 0.5 - 0.5 * math.cos(2 * math.pi * phase)
-    rest = dict(figures.POSES[name])
-    moved = dict(rest)
-    for key, value in act["to"].items():
-        if key == "face":
-            moved[key] = value if w > 0.5 else rest.get(key, "smile")
-        else:
-            moved[key] = _mix(rest.get(key, 0), value, w)
-    k = child.get("scale", 1.0)
-    out = []
-    for layer in layers:
-        layer = dict(layer)
-        key = layer.get("emoji") or layer.get("shape")
-        if "child" in layer:
-            layer["child"] = moved
-            if "drop" in act:
-                layer["at"] = [layer["at"][0], layer["at"][1] + act["drop"] * w]
-        elif key in act.get("carry", {}):
-            hand = act["carry"][key]
-            hx, hy = rest["hands"][hand]
-            mx, my = moved["hands"][hand]
-            layer["at"] = [layer["at"][0] + (mx - hx) * k, layer["at"][1] + (my - hy) * k - (moved.get("lift", 0) - rest.get("lift", 0)) * k]
-        elif key in act.get("fly", {}):
-            # the ball flies off as the foot comes back through it, and is back at the foot for the next kick
-            fx, fy = act["fly"][key]
-            f = max(0.0, math.sin(math.pi * min(1.0, phase * 2))) if phase < 0.5 else 0.0
-            layer["at"] = [layer["at"][0] + fx * f, layer["at"][1] + fy * f]
-        elif key in act.get("open", []):
-            layer["args"] = dict(layer.get("args", {}), open=abs(math.cos(2 * math.pi * phase)))
-        elif key == "shadow" and "drop" in act:
-            layer["args"] = dict(layer.get("args", {}), w=layer.get("args", {}).get("w", 30) * (0.8 + 0.4 * w))
-        out.append(layer)
-    return out
-
-
 def flashcard_timing(speech_seconds):
     """The two times the word is said and the clip's length."""
     second = FIRST_SAY + speech_seconds + SAY_GAP
@@ -303,7 +231,7 @@ ACT_STEPS = 12  # drawings of one swing of a drawn child; at 25 fps a 1 s swing 
 
 def _actor(word):
     return next((layer["child"] for layer in word["art"].get("layers", [])
-                 if layer.get("child") in ACTIONS and layer.get("part") != "head"), None)
+                 if layer.get("child") in figures.ACTIONS and layer.get("part") != "head"), None)
 
 
 def _acting_frames(word, size):
@@ -312,7 +240,7 @@ def _acting_frames(word, size):
     if not _actor(word):
         return None
     layers = word["art"]["layers"]
-    scenes = [figures.compose(acting_layers(layers, k / ACT_STEPS)) for k in range(ACT_STEPS)]
+    scenes = [figures.compose(figures.acting_layers(layers, k / ACT_STEPS)) for k in range(ACT_STEPS)]
     boxes = [sc.ink_box() for sc in scenes[::3]]
     box = (min(b[0] for b in boxes) - 2, min(b[1] for b in boxes) - 2, max(b[2] for b in boxes) + 2,
            max(b[3] for b in boxes) + 2)
@@ -358,7 +286,7 @@ def flashcard_job(out, word, unit, rel):
         p = acting[phase] if acting else pic
         p = p.transpose(Image.FLIP_LEFT_RIGHT) if flip else p
         return p if (w, h) == p.size else p.resize((w, h), Image.BILINEAR)
-    period = ACTIONS[_actor(word)]["period"] if acting else 1.0
+    period = figures.ACTIONS[_actor(word)]["period"] if acting else 1.0
 
     def frames():
         for k in range(int(round(seconds * FPS))):
