@@ -26,21 +26,19 @@ void RowFit::Start() {
     const float w = s && s->sprite ? static_cast<float>(s->sprite->Width()) / Sprite::kPixelsPerUnit : 0;
     authored_.push_back({o, o->LocalPosition(), o->LocalScale(), w * std::fabs(o->LocalScale().x) / 2});
   }
+  screen_.Changed(rt().GetDevice());
   Fit();
 }
 
 void RowFit::Update() {
-  const Device& d = rt().GetDevice();
-  if (d.ScreenWidth() != width_ || d.ScreenHeight() != height_) Fit();
+  if (screen_.Changed(rt().GetDevice())) Fit();
 }
 
 void RowFit::Fit() {
-  const Device& d = rt().GetDevice();
-  width_ = d.ScreenWidth();
-  height_ = d.ScreenHeight();
   const Camera* camera = Camera::Main(rt().GetWorld());
-  if (!camera || height_ <= 0) return;
-  const float halfView = camera->orthographicSize * static_cast<float>(width_) / static_cast<float>(height_);
+  if (!camera || screen_.Height() <= 0) return;
+  const float halfView =
+      camera->orthographicSize * static_cast<float>(screen_.Width()) / static_cast<float>(screen_.Height());
   const float centre = camera->Object()->WorldPosition().x;
   float extent = 0;
   for (const Authored& a : authored_) extent = std::max(extent, std::fabs(a.position.x - centre) + a.halfWidth);

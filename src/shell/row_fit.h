@@ -5,6 +5,7 @@
 #include "platform/core/types.h"
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
+#include "shell/screen_size_watch.h"
 
 namespace tovik {
 
@@ -35,7 +36,7 @@ class RowFit : public Component {
     float halfWidth;  // of its picture at the authored scale
   };
   std::vector<Authored> authored_;
-  int width_ = 0, height_ = 0;
+  ScreenSizeWatch screen_;
 };
 
 }  // namespace tovik

@@ -18,25 +18,22 @@ TOVIK_COMPONENT(WidthFit);
 
 void WidthFit::Start() {
   authoredScale_ = Object()->LocalScale().x;
+  screen_.Changed(rt().GetDevice());
   Fit();
 }
 
 void WidthFit::Update() {
-  const Device& d = rt().GetDevice();
-  if (d.ScreenWidth() != screenWidth_ || d.ScreenHeight() != screenHeight_) Fit();
+  if (screen_.Changed(rt().GetDevice())) Fit();
 }
 
 void WidthFit::Fit() {
-  const Device& d = rt().GetDevice();
-  screenWidth_ = d.ScreenWidth();
-  screenHeight_ = d.ScreenHeight();
-  if (screenHeight_ <= 0) return;
+  if (screen_.Height() <= 0) return;
   const RectTransform* rect = Object()->Rect();
   const float need = (width > 0 ? width : rect ? rect->Size().x
                                                : 0) *
                      authoredScale_;
   // The canvas matches the screen's height, so its width in canvas units follows the shape.
-  const float canvasWidth = Canvas::kReferenceHeight * static_cast<float>(screenWidth_) / static_cast<float>(screenHeight_);
+  const float canvasWidth = Canvas::kReferenceHeight * static_cast<float>(screen_.Width()) / static_cast<float>(screen_.Height());
   factor = need > 0 ? std::min(1.f, (canvasWidth - 2 * margin) / need) : 1;
   const Vec3 s = Object()->LocalScale();
   Object()->SetLocalScale({authoredScale_ * factor, authoredScale_ * factor, s.z});

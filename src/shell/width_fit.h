@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/scene/component.h"
+#include "shell/screen_size_watch.h"
 
 namespace tovik {
 
@@ -25,7 +26,7 @@ class WidthFit : public Component {
  private:
   void Fit();
   float authoredScale_ = 1;
-  int screenWidth_ = 0, screenHeight_ = 0;
+  ScreenSizeWatch screen_;
 };
 
 }  // namespace tovik

@@ -200,10 +200,12 @@ def make_plan(m, root):
         screens.setdefault(name, ("content/scene_kinds/Songs.json", {"title": MENU[name]["label"], "folder": "Video/" + name,
                                                                      "thumbnails": "Songs/" + thumbs}))
     unit_numbers = [u["unit"] for u in m["units"]]
+    unit_themes = [u["theme"] for u in m["units"]]
     for name, (src, env) in screens.items():
         rel = "scenes/%s.json" % name
         tasks.append(Task("screen/" + name, [rel], "text.screen_job", {"name": name, "src": src, "rel": rel,
-                                                                      "units": unit_numbers, "env": env},
+                                                                      "units": unit_numbers,
+                                                                      "env": dict(env, _themes=unit_themes)},
                           deps=[src], code=txt_code, stage=2))
     generated = set()
     for name, unit, char, kind in M.all_game_scenes(m):
