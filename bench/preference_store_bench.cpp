@@ -56,21 +56,26 @@ bool Prepare(benchmark::State& state, const BenchFolder& folder, tovik::Preferen
   return true;
 }
 
+// One progress mark written through, flipped each time so every write changes the file.
+void WriteAgainAndAgain(benchmark::State& state, tovik::PreferenceStore& store) {
+  tovik::LogCapture log;
+  bool flip = false;
+  for (auto _ : state) {
+    store.SetString("isLion3Completed", flip ? "true" : "false");
+    flip = !flip;
+  }
+  if (!log.Lines().empty()) {
+    state.SkipWithError(log.Lines().front().c_str());
+  }
+}
+
 void BM_SetStringDurable(benchmark::State& state) {
   BenchFolder folder;
   auto store = tovik::PreferenceStore::Open(folder.File());
   if (!Prepare(state, folder, *store)) {
     return;
   }
-  tovik::LogCapture log;
-  bool flip = false;
-  for (auto _ : state) {
-    store->SetString("isLion3Completed", flip ? "true" : "false");
-    flip = !flip;
-  }
-  if (!log.Lines().empty()) {
-    state.SkipWithError(log.Lines().front().c_str());
-  }
+  WriteAgainAndAgain(state, *store);
 }
 BENCHMARK(BM_SetStringDurable)->Unit(benchmark::kMicrosecond);
 
@@ -99,15 +104,7 @@ void BM_SetStringDurableAmongKeys(benchmark::State& state) {
     state.SkipWithError("could not fill the store");
     return;
   }
-  tovik::LogCapture log;
-  bool flip = false;
-  for (auto _ : state) {
-    store->SetString("isLion3Completed", flip ? "true" : "false");
-    flip = !flip;
-  }
-  if (!log.Lines().empty()) {
-    state.SkipWithError(log.Lines().front().c_str());
-  }
+  WriteAgainAndAgain(state, *store);
 }
 BENCHMARK(BM_SetStringDurableAmongKeys)->ArgName("keys")->Arg(44)->Arg(440)->Arg(4400)->Arg(44000)->Unit(benchmark::kMicrosecond);
 
