@@ -1,11 +1,10 @@
-// Any bytes as a picture file: refused before decoding when the header is not a sane PNG or JPEG,
-// otherwise decoded by the decoder the header names, never beyond the size limit.
+// Any bytes as a picture file: refused before decoding when the header is not a sane PNG,
+// otherwise decoded, never beyond the size limit.
 #include <SDL.h>
 
 #include <string>
 #include <string_view>
 
-#include "platform/pictures/jpeg_decoder.h"
 #include "platform/pictures/picture_header.h"
 #include "platform/pictures/png_decoder.h"
 
@@ -14,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto header = tovik::ReadPictureHeader(bytes, error);
   if (!header) return 0;
-  SDL_Surface* s = header->format == tovik::PictureHeader::Format::Png ? tovik::DecodePng(bytes, error)
-                                                                       : tovik::DecodeJpeg(bytes, error);
+  SDL_Surface* s = tovik::DecodePng(bytes, error);
   if (!s && error.empty()) __builtin_trap();
   if (s && (s->w > tovik::kMaxPictureSide || s->h > tovik::kMaxPictureSide)) __builtin_trap();
   if (s) SDL_FreeSurface(s);

@@ -22,11 +22,13 @@ field() { dpkg-deb -f "$1" "$2"; }
   fail "the app must be of the machine's architecture and the content of all"
 depends=$(field "$app_deb" Depends)
 # Worked out from the linked libraries, so a lost shlibs substitution shows here.
-for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libdav1d6 libopus0 libsqlite3-0 libstdc++6 libc6 fonts-sil-andika "tovik-data (= $version)"; do
+for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libdav1d libopus0 libsqlite3-0 libstdc++6 libc6 fonts-sil-andika "tovik-data (= $version)"; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
-# FFmpeg is a tool of the content build only.
-[[ "$depends" != *libav* && "$depends" != *libsw* ]] || fail "Depends names FFmpeg: $depends"
+# FFmpeg is a tool of the content build only, and pictures are PNG only.
+for lib in libav libsw libjpeg; do
+  [[ "$depends" != *"$lib"* ]] || fail "Depends names $lib, which the app does not use: $depends"
+done
 [[ $(field "$app_deb" Recommends) == *xdg-utils* ]] || fail "the app does not recommend xdg-utils, which opens the about page"
 
 list() { dpkg-deb -c "$1" | awk '{print $6}'; }

@@ -63,6 +63,8 @@ void FlashCardScript::Describe(TypeBuilder<FlashCardScript>& t) {
       .Field("noofsubflashcards", &FlashCardScript::noofsubflashcards)
       .Field("MainFlashCards", &FlashCardScript::MainFlashCards)
       .Field("titles", &FlashCardScript::titles)
+      .Field("unitNames", &FlashCardScript::unitNames)
+      .Field("unitName", &FlashCardScript::unitName)
       .Field("selectedsubflashcards", &FlashCardScript::selectedsubflashcards)
       .Field("selectedsubvideoclips", &FlashCardScript::selectedsubvideoclips)
       .Field("MainFlashCardScrollGO", &FlashCardScript::MainFlashCardScrollGO)
@@ -94,6 +96,11 @@ void FlashCardScript::SetTitles(const std::string& title) {
     if (Text* t = o ? o->Get<Text>() : nullptr) t->text = title;
 }
 
+void FlashCardScript::SetUnitName(const std::string& name) {
+  if (SceneObject* o = unitName.Get())
+    if (Text* t = o->Get<Text>()) t->text = name;
+}
+
 void FlashCardScript::Initialise() {
   if (auto* screen = Object()->Get<ActionSongScript>()) vpgo = screen->videoPlayer;
   FlashcardsMainList = rt().GetResources().LoadSprites("Flashcards/grid");
@@ -112,6 +119,7 @@ void FlashCardScript::LoadFlashCard(int index) {
   Show(MainFlashCardScrollGO, false);
   Show(SubFlashCardScrollGO, true);
   SetTitles("Flashcards " + std::to_string(index + 1));
+  SetUnitName(index >= 0 && static_cast<size_t>(index) < unitNames.size() ? unitNames[static_cast<size_t>(index)] : "");
   if (index >= 0 && index < DataManager::kUnits) {
     const UnitFolders& u = kUnitLists[index];
     const std::string folder = "Flashcards/" + std::to_string(index + 1);
@@ -165,6 +173,7 @@ void FlashCardScript::Back() {
   DestroyChildren(CardContent());
   DestroyChildren(paginationparent.Get());
   SetTitles("Flashcards");
+  SetUnitName("");
   Show(SubFlashCardScrollGO, false);
   Show(MainFlashCardScrollGO, true);
   if (RectTransform* strip = childflashcardcontent.Get()) strip->anchoredPosition = {0, 0};

@@ -36,6 +36,9 @@ class FlashCardScript : public Component {
   int noofsubflashcards = 0;
   std::vector<Ref<SceneObject>> MainFlashCards;
   std::vector<Ref<SceneObject>> titles;
+  // A unit's theme ("Arts and crafts"), shown under the title beside its number while it is open.
+  std::vector<std::string> unitNames;
+  Ref<SceneObject> unitName;
   Sprites selectedsubflashcards;
   Clips selectedsubvideoclips;
   Ref<SceneObject> MainFlashCardScrollGO;
@@ -61,6 +64,7 @@ class FlashCardScript : public Component {
 
  private:
   void SetTitles(const std::string& title);
+  void SetUnitName(const std::string& name);
   void SetSubScrollOpacity(float alpha);
 };
 

@@ -10,6 +10,7 @@
 #include "platform/pictures/sprite.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/world.h"
 #include "platform/scene/scene_object.h"
 #include "platform/time/tweens.h"
 #include "platform/ui/button.h"
@@ -20,6 +21,7 @@
 #include "platform/playback/full_screen_video.h"
 #include "platform/playback/video_player.h"
 #include "progress/data_manager.h"
+#include "progress/hub_guide.h"
 #include "progress/game_button_script.h"
 #include "progress/game_manager.h"
 #include "progress/spot_light_script.h"
@@ -160,6 +162,7 @@ void MainGameScript::SelectGameUnit(int unit) {
   }
   if (dm->nextallowedUnit < unit) {
     Log("Not allowed to play this level");
+    if (HubGuide* guide = rt().GetWorld().FindFirst<HubGuide>()) guide->Refused(unit);
     return;
   }
   CheckCharacters(unit);
@@ -233,7 +236,10 @@ void MainGameScript::FadeOut3(float value) {
   SetOpacity(SubGameBG, value, "SubGameBG");
 }
 
-void MainGameScript::FadeOutComplete() { EnableColliders(); }
+void MainGameScript::FadeOutComplete() {
+  EnableColliders();
+  if (HubGuide* guide = rt().GetWorld().FindFirst<HubGuide>()) guide->CharactersShown(selectedGameUnit);
+}
 
 void MainGameScript::FadeOutComplete1() {
   DisableColliders();
@@ -247,6 +253,7 @@ void MainGameScript::LoadLastScene() {
   for (const Character& c : kOrder) SetMultiplier(c, this->*c.lit ? kLit : kDimmed);
   if (DataManager* dm = Progress("LoadLastScene")) dm->isSubGameBGLastShown = false;
   SetOpacity(SubGameBG, 1, "SubGameBG");
+  if (HubGuide* guide = rt().GetWorld().FindFirst<HubGuide>()) guide->CharactersShown(selectedGameUnit);
 }
 
 void MainGameScript::LoadMainGameList() {

@@ -18,7 +18,15 @@ void AspectRatioCalculator::Describe(TypeBuilder<AspectRatioCalculator>& t) {
 }
 TOVIK_COMPONENT(AspectRatioCalculator);
 
-void AspectRatioCalculator::Start() {
+void AspectRatioCalculator::Start() { Fit(); }
+
+void AspectRatioCalculator::Update() {
+  const Device& device = rt().GetDevice();
+  if (static_cast<float>(device.ScreenWidth()) != ScreenWidth || static_cast<float>(device.ScreenHeight()) != ScreenHeight)
+    Fit();
+}
+
+void AspectRatioCalculator::Fit() {
   ScreenWidth = static_cast<float>(rt().GetDevice().ScreenWidth());
   ScreenHeight = static_cast<float>(rt().GetDevice().ScreenHeight());
   // A zero height or reference would give an infinite stretch: keep the authored width instead.

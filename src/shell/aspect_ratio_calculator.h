@@ -9,7 +9,8 @@ template <class T>
 class TypeBuilder;
 
 // Stretches one object horizontally by the screen's aspect ratio over the one the scenes were
-// laid out for, once, when it starts.
+// laid out for, when it starts and again whenever the screen changes size (a window resized, a
+// tablet turned).
 class AspectRatioCalculator : public Component {
  public:
   static void Describe(TypeBuilder<AspectRatioCalculator>& t);
@@ -22,6 +23,10 @@ class AspectRatioCalculator : public Component {
   Ref<SceneObject> EmptyGO;
 
   void Start() override;
+  void Update() override;
+
+ private:
+  void Fit();
 };
 
 }  // namespace tovik

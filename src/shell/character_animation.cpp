@@ -67,11 +67,10 @@ void CharacterAnimation::OnEnable() {
   const DataManager* dm = DataManager::DM.Get();
   if (!dm || dm->currentCharacter.empty()) return;
   ShowCharacter(dm->currentCharacter);
-  // The game's own material, as the hub handed it over, keeps the colour the game gave it.
-  if (dm->currentMat) {
-    material = dm->currentMat;
-    ShareMaterial();
-  }
+  // A win is celebrated in full colour: a material of its own, so whatever tint the hub left on
+  // the shared one (which hide-and-seek keeps) neither dims nor fades the character here.
+  material = std::make_shared<Material>(dm->currentCharacter + "Material");
+  ShareMaterial();
 }
 
 void CharacterAnimation::OnDisable() { Rest(); }

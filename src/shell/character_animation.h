@@ -28,7 +28,7 @@ class CharacterAnimation : public Component {
   float squash = 0.025f;
   float period = 1.6f;  // seconds per bob
   float phase = 0;      // seconds, so characters side by side do not move in step
-  // On every showing, draw the character being played (progress store) with its material.
+  // On every showing, draw the character being played (progress store), in full colour.
   bool followCurrentCharacter = false;
 
   Material* GetMaterial() const { return material.get(); }

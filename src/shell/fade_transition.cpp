@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
@@ -19,62 +20,70 @@ void FadeTransition::Describe(TypeBuilder<FadeTransition>& t) {
 }
 TOVIK_COMPONENT(FadeTransition);
 
-FadeTransition* FadeTransition::Begin(Runtime& rt, const std::string& scene, Color color, float speedMultiplier) {
-  World& world = rt.GetWorld();
-  SceneObject* root = world.CreateObject("FadeTransition");
-  root->MarkSurvivor();
-  root->AddByTypeName("RectTransform");
-  root->Add<Canvas>()->sortOrder = kSortOrder;
-  // The target is normally up already under the curtain: presses go through to it.
-  auto* group = root->Add<CanvasGroup>();
-  group->alpha = 0;
-  group->blocksRaycasts = false;
-  SceneObject* curtain = world.CreateObject("Curtain", root);
-  if (RectTransform* r = curtain->Rect()) {
+namespace {
+SceneObject* FullScreen(World& world, const char* name, SceneObject* parent) {
+  SceneObject* o = world.CreateObject(name, parent);
+  if (RectTransform* r = o->Rect()) {
     r->anchorMin = {0, 0};
     r->anchorMax = {1, 1};
     r->sizeDelta = {0, 0};
   }
-  auto* image = curtain->Add<Image>();
-  image->color = color;
-  image->raycastTarget = false;
+  return o;
+}
+}  // namespace
+
+FadeTransition* FadeTransition::Begin(Runtime& rt, const std::string& scene, Color color, float speedMultiplier) {
+  World& world = rt.GetWorld();
+  // Taken before anything changes: the screen as the child last saw it.
+  auto still = rt.GetRenderer().Still(world);
+  SceneObject* root = world.CreateObject("FadeTransition");
+  root->MarkSurvivor();
+  root->AddByTypeName("RectTransform");
+  root->Add<Canvas>()->sortOrder = kSortOrder;
   auto* fade = root->Add<FadeTransition>();
+  if (still) {
+    SceneObject* o = FullScreen(world, "Still", root);
+    o->Add<Image>()->sprite = std::move(still);
+    fade->still_ = o;
+  }
+  SceneObject* curtain = FullScreen(world, "Curtain", root);
+  auto* image = curtain->Add<Image>();
+  // Without a still the new screen is never shown half dark: it starts covered.
+  image->color = {color.r, color.g, color.b, fade->still_ ? 0.f : 1.f};
+  fade->curtain_ = curtain;
+  fade->fadingOut_ = !fade->still_;
   fade->targetScene = scene;
   fade->speedMultiplier = speedMultiplier > 0 ? speedMultiplier : 1;
-  fade->loadsAtBegin_ = world.SceneLoads();
   return fade;
 }
 
-CanvasGroup* FadeTransition::Group() const { return Object()->Get<CanvasGroup>(); }
+Image* FadeTransition::Curtain() const {
+  SceneObject* o = curtain_.Get();
+  return o ? o->Get<Image>() : nullptr;
+}
 
 float FadeTransition::Alpha() const {
-  const CanvasGroup* g = Group();
-  return g ? g->alpha : 0;
+  if (still_) return 1;
+  const Image* curtain = Curtain();
+  return curtain ? curtain->color.a : 0;
 }
 
 void FadeTransition::Update() {
-  CanvasGroup* group = Group();
-  const float alpha = group ? group->alpha : 0;
-  World& world = rt().GetWorld();
+  Image* curtain = Curtain();
+  elapsed_ += rt().DeltaTime() * speedMultiplier;
   if (!fadingOut_) {
-    // The new scene is up (or the child has moved on): uncover from wherever the fade got to, so
-    // a screen that has just appeared is never darkened.
-    const bool arrived = world.SceneLoads() != loadsAtBegin_;
-    elapsed_ += rt().DeltaTime() * speedMultiplier;
     const float t = std::min(elapsed_ / kFadeInSeconds, 1.f);
-    if (!arrived && t < 1) {
-      if (group) group->alpha = t;
-      return;
-    }
+    if (curtain) curtain->color.a = t;
+    if (t < 1) return;
     fadingOut_ = true;
-    fadeOutFrom_ = alpha;
     elapsed_ = 0;
-  } else {
-    elapsed_ += rt().DeltaTime() * speedMultiplier;
+    if (SceneObject* still = still_.Get()) rt().GetWorld().Destroy(still);
+    still_ = nullptr;
+    return;
   }
-  const float left = fadeOutFrom_ - elapsed_ / kFadeOutSeconds;
-  if (group) group->alpha = std::max(left, 0.f);
-  if (left <= 0) world.Destroy(Object());
+  const float left = 1 - elapsed_ / kFadeOutSeconds;
+  if (curtain) curtain->color.a = std::max(left, 0.f);
+  if (left <= 0) rt().GetWorld().Destroy(Object());
 }
 
 }  // namespace tovik

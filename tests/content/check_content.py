@@ -173,7 +173,9 @@ class ContentTree(unittest.TestCase):
                                                                video_stills.fingerprint(path(rel))))
 
     def test_song_videos_light_each_word_as_it_is_sung(self):
-        # the row of beat dots under the picture: the word being sung has the big blue dot
+        # the row of beat dots: the word being sung has the big blue dot
+        import video as V
+
         def blue(px):
             return px[0] < 90 and px[2] > 160
 
@@ -185,7 +187,7 @@ class ContentTree(unittest.TestCase):
                                     "stream=r_frame_rate", "-of", "csv=p=0", f], stdout=subprocess.PIPE, check=True)
                 num, den = r.stdout.decode().strip().split("/")
                 fps = float(num) / float(den)
-                r = subprocess.run(["ffmpeg", "-v", "error", "-i", f, "-vf", "crop=1280:2:0:654", "-f", "rawvideo",
+                r = subprocess.run(["ffmpeg", "-v", "error", "-i", f, "-vf", "crop=1280:2:0:%d" % (V.BEAT_DOTS_Y - 1), "-f", "rawvideo",
                                     "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE, check=True)
                 rows = np.frombuffer(r.stdout, dtype=np.uint8).reshape(-1, 2, 1280, 3)[:, 1]
 
@@ -222,6 +224,20 @@ class ContentTree(unittest.TestCase):
             self.assertAlmostEqual(lufs, sound.WORD_LUFS, delta=0.75, msg=wid)
         for name in ("Correct", "Wrong", "Applause"):
             self.assertLess(sound.loudness(path("Sounds/" + name, ".ogg")), min(words.values()) - 2, name)
+
+    def test_spoken_lines_are_trimmed_and_no_louder_than_the_words(self):
+        import guide
+        import sound
+        for rel in guide.lines(len(MAN["units"])):
+            with self.subTest(line=rel):
+                lufs = sound.loudness(path(rel, ".ogg"))
+                self.assertLess(lufs, sound.WORD_LUFS - 0.25)
+                self.assertGreater(lufs, sound.WORD_LUFS - 3)
+                s = decode_mono(path(rel, ".ogg"))
+                loud = np.nonzero(np.abs(s) > 0.05)[0]
+                self.assertLess(loud[0] / 22050, 0.12, "leading silence")
+                self.assertLess((len(s) - loud[-1]) / 22050, 0.2, "trailing silence")
+                self.assertLess(len(s) / 22050, 4, "short")
 
     def test_words_are_heard_by_a_recogniser(self):
         import report
@@ -498,6 +514,33 @@ class PictureChecks(unittest.TestCase):
             for obj in d.get("objects", [d.get("object")]):
                 yield f, obj
 
+    def test_flash_card_words_and_page_numbers_reach_aa_contrast(self):
+        def lum(rgb):
+            c = [v / 255 for v in rgb[:3]]
+            c = [v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4 for v in c]
+            return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]
+
+        def ratio(a, b):
+            hi, lo = sorted((lum(a), lum(b)), reverse=True)
+            return (hi + 0.05) / (lo + 0.05)
+        for u in MAN["units"]:
+            with self.subTest(unit=u["unit"]):
+                with Image.open(path("Flashcards/grid/Unit%d" % u["unit"], ".png")) as im:
+                    a = np.asarray(im.convert("RGBA")).astype(float)
+                h = a.shape[0]
+                band = a[h - 130:h - 70, 60:-60]
+                opaque = band[band[:, :, 3] > 250][:, :3]
+                dark = opaque[np.argsort(opaque.sum(1))[:len(opaque) // 10]].mean(0)  # the words
+                card = np.median(a[h - 100, 36:50, :3], axis=0)  # the card's fill beside them
+                self.assertGreaterEqual(ratio(dark, card), 4.5)
+        with open(path("templates/PageNumber", ".json"), encoding="utf-8") as fh:
+            plate = json.load(fh)["object"]["components"][0]
+        with Image.open(path(plate["sprite"], ".png")) as im:
+            px = np.asarray(im.convert("RGBA")).astype(float)
+        middle = px[px.shape[0] // 2, px.shape[1] // 2, :3] * np.array(plate["color"][:3])
+        for number in ((0x89, 0xC3, 0xE9), (255, 255, 255)):  # out of view, in view
+            self.assertGreaterEqual(ratio(number, middle), 4.5, number)
+
     def test_settings_switches_have_their_own_pictures(self):
         # Off drawn as the close cross reads as "close": no other button may look like a switch.
         panel = dict(self.built_objects("templates"))["SettingsPanel.json"]
@@ -628,6 +671,18 @@ class SceneTemplateChecks(unittest.TestCase):
             with self.subTest(message=message), self.assertRaises(ValueError) as cm:
                 T.expand_scene(bad, {"_units": [1]}, "t.json")
             self.assertIn(message, str(cm.exception))
+
+    def test_the_subtitle_bar_leaves_the_song_videos_beat_dots_in_sight(self):
+        import video as V
+        with open(os.path.join(ROOT, "content", "templates", "VideoLetterBox.json"), encoding="utf-8") as fh:
+            box = json.load(fh)["object"]
+        video = [c for c in box["children"] if c["name"] == "Video"][0]
+        bar = [c for c in video["children"] if c["name"] == "Subtitles"][0]["rect"]
+        # the bar sits on the video, in its pixels, so the screen's shape changes nothing
+        self.assertEqual(video["rect"]["size"], [V.W, V.H])
+        self.assertEqual((bar["anchorMin"], bar["pivot"]), ([0.5, 0], [0.5, 0]), "measured from the bottom")
+        bar_top_from_top = V.H - (bar["pos"][1] + bar["size"][1])
+        self.assertLess(V.BEAT_DOTS_Y + V.BEAT_DOT_REACH, bar_top_from_top)
 
     def test_scene_sources_keep_numbers_with_their_fields(self):
         # A scene written out one number a line (1,968 lines for the hub) hides its objects.

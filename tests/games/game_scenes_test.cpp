@@ -83,12 +83,12 @@ TEST_P(GameScenes, PauseShowsTheCharacterReloadStartsAfreshATapWinRecordsTheCode
   EXPECT_TRUE(character->ActiveInHierarchy());
   const CharacterAnimation* animation = character->Get<CharacterAnimation>();
   ASSERT_TRUE(animation);
-  EXPECT_EQ(animation->GetMaterial(), DataManager::DM->currentMat.get());
+  // Bright and opaque in every kind, though hide-and-seek leaves the shared material as the hub
+  // tinted it.
   const Color c = animation->ColorMultiplier();
-  // Hide-and-seek leaves the material as the hub tinted it; the other games reset it.
-  if (frame->Kind().resetsMaterial) {
-    EXPECT_TRUE(c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1) << "drawn opaque, as the game reset it";
-  }
+  EXPECT_TRUE(c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1);
+  const Color shared = DataManager::DM->currentMat->GetColor(GameFrame::kMultiplierProperty);
+  EXPECT_EQ(shared.a, frame->Kind().resetsMaterial ? 1.f : 0.4f);
   EXPECT_EQ(character->Get<Image>()->sprite->Name(), "Characters/" + row.character);
   EXPECT_FALSE(app->Find("FrameCanvas/HomeBackPauseParent")->ActiveInHierarchy());
   app->Tap(app->Find("FrameCanvas/LevelUp/BackButton"));

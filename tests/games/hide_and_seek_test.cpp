@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@
 #include "games/game_play.h"
 #include "platform/playback/audio_source.h"
 #include "platform/input/collider.h"
+#include "platform/input/input.h"
+#include "platform/pictures/sprite.h"
+#include "platform/render/camera.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/random/random.h"
 #include "progress/data_manager.h"
 
@@ -151,15 +157,55 @@ TEST(HideAndSeekTest, AnItemTakesTapsOnceItsCoverIsFarEnoughAway) {
   }
 }
 
+// With the real picture: once its pot is lifted, the unit 1 crayon takes a tap on every part of
+// it that the child can see, and a real tap there finds it.
+TEST(HideAndSeekTest, TheUnitOneCrayonTakesTapsWhereverItsPictureIs) {
+  const char* content = std::getenv("TOVIK_CONTENT");
+  if (!content || !std::filesystem::exists(std::filesystem::path(content) / "scenes" / (std::string(kScene) + ".json")))
+    GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
+  AppRuntime app(content, 1920, 1080);
+  ASSERT_TRUE(app.Load(kScene));
+  app.Frames(2);
+  SceneObject* crayon = app.Find("Hideout/Crayon");
+  SceneObject* cover = crayon->Get<ObjectCollector>()->concealer.Get();
+  ASSERT_TRUE(cover);
+  cover->SetLocalPosition(crayon->LocalPosition() + Vec3{0, 3, 0});
+  app.Frames(1);
+  const Sprite& picture = *crayon->Get<SpriteRenderer>()->sprite;
+  const Camera* camera = Camera::Main(app.rt->GetWorld());
+  const Affine t = crayon->WorldTransform();
+  int seen = 0, missed = 0;
+  Vec2 lowest;
+  for (int y = 0; y < picture.Height(); y += 4)
+    for (int x = 0; x < picture.Width(); x += 4) {
+      if (picture.AlphaAt(x, y) < 128) continue;
+      // Pixels from the top left; the picture is centred on its object, y up.
+      const Vec2 local{(x + 0.5f - picture.Width() / 2.f) / Sprite::kPixelsPerUnit,
+                       (picture.Height() / 2.f - y - 0.5f) / Sprite::kPixelsPerUnit};
+      const Vec2 w = t.Apply(local);
+      const Vec2 screen = camera->WorldToScreen({w.x, w.y, 0});
+      ++seen;
+      if (HitTest(app.rt->GetWorld(), screen).target != crayon) ++missed;
+      lowest = screen;
+    }
+  EXPECT_GT(seen, 100);
+  EXPECT_EQ(missed, 0) << "of " << seen << " points of the picture";
+  LogCapture log;
+  app.rt->GetInput().PushPointer(0, PointerPhase::Down, {lowest.x, 1080 - lowest.y});
+  app.Frames(1);
+  EXPECT_TRUE(Logged(log, "Selected Object: Crayon"));
+}
+
 TEST(HideAndSeekTest, HitBoxesByScene) {
   {
     HideGame g(kScene);
     const auto* box = dynamic_cast<BoxCollider2D*>(g.Item("Crayon")->Get<Collider2D>());
     ASSERT_TRUE(box);
-    EXPECT_NEAR(box->offset.x, 0.1095567f, 1e-6f);
-    EXPECT_NEAR(box->offset.y, 0.5817422f, 1e-6f);
-    EXPECT_NEAR(box->size.x, 1.549113f, 1e-6f);
-    EXPECT_NEAR(box->size.y, 0.8190832f, 1e-6f);
+    // Round the picture's opaque pixels: the whole of the fixture's square.
+    EXPECT_NEAR(box->offset.x, 0, 1e-6f);
+    EXPECT_NEAR(box->offset.y, 0, 1e-6f);
+    EXPECT_NEAR(box->size.x, 1, 1e-6f);
+    EXPECT_NEAR(box->size.y, 1, 1e-6f);
     const auto* outline = dynamic_cast<PolygonCollider2D*>(g.Item("Pencil")->Get<Collider2D>());
     ASSERT_TRUE(outline);
     EXPECT_FALSE(outline->paths.empty());

@@ -156,6 +156,36 @@ TEST(PointerTest, PressedObjectGetsHeldEveryFrameAndItsRelease) {
   EXPECT_EQ(p->helds, 2);
 }
 
+// The second tap of a quick double tap whose first tap changed the screen does not press the new
+// screen, and neither does a press still held from the old one; a later tap does.
+TEST(PointerTest, ANewScreenTakesNoSecondTapOfADoubleTapNorAPressFromTheOldOne) {
+  const struct {
+    int gapFrames;
+    bool pressed;
+  } cases[] = {{6, false}, {18, false}, {20, false}, {22, true}, {60, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gapFrames);
+    InputApp app;
+    app.Tap(AtWorld(-4, 0));
+    ASSERT_TRUE(app.rt.LoadSceneNow("InputFixture"));
+    app.Frames(c.gapFrames - 1);
+    app.Tap(AtWorld(-4, 0));
+    EXPECT_EQ(app.Probe("Box")->downs, c.pressed ? 1 : 0);
+    EXPECT_EQ(app.Probe("Box")->ups, c.pressed ? 1 : 0);
+  }
+  InputApp app;
+  app.Press(AtWorld(-4, 0));
+  ASSERT_TRUE(app.rt.LoadSceneNow("InputFixture"));
+  app.Frames(30);
+  app.MoveTo(AtWorld(-4, 0.5f));
+  app.Release(AtWorld(-4, 0.5f));
+  PressProbe* box = app.Probe("Box");
+  EXPECT_EQ(box->downs + box->helds + box->ups, 0) << "the old screen's press went with it";
+  EXPECT_FALSE(app.input().AnyPointerDown());
+  app.Tap(AtWorld(-4, 0));
+  EXPECT_EQ(box->downs, 1);
+}
+
 TEST(FingerTest, SelectingFingersAndTheirAverageMovement) {
   InputApp app;
   auto* sel = app.Find("Box")->Add<FingerSelectable>();

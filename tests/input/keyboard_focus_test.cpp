@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/ui/graphic.h"
 #include "support/app_runtime.h"
 
 namespace tovik {
@@ -61,6 +62,48 @@ TEST_F(HomeKeys, TabAndArrowsFollowReadingOrderFromTheFirstSectionButton) {
     EXPECT_EQ(Focused(), s.focus);
   }
   EXPECT_TRUE(focus().RingShown());
+}
+
+// The ring is for keyboard users: a finger or the mouse puts it away until the next key, and it is
+// never drawn round a control that has faded out.
+TEST_F(HomeKeys, TheRingShowsOnlyWhileTheKeyboardIsUsedAndNeverRoundSomethingGone) {
+  SceneObject* games = app.Find("Canvas/Buttons/Games");
+  const Rect r = games->Rect()->ScreenRect();
+  // A pixel of the ring's dark outer frame, left of the button, halfway up (window pixels, y down).
+  const float s = 540.f / 1080;
+  const int x = static_cast<int>(r.x - 14 * s), y = 540 - static_cast<int>(r.y + r.h / 2);
+  const uint32_t without = app.backend->PixelAt(x, y);
+  for (int i = 0; i < 4; ++i) Hit(Key::Tab);
+  ASSERT_EQ(Focused(), "Games");
+  ASSERT_TRUE(focus().RingShown());
+  EXPECT_NE(app.backend->PixelAt(x, y), without) << "the ring is drawn";
+
+  app.Press(app.Find("Canvas/Buttons/SettingsButton"), 3);
+  app.Frames(1);
+  app.Release(app.Find("Canvas/Buttons/SettingsButton"), 3);
+  app.Frames(1);
+  EXPECT_FALSE(focus().RingShown()) << "a tap puts the ring away";
+  app.Find("Canvas/Settings")->SetActive(false);
+  app.Frames(1);
+  Hit(Key::Tab);
+  EXPECT_TRUE(focus().RingShown()) << "the next key brings it back";
+  EXPECT_EQ(Focused(), "Games") << "where it was";
+
+  games->Get<Graphic>()->color.a = 0;
+  app.Frames(1);
+  EXPECT_EQ(app.backend->PixelAt(x, y), without) << "no empty ring where the control faded out";
+}
+
+// Escape then Return, as a child mashing keys does it, stays in the app.
+TEST_F(HomeKeys, EscapeThenReturnStays) {
+  app.rt->GetInput().PushBack(true);
+  app.Frames(1);
+  app.rt->GetInput().PushBack(false);
+  app.Frames(1);
+  ASSERT_TRUE(app.Find("Canvas/ExitPrompt")->ActiveInHierarchy());
+  Hit(Key::Return);
+  EXPECT_FALSE(app.rt->QuitRequested());
+  EXPECT_FALSE(app.Find("Canvas/ExitPrompt")->ActiveInHierarchy());
 }
 
 TEST(HubKeys, TheFocusStartsOnTheFirstUnitNotTheHomeButton) {
@@ -159,6 +202,7 @@ TEST_F(HomeKeys, PanelAndPromptHoldTheFocusAndGiveItBack) {
   app.rt->GetInput().PushBack(false);
   app.Frames(1);
   ASSERT_TRUE(app.Find("Canvas/ExitPrompt")->ActiveInHierarchy());
+  EXPECT_EQ(Focused(), "ExitCancelButton") << "the prompt's focus starts on staying";
   std::set<std::string> inPrompt;
   for (int i = 0; i < 4; ++i) {
     Hit(Key::Tab);

@@ -23,6 +23,7 @@ struct FlashCards : ::testing::Test {
     ASSERT_TRUE(cards);
   }
   std::string Title() { return s.app.Find("Canvas/TitleBanner/Title")->Get<Text>()->text; }
+  std::string UnitName() { return s.app.Find("Canvas/UnitName")->Get<Text>()->text; }
   SceneObject* Strip() { return cards->CardContent(); }
   std::vector<std::string> PageNumbers() {
     std::vector<std::string> out;
@@ -42,10 +43,12 @@ TEST_F(FlashCards, TheGridNamesItsUnitCardsAndOpensAUnitsStripWithPageNumbers) {
   for (int u = 1; u <= 8; ++u) EXPECT_TRUE(s.app.rt->GetWorld().FindByName("MainFlashcards" + std::to_string(u))) << u;
   EXPECT_EQ(cards->FlashcardsMainList.size(), 8u);
   EXPECT_EQ(Title(), "Flashcards");
+  EXPECT_EQ(UnitName(), "");
   EXPECT_FALSE(s.Shown("Canvas/BackButton"));
 
   s.app.Tap(s.app.rt->GetWorld().FindByName("MainFlashcards3"));
   EXPECT_EQ(Title(), "Flashcards 3");
+  EXPECT_EQ(UnitName(), "Toys") << "the unit's name beside its number";
   EXPECT_EQ(cards->CurrentSelectedMainFlashcardIndex, 2);
   EXPECT_EQ(cards->noofsubflashcards, 3);
   EXPECT_EQ(cards->FlashcardSubList3Sprites.size(), 3u);
@@ -74,6 +77,7 @@ TEST_F(FlashCards, GoingBackAndReopeningRebuildsTheUnitFromItsStart) {
   s.app.Tap(s.app.Find("Canvas/BackButton"));
   s.app.Frames(1);
   EXPECT_EQ(Title(), "Flashcards");
+  EXPECT_EQ(UnitName(), "");
   EXPECT_TRUE(s.Shown("Canvas/MainFlashCards"));
   EXPECT_FALSE(s.Shown("Canvas/SubFlashCards"));
   EXPECT_FALSE(s.Shown("Canvas/BackButton"));

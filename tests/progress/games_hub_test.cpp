@@ -175,7 +175,8 @@ TEST_F(Hub, ComingBackWithBackReopensTheUnitAtOnceAndItsCharactersCanBeTapped) {
   EXPECT_TRUE(Shown("Canvas/SubGameBG"));
   EXPECT_FLOAT_EQ(Opacity("SubGameBG"), 1);
   EXPECT_FLOAT_EQ(Opacity("BG"), 0);
-  EXPECT_EQ(app.rt->GetTweens().Count(), 0u);
+  // No cross-fade runs (the invitation may bounce the next character to play).
+  EXPECT_EQ(app.rt->GetTweens().CountOn(Find("Canvas/BG")) + app.rt->GetTweens().CountOn(Find("Canvas/SubGameBG")), 0u);
   ExpectColor(Multiplier("Lion"), kLit);
   for (const char* c : {"Zebra", "Flamingo", "Elephant"}) ExpectColor(Multiplier(c), kDim);
   EXPECT_FALSE(DataManager::DM->isSubGameBGLastShown);
@@ -339,6 +340,11 @@ TEST_F(Reward, TheEndOfTheClipRestoresTheMusicAsItsSwitchSays) {
     EXPECT_FALSE(Find("Canvas/LetterBox/RewardVideo")->Child(0)->ActiveSelf());
     EXPECT_TRUE(Find("Canvas/BG/Units/Unit4")->Get<Button>()->Enabled());
     EXPECT_EQ(AudioManager::AM->IsMusicPlaying(), music);
+    // Seen again, the reward still says what it is for: its caption is not what a stop hides.
+    log.Clear();
+    app.Tap(Find("Canvas/BG/Units/Unit9"));
+    EXPECT_TRUE(Shown("Canvas/LetterBox/Caption"));
+    EXPECT_EQ(Find("Canvas/LetterBox/Caption")->Get<Text>()->text, "You finished every unit!");
   }
 }
 

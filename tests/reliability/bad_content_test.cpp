@@ -25,7 +25,7 @@ size_t Count(const LogCapture& log, const std::string& text) {
 TEST(BadContent, ABrokenFileIsNamedOnceARunAndTheAppGoesOn) {
   ContentCopy content;
   // A picture that is not one, a missing sound and an intro cut off after its first bytes.
-  testing::Write(content.Root() / "UI/ExitConfirm.png", "not a picture");
+  testing::Write(content.Root() / "UI/ExitButton.png", "not a picture");
   fs::remove(content.Root() / "Sounds/Intro.wav");
   fs::resize_file(content.Root() / "Video/Intro.webm", 1500);
   testing::Write(content.Scene("Games"), R"({"objects": [{"name": "A", "components": [{"type": "Image", "sprite": 3}]}]})");
@@ -43,7 +43,7 @@ TEST(BadContent, ABrokenFileIsNamedOnceARunAndTheAppGoesOn) {
   }
   ASSERT_TRUE(app.Load("Splash"));
   ASSERT_TRUE(app.RunUntil([&] { return app.Scene() == "GameScene"; }, 600));
-  EXPECT_EQ(Count(log, "UI/ExitConfirm.png"), 1u);
+  EXPECT_EQ(Count(log, "UI/ExitButton.png"), 1u);
   EXPECT_EQ(Count(log, "Missing audio clip: Sounds/Intro"), 1u);
   EXPECT_EQ(Count(log, "Video/Intro.webm"), 1u);
   EXPECT_EQ(Count(log, "scenes/Games.json: A: Image.sprite: expected a resource path"), 1u);

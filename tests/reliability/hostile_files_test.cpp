@@ -48,10 +48,7 @@ TEST(HostileFiles, PictureHeadersAreReadAndHugeOrForeignPicturesRefused) {
       {Png(0, 10), 0, 0},
       {Png(0xFFFFFFFF, 1), 0, 0},
       {Png(10, 10).substr(0, 20), 0, 0},
-      {Jpeg(1024, 768), 1024, 768},
-      {Jpeg(30000, 30000), 0, 0},
-      {Jpeg(100, 0), 0, 0},
-      {std::string("\xFF\xD8\xFF\xD9", 4), 0, 0},
+      {Jpeg(1024, 768), 0, 0},  // the content is PNG only
       {std::string("BM\0\0\0\0", 6), 0, 0},
       {"", 0, 0},
   };
@@ -96,7 +93,6 @@ TEST(HostileFiles, APictureIsKnownOpaqueFromItsHeaderOnlyWhenItSaysSo) {
       {"cut before its pixels", PngOfType(2, {Chunk("gAMA", "abcd")}), false},
       {"a chunk longer than the file", PngOfType(2, {Be32(0x7FFFFFF0) + "zTXt", pixels}), false},
       {"only the header's first 24 bytes", PngOfType(2, {pixels}).substr(0, 24), false},
-      {"JPEG", Jpeg(64, 48), true},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -11,6 +11,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/playback/video_player.h"
 #include "progress/data_manager.h"
+#include "shell/fade_transition.h"
 #include "progress/game_button_script.h"
 #include "progress/game_manager.h"
 #include "progress/main_game_script.h"
@@ -64,7 +65,8 @@ class Playthrough : public ::testing::Test {
     ASSERT_TRUE(Shown("Canvas/Buttons/Games"));
     app->Tap(app->Find("Canvas/Buttons/Games"));
     ASSERT_TRUE(app->RunUntil([&] { return app->Scene() == "Games"; }, 120)) << app->Scene();
-    app->Frames(1);
+    // The fade from the home menu takes no presses until it has cleared.
+    ASSERT_TRUE(app->RunUntil([&] { return !app->rt->GetWorld().FindFirst<FadeTransition>(); }, 120));
     ASSERT_FALSE(Shown("Canvas/SubGameBG"));
   }
 

@@ -179,6 +179,7 @@ TEST_F(SceneSystem, FrameRunsInTheDocumentedOrder) {
   // Destroyed before the frame: no routine, tween, delayed call or press reaches it.
   EXPECT_EQ(lines, (std::vector<std::string>{"a:destroy"}));
 
+  t.Frames(30);  // so that the next press on the fresh scene is no second tap of a double tap
   arm(2);
   t.Frames(1);
   EXPECT_EQ(lines, (std::vector<std::string>{"a:pointer", "a:tick", "a:routine", "a:step 1", "a:note", "a:later"}));

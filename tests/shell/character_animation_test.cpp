@@ -127,13 +127,14 @@ TEST_F(Stage, CharactersSideBySideMoveOutOfStep) {
   EXPECT_NE(a->Object()->LocalPosition().y, b->Object()->LocalPosition().y);
 }
 
-// The level-up screen draws whoever was played, in the material the hub handed over.
-TEST_F(Stage, FollowingTheCurrentCharacterDrawsItWithTheHandedOverMaterial) {
+// The level-up screen draws whoever was played, in full colour whatever the hub left on its
+// material.
+TEST_F(Stage, FollowingTheCurrentCharacterDrawsItInFullColour) {
   SceneObject* services = app.world().CreateObject("Services");
   auto* dm = services->Add<DataManager>();
   dm->currentCharacter = "Lion";
   dm->currentMat = app.rt.GetResources().GetMaterial("LionMaterial");
-  dm->currentMat->SetColor(CharacterAnimation::kColorProperty, {1, 1, 1, 1});
+  dm->currentMat->SetColor(CharacterAnimation::kColorProperty, {0.4f, 0.4f, 0.4f, 0.3f});
   CharacterAnimation* anim = WorldCharacter("CharacterAnim", {0, 0, 0});
   anim->Object()->SetActive(false);
   anim->followCurrentCharacter = true;
@@ -143,8 +144,9 @@ TEST_F(Stage, FollowingTheCurrentCharacterDrawsItWithTheHandedOverMaterial) {
   const SpriteRenderer* sprite = anim->Object()->Get<SpriteRenderer>();
   ASSERT_TRUE(sprite->sprite);
   EXPECT_EQ(sprite->sprite.get(), app.rt.GetResources().LoadSprite("Characters/Lion").get());
-  EXPECT_EQ(sprite->material, dm->currentMat);
+  EXPECT_EQ(sprite->material->Multiplier().a, 1.f);
   EXPECT_EQ(GreenAtCentre(), 160);
+  EXPECT_EQ(dm->currentMat->GetColor(CharacterAnimation::kColorProperty).a, 0.3f) << "the hub's own stays";
 }
 
 }  // namespace

@@ -1,11 +1,23 @@
 #include <gtest/gtest.h>
 
+#include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 #include "shell/fade_transition.h"
 #include "shell/game_scene.h"
 #include "support/app_runtime.h"
 
 namespace tovik {
+
+// Counts the presses its object receives.
+class SectionPressProbe : public Component {
+ public:
+  static void Describe(TypeBuilder<SectionPressProbe>&) {}
+  bool HandlesPointer() const override { return true; }
+  void OnPointerDown(const PointerEvent&) override { ++downs; }
+  int downs = 0;
+};
+TOVIK_COMPONENT(SectionPressProbe);
+
 namespace {
 
 using testing::AppRuntime;
@@ -59,6 +71,61 @@ TEST_F(Home, EachSectionButtonGrowsWhilePressedAndOpensItsSceneWithAFade) {
     EXPECT_EQ(app.Scene(), section);
     EXPECT_FALSE(Logged(log, "Fade transition loads"));
   }
+}
+
+// Many young children press twice in quick succession: the second tap never presses the section
+// that the first opened. The fade is seen: the home screen darkens, then the section comes up.
+TEST_F(Home, ADoubleTapOpensTheSectionOnceAndPressesNothingInIt) {
+  for (const char* section : {"ActionSongs", "StorySongs", "FlashCards", "Games"})
+    for (int gapFrames : {6, 12, 18}) {
+      SCOPED_TRACE(std::string(section) + " " + std::to_string(gapFrames));
+      ASSERT_TRUE(app.Load("GameScene"));
+      app.Frames(30);  // the last tap of the row before is long past
+      SceneObject* button = Button(section);
+      const Vec2 at = app.WindowPoint(button);
+      auto tap = [&] {
+        app.rt->GetInput().PushPointer(0, PointerPhase::Down, at);
+        app.Frames(2);
+        app.rt->GetInput().PushPointer(0, PointerPhase::Up, at);
+        app.Frames(1);
+      };
+      tap();
+      std::vector<SectionPressProbe*> probes;
+      int frames = 0, covered = 0;
+      float darkest = 0;
+      Ref<SceneObject> screen;
+      bool tappedAgain = false;
+      ASSERT_TRUE(app.RunUntil([&] {
+        if (app.Scene() == section && !screen) {
+          screen = app.Find("Canvas");
+          app.rt->GetWorld().ForEach([&](SceneObject& o) {
+            const SceneObject* root = &o;
+            while (root->Parent()) root = root->Parent();
+            if (!root->SurvivesSceneChanges()) probes.push_back(o.Add<SectionPressProbe>());
+          });
+        }
+        if (++frames == gapFrames) tappedAgain = true, tap();
+        const FadeTransition* fade = app.rt->GetWorld().FindFirst<FadeTransition>();
+        if (fade) ++covered, darkest = std::max(darkest, fade->Alpha());
+        return screen && !fade && tappedAgain;
+      },
+                               180));
+      EXPECT_TRUE(screen) << "loaded once";
+      EXPECT_EQ(app.Scene(), section);
+      int downs = 0;
+      for (SectionPressProbe* p : probes) downs += p->downs;
+      EXPECT_EQ(downs, 0);
+      EXPECT_FLOAT_EQ(darkest, 1);
+      EXPECT_GE(covered, 30) << "about 0.3 s each way";
+      // Once the fade has cleared, a tap is taken.
+      app.Frames(30);
+      app.rt->GetInput().PushPointer(0, PointerPhase::Down, at);
+      app.Frames(1);
+      app.rt->GetInput().PushPointer(0, PointerPhase::Up, at);
+      app.Frames(1);
+      for (SectionPressProbe* p : probes) downs += p->downs;
+      EXPECT_GE(downs, 1);
+    }
 }
 
 TEST_F(Home, AReleaseThatFindsAnotherSelectedObjectOpensNothing) {

@@ -14,7 +14,7 @@ namespace {
 
 using testing::AppRuntime;
 
-TEST(ScreenFittingTest, StretchFollowsTheScreenAspectOnce) {
+TEST(ScreenFittingTest, StretchFollowsTheScreenAspect) {
   struct Case {
     int w, h;
     float stretch;
@@ -28,7 +28,7 @@ TEST(ScreenFittingTest, StretchFollowsTheScreenAspectOnce) {
     EXPECT_NEAR(background->LocalScale().x, c.stretch, 1e-4);
     EXPECT_EQ(background->LocalScale().y, 1.f);
 
-    // A per-object reference ratio, and no second pass on later frames.
+    // A per-object reference ratio, and no second pass on later frames of the same size.
     SceneObject* o = app.rt->GetWorld().CreateObject("Strip");
     o->SetLocalScale({3, 2, 1});
     auto* fit = o->Add<AspectRatioCalculator>();
@@ -40,6 +40,24 @@ TEST(ScreenFittingTest, StretchFollowsTheScreenAspectOnce) {
     o->SetLocalScale({5, 2, 1});
     app.Frames(2);
     EXPECT_EQ(o->LocalScale().x, 5.f);
+  }
+}
+
+// A window resized or a tablet turned: the screen on show fits itself again at once.
+TEST(ScreenFittingTest, EverySizeChangeFitsTheScreenAgain) {
+  AppRuntime app(testing::ShellContent(), 2340, 1080);
+  ASSERT_TRUE(app.Load("GameScene"));
+  app.Frames(1);
+  SceneObject* background = app.Find("Canvas/Background");
+  const struct {
+    int w, h;
+    float stretch;
+  } sizes[] = {{800, 600, 0.74906f}, {2340, 1080, 1.21723f}, {1920, 1080, 0.99875f}, {1440, 1080, 0.74906f}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    app.backend->Resize(s.w, s.h);
+    app.Frames(1);
+    EXPECT_NEAR(background->LocalScale().x, s.stretch, 1e-4);
   }
 }
 

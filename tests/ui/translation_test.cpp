@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/pictures/fonts.h"
 #include "platform/ui/text.h"
 #include "shell/parent_texts.h"
 #include "support/app_runtime.h"
@@ -72,6 +73,17 @@ TEST(Translation, TheGatesQuestionIsASentenceOfTheParentsLanguage) {
     Speak(c.language);
     EXPECT_EQ(parent_texts::GateQuestion({7, 2, 5}), c.question) << c.language;
   }
+}
+
+TEST(Translation, ChineseAndJapaneseLettersAreDrawnInTheCjkFont) {
+  struct Case {
+    const char* text;
+    bool cjk;
+  };
+  const Case cases[] = {
+      {"Settings", false}, {"Réglages", false}, {"Dotknij: pięć", false}, {"Altyazılar", false}, {"Quitter Tovik\u00a0?", false}, {"设置", true}, {"Tovik を終了しますか？", true}, {"音楽", true}, {"ＯＫ", true},  // full-width forms
+  };
+  for (const Case& c : cases) EXPECT_EQ(Fonts::NeedsCjk(c.text), c.cjk) << c.text;
 }
 
 }  // namespace

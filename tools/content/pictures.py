@@ -6,7 +6,7 @@ from PIL import Image, ImageFilter
 import art
 import figures
 import manifest as M
-from art import Canvas, emoji, hex_rgb, lighter, darker, paste, with_shadow, WHITE, INK
+from art import Canvas, emoji, hex_rgb, lighter, paste, with_shadow, WHITE, INK
 
 
 WORD_SIZE = 384
@@ -177,6 +177,9 @@ def flash_card(word, pic, accent, w=512, h=512):
     return im
 
 
+GRID_INK = (38, 34, 72, 255)
+
+
 def grid_card(unit, w=512, h=512):
     accent = hex_rgb(unit["colors"]["accent"])
     im = Image.new("RGBA", (w, h), (0, 0, 0, 0))
@@ -187,9 +190,10 @@ def grid_card(unit, w=512, h=512):
     card = c.done()
     with_shadow(im, card, (0, 0), radius=8, offset=(0, 8), opacity=0.3, center=False)
     paste(im, emoji(unit["badge"], 220), (w / 2, 210))
-    num = art.text_image(str(unit["unit"]), 90, fill=WHITE, outline=darker(accent, 0.25), stroke=8)
+    # Dark words on the light card, ringed in white: readable on every unit's colour (WCAG AA).
+    num = art.text_image(str(unit["unit"]), 90, fill=GRID_INK, outline=WHITE, stroke=8)
     paste(im, num, (92, 92))
-    label = art.fit_text(unit["theme"], w - 90, 64, fill=WHITE, outline=darker(accent, 0.35), stroke=6)
+    label = art.fit_text(unit["theme"], w - 90, 64, fill=GRID_INK, outline=WHITE, stroke=6)
     paste(im, label, (w / 2, h - 100))
     return im
 

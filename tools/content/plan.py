@@ -3,6 +3,7 @@ import glob
 import os
 
 import buttons
+import guide
 import manifest as M
 import scenery
 import svg
@@ -26,7 +27,7 @@ class Task:
 MENU = {
     "ActionSongs": {"label": "Action Songs", "emoji": ["💃", "🎵"], "color": "#ff5d8f"},
     "StorySongs": {"label": "Story Songs", "emoji": ["📖", "🎶"], "color": "#8c6cff"},
-    "FlashCards": {"label": "Flash Cards", "emoji": ["🖼"], "color": "#2fa8ff"},
+    "FlashCards": {"label": "Flashcards", "emoji": ["🖼"], "color": "#2fa8ff"},
     "Games": {"label": "Games", "emoji": ["🧩", "🎲"], "color": "#38c172"},
 }
 # The two song screens (titled as their menu buttons): the manifest's song group, the subtitle and
@@ -133,6 +134,7 @@ def make_plan(m, root):
         tasks.append(Task("sound/" + name, [rel], "sound.effect_job", {"name": name, "rel": rel}, code=snd_code))
     tasks.append(Task("music/Background", ["Music/Background.ogg"], "sound.music_job", {"rel": "Music/Background.ogg"},
                       code=snd_code))
+    tasks += guide.tasks(Task, len(m["units"]))
 
     # game picture folders (copies, so a folder load sees only that scene's pictures) ----------
     for name, g in picture_folders(m).items():
@@ -198,10 +200,12 @@ def make_plan(m, root):
         screens.setdefault(name, ("content/scene_kinds/Songs.json", {"title": MENU[name]["label"], "folder": "Video/" + name,
                                                                      "thumbnails": "Songs/" + thumbs}))
     unit_numbers = [u["unit"] for u in m["units"]]
+    unit_themes = [u["theme"] for u in m["units"]]
     for name, (src, env) in screens.items():
         rel = "scenes/%s.json" % name
         tasks.append(Task("screen/" + name, [rel], "text.screen_job", {"name": name, "src": src, "rel": rel,
-                                                                      "units": unit_numbers, "env": env},
+                                                                      "units": unit_numbers,
+                                                                      "env": dict(env, _themes=unit_themes)},
                           deps=[src], code=txt_code, stage=2))
     generated = set()
     for name, unit, char, kind in M.all_game_scenes(m):

@@ -143,10 +143,12 @@ def _word_envs(env, layout, words=None):
 
 
 def _unit_envs(env, layout, then):
-    """Each unit's slot, and with `then` one more: the slot after the units, numbered after them."""
+    """Each unit's slot (its number, and its theme when the screen was given them), and with `then` one
+    more: the slot after the units, numbered after them."""
     units = env["_units"] + ([len(env["_units"]) + 1] if then else [])
+    themes = env.get("_themes", [])
     for i, (unit, (x, y)) in enumerate(zip(units, _grid(layout, len(units)))):
-        yield dict(env, unit=unit, index=i, x=x, y=y, _first=i == 0)
+        yield dict(env, unit=unit, index=i, x=x, y=y, _first=i == 0, theme=themes[i] if i < len(themes) else "")
 
 
 def _expand(item, key, envs, where):

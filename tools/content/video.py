@@ -17,6 +17,9 @@ import midi
 import sound
 
 W, H, FPS = 1280, 720, 25
+# The song videos' row of beat dots runs along the top, clear of the app's subtitle bar at the bottom:
+# its centre height and the largest dot's radius with its ring, in video pixels from the top.
+BEAT_DOTS_Y, BEAT_DOT_REACH = 66, 26
 # A song's picture changes on its beats and words: drawn on twos, as cartoons are, each word still
 # lights up within half a frame (40 ms) of being sung, and the songs cost half as much to encode.
 SONG_FPS = 12.5
@@ -538,7 +541,8 @@ def song_job(out, song, words, rel, checks):
         d = art.Canvas(2 * r + 8, 2 * r + 8)
         d.ellipse((4, 4, 2 * r + 4, 2 * r + 4), col, (52, 58, 94, 120), 3)
         return d.done()
-    dot_now, dot_past, dot_next = dot(22, (20, 142, 206, 255)), dot(14, (255, 255, 255, 255)), dot(14, (255, 255, 255, 150))
+    dot_now, dot_past, dot_next = (dot(BEAT_DOT_REACH - 4, (20, 142, 206, 255)), dot(14, (255, 255, 255, 255)),
+                                   dot(14, (255, 255, 255, 150)))
     title = art.fit_text(song["title"], 900, 110, fill=(255, 255, 255, 255), outline=(52, 58, 94, 255), stroke=8)
     rng = random.Random(song["bpm"] * 7 + song["unit"])
     notes_em = [art.emoji(ch, 70) for ch in EMOJI["song"]]
@@ -587,7 +591,7 @@ def song_job(out, song, words, rel, checks):
                 cur = lit_word(line["times"], now)
                 for i in range(n):
                     x = W / 2 + (i - (n - 1) / 2) * 70
-                    _over(f, dot_now if i == cur else (dot_past if i < cur else dot_next), (x, 655))
+                    _over(f, dot_now if i == cur else (dot_past if i < cur else dot_next), (x, BEAT_DOTS_Y))
             # title over the intro
             intro_end = lines[0]["times"][0]
             if t < intro_end:

@@ -109,10 +109,16 @@ void DragAndDropController::PlayRandomSound() {
   isMouseUp = false;
 }
 
+GameFrame::HintMove DragAndDropController::HintNow() const {
+  DragScript* d = randomselected.Get();
+  if (!d) return {};
+  return {d->Object(), d->Duplicate.Get(), false, d->Object()->Get<AudioSource>()};
+}
+
 void DragAndDropController::PlayPrompt() {
   DragScript* d = randomselected.Get();
   AudioSource* prompt = d ? d->Object()->Get<AudioSource>() : nullptr;
-  if (prompt) prompt->Play();
+  if (prompt) SayPrompt(prompt);
   else
     Log("DragAndDropController: no prompt to play for " + selectedobject);
 }

@@ -46,6 +46,7 @@ class DragAndDropController : public GameFrame {
   void StartGame() override;
   void TickGame() override;
   void PlayPrompt() override;
+  HintMove HintNow() const override;
 
  private:
   void SetBoxColliders(bool on);

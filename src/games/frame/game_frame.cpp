@@ -1,11 +1,14 @@
 #include "games/frame/game_frame.h"
 
+#include "games/frame/game_guide.h"
+
 #include "platform/playback/audio_source.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/pictures/material.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
+#include "platform/scene/world.h"
 #include "platform/scene/scene_object.h"
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
@@ -54,6 +57,15 @@ void GameFrame::Update() {
   if (IsShown(SettingsBG)) SetShown(CharacterAnim, false);
   else if (won && wonTimer >= kLevelUpDelay)
     SetShown(CharacterAnim, true);
+}
+
+void GameFrame::SayPrompt(AudioSource* prompt) {
+  if (!prompt) return;
+  const GameGuide* guide = rt().GetWorld().FindFirst<GameGuide>();
+  const float wait = guide ? guide->InstructionLeft() : 0;
+  if (wait > 0) prompt->PlayDelayed(wait);
+  else
+    prompt->Play();
 }
 
 void GameFrame::TickPrompt() {
@@ -148,6 +160,9 @@ void GameFrame::WaitForAWhile() {
 }
 
 void GameFrame::PlayAnswer(SceneObject* sound) {
+  // Seen as well as heard: a soft cross where the wrong answer was given.
+  if (sound && sound == No.Get())
+    if (GameGuide* guide = rt().GetWorld().FindFirst<GameGuide>()) guide->ShowWrong();
   AudioSource* source = SourceOn(sound);
   if (!source) return;
   if (kind_.answerSoundDelay > 0) StartRoutine(PlayLater(sound, kind_.answerSoundDelay));

@@ -87,6 +87,20 @@ class GameFrame : public Component {
   void PlayNo() { PlayAnswer(No.Get()); }
   void PlayAnswer(SceneObject* sound);
 
+  // Plays a prompt; while the game's spoken instruction is still being said, the prompt waits
+  // for it to end (and counts as playing meanwhile), so the child hears what to do first.
+  void SayPrompt(AudioSource* prompt);
+
+  // What a hint shows a child who is stuck: the gesture on what the game asks for now (a press
+  // on `at`, a drag from `at` to `to`, or `at` pushed upwards), and the prompt to say again.
+  struct HintMove {
+    SceneObject* at = nullptr;
+    SceneObject* to = nullptr;
+    bool lift = false;
+    AudioSource* prompt = nullptr;
+  };
+  virtual HintMove HintNow() const { return {}; }
+
   static constexpr float kLevelUpDelay = 1.5f;
   static constexpr const char* kMultiplierProperty = "_CustomColorMultiplier";
 

@@ -8,6 +8,7 @@
 #include "platform/playback/audio_source.h"
 #include "platform/input/collider.h"
 #include "platform/log/log.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/random/random.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
@@ -32,11 +33,20 @@ constexpr HideScene kHideScenes[] = {
 constexpr float kUncoverDistance = 1.75f;
 constexpr float kOtherUncoverDistance = 2.0f;
 
-// The unit 1 crayon is thin: only its band takes taps.
+// The unit 1 crayon takes taps on a box rather than its outline: a thin crayon's outline is
+// easy to miss with a small finger.
 constexpr std::string_view kBoxedScene = "Unit1Game2FlamingoHideAndSeek";
 constexpr std::string_view kBoxedItem = "Crayon";
-constexpr Vec2 kBoxedOffset{0.1095567f, 0.5817422f};
-constexpr Vec2 kBoxedSize{1.549113f, 0.8190832f};
+
+// The rectangle round the picture's opaque pixels, so the box covers what the child sees as the
+// item wherever the drawing puts it; the whole picture when it has none.
+void FitBoxToPicture(BoxCollider2D& box, const SpriteRenderer* renderer) {
+  if (!renderer || !renderer->sprite) return;
+  const Rect r = OutlineBounds(TraceSpriteOutline(*renderer->sprite, PolygonCollider2D::kAlphaThreshold));
+  if (r.w <= 0 || r.h <= 0) return;
+  box.offset = {r.x + r.w / 2, r.y + r.h / 2};
+  box.size = {r.w, r.h};
+}
 
 }  // namespace
 
@@ -99,8 +109,7 @@ void VerticalDragManager::AddHitBox(SceneObject* item) const {
   const SceneRules rules = RulesFor(scene);
   if (!rules.boxedItem.empty() && item->Name() == rules.boxedItem) {
     auto* b = item->Add<BoxCollider2D>();
-    b->offset = kBoxedOffset;
-    b->size = kBoxedSize;
+    FitBoxToPicture(*b, item->Get<SpriteRenderer>());
     box = b;
   } else if (rules.known) {
     box = item->Add<PolygonCollider2D>();
@@ -114,10 +123,22 @@ void VerticalDragManager::SelectACollectible() {
   if (!TakeFromPool(pool, rt().GetRandom(), needtoCollect)) Log("VerticalDragManager: no item left to ask for");
 }
 
+GameFrame::HintMove VerticalDragManager::HintNow() const {
+  SceneObject* item = needtoCollect.Get();
+  if (!item) return {};
+  AudioSource* prompt = item->Get<AudioSource>();
+  // While its cover is over it, the hint pushes the cover up; uncovered, it taps the item.
+  const ObjectCollector* collector = item->Get<ObjectCollector>();
+  SceneObject* cover = collector ? collector->concealer.Get() : nullptr;
+  if (cover && cover->ActiveInHierarchy() && collector->Distance < RulesFor(scene).uncoverDistance)
+    return {cover, nullptr, true, prompt};
+  return {item, nullptr, false, prompt};
+}
+
 void VerticalDragManager::PlaySound() {
   SceneObject* item = needtoCollect.Get();
   AudioSource* prompt = item ? item->Get<AudioSource>() : nullptr;
-  if (prompt) prompt->Play();
+  if (prompt) SayPrompt(prompt);
   else
     Log("VerticalDragManager: no prompt to play");
 }

@@ -43,6 +43,7 @@ class VerticalDragManager : public GameFrame {
  protected:
   void StartGame() override;
   void PlayPrompt() override { PlaySound(); }
+  HintMove HintNow() const override;
 
  private:
   void AddHitBox(SceneObject* item) const;

@@ -79,6 +79,14 @@ void PelmanismScript::Describe(TypeBuilder<PelmanismScript>& t) {
 }
 TOVIK_COMPONENT(PelmanismScript);
 
+GameFrame::HintMove PelmanismScript::HintNow() const {
+  // A card still face down: tap it.
+  for (const Ref<SceneObject>& card : ImageListOriginal)
+    if (const TapDetector* t = card ? card->Get<TapDetector>() : nullptr; t && !t->isopened && !t->ismatchfound)
+      return {card.Get(), nullptr, false, nullptr};
+  return {};
+}
+
 std::string PelmanismScript::SpriteName(const Sprite& sprite) {
   const std::string& path = sprite.Name();
   const size_t slash = path.rfind('/');

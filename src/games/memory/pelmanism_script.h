@@ -58,6 +58,7 @@ class PelmanismScript : public GameFrame {
   void TickGame() override;
   void OnPauseChanged() override;
   void WaitForAWhileGame() override;
+  HintMove HintNow() const override;
 };
 
 }  // namespace tovik

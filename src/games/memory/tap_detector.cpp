@@ -57,12 +57,22 @@ void TapDetector::OnPointerDown(const PointerEvent&) {
   if (!GS) Bind();  // a tap in the frame the card was made, before its start
   PelmanismScript* gs = GS.Get();
   if (ismatchfound || !gs) return;
-  if (gs->won || gs->isTweening) return;
-  if (isopened) return Log("Already opened");
+  if (gs->won) return;
+  // A press the game does not take now still gets a small answer: the card gives a little.
+  if (gs->isTweening) return Nudge();
+  if (isopened) {
+    Nudge();
+    return Log("Already opened");
+  }
   const bool second = gs->isFirstSelected;
   gs->isTweening = true;
   if (AudioSource* word = Object()->Get<AudioSource>()) word->Play();
   Turn(Child1.Get(), 0, 0, second ? "CheckResult" : "ScaleChild2");
+}
+
+void TapDetector::Nudge() {
+  rt().GetTweens().ScaleTo(Object(), Vec2{0.94f, 0.94f}, 0.08f);
+  rt().GetTweens().ScaleTo(Object(), Vec2{1, 1}, 0.12f, {.delay = 0.08f});
 }
 
 void TapDetector::ScaleChild2() {

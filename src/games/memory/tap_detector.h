@@ -36,6 +36,7 @@ class TapDetector : public Component {
   void ResultNotFoundTweenComplete();
 
  private:
+  void Nudge();
   void Bind();
   void Turn(SceneObject* part, float x, float delay, const char* then);
   static TapDetector* CardOf(SceneObject* picture);

@@ -48,8 +48,16 @@ void MultiTapGameController::TickGame() {
   }
 }
 
+GameFrame::HintMove MultiTapGameController::HintNow() const {
+  // A tile now showing the picture asked for, not yet tapped.
+  for (const Ref<MultiTapObject>& tile : Objects)
+    if (const MultiTapObject* t = tile.Get(); t && !t->isCorrect && t->name == currentaudio)
+      return {t->Object(), nullptr, false, selectedOne.Get()};
+  return {nullptr, nullptr, false, selectedOne.Get()};
+}
+
 void MultiTapGameController::PlayPrompt() {
-  if (AudioSource* prompt = selectedOne.Get()) prompt->Play();
+  SayPrompt(selectedOne.Get());
 }
 
 Routine MultiTapGameController::SelectObjectsOneByOne() {

@@ -46,6 +46,7 @@ class MultiTapGameController : public GameFrame {
   void StartGame() override;
   void TickGame() override;
   void PlayPrompt() override;
+  HintMove HintNow() const override;
   void WaitForAWhileGame() override;
   bool ResetsMaterial() const override { return !isTesting && Kind().resetsMaterial; }
 

@@ -61,10 +61,16 @@ void TapRevealGameController::Randomise() {
   tweening = false;
 }
 
+GameFrame::HintMove TapRevealGameController::HintNow() const {
+  TapRevealObject* current = currentObject.Get();
+  if (!current) return {};
+  return {current->Object(), nullptr, false, current->Object()->Get<AudioSource>()};
+}
+
 void TapRevealGameController::PlaySound() {
   if (tweening) return Log("DOing tween animation. please wait");
   TapRevealObject* current = currentObject.Get();
-  if (AudioSource* source = current ? current->Object()->Get<AudioSource>() : nullptr) source->Play();
+  SayPrompt(current ? current->Object()->Get<AudioSource>() : nullptr);
 }
 
 void TapRevealGameController::SelectObject(SceneObject* picture) {

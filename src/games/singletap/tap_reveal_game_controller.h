@@ -30,6 +30,7 @@ class TapRevealGameController : public GameFrame {
  protected:
   void StartGame() override;
   void PlayPrompt() override { PlaySound(); }
+  HintMove HintNow() const override;
 };
 
 }  // namespace tovik

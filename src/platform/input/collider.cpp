@@ -92,7 +92,7 @@ bool PolygonCollider2D::OverlapPoint(Vec2 world) const {
   return inside;
 }
 
-Rect PolygonCollider2D::AreaBounds() const {
+Rect OutlineBounds(const std::vector<std::vector<Vec2>>& paths) {
   bool any = false;
   Vec2 lo, hi;
   for (const auto& path : paths)
@@ -101,7 +101,12 @@ Rect PolygonCollider2D::AreaBounds() const {
       hi = any ? Vec2{std::max(hi.x, p.x), std::max(hi.y, p.y)} : p;
       any = true;
     }
-  return {lo.x + offset.x, lo.y + offset.y, hi.x - lo.x, hi.y - lo.y};
+  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+Rect PolygonCollider2D::AreaBounds() const {
+  const Rect r = OutlineBounds(paths);
+  return {r.x + offset.x, r.y + offset.y, r.w, r.h};
 }
 
 namespace {

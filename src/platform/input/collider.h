@@ -63,5 +63,7 @@ class PolygonCollider2D : public Collider2D {
 
 // Outlines of the pixels of `sprite` with opacity >= threshold, in sprite-centred world units.
 std::vector<std::vector<Vec2>> TraceSpriteOutline(const Sprite& sprite, int alphaThreshold);
+// The rectangle round every point of the outlines; empty (zero size at the origin) for none.
+Rect OutlineBounds(const std::vector<std::vector<Vec2>>& paths);
 
 }  // namespace tovik

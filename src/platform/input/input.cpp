@@ -111,6 +111,13 @@ float Length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 void Input::Down(const Event& ev, Vec2 pos) {
   if (pointers_.contains(ev.id)) return;
+  if (screenChanged_ && lastPointerTime_ >= 0 && rt_.Time() - lastPointerTime_ < kDoubleTapSeconds &&
+      Length(pos - lastPointerAt_) < kDoubleTapDistance * rt_.GetBackend().Height() / Canvas::kReferenceHeight)
+    return;
+  screenChanged_ = false;
+  lastPointerTime_ = rt_.Time();
+  lastPointerAt_ = pos;
+  pressedIds_.push_back(ev.id);
   const Hit hit = HitTest(rt_.GetWorld(), pos);
   pressedThisFrame_ = true;
   Finger f;
@@ -165,6 +172,8 @@ void Input::Up(int id, Vec2 pos) {
   Finger f = it->second;
   pointers_.erase(it);
   releasedThisFrame_ = true;
+  lastPointerTime_ = rt_.Time();
+  lastPointerAt_ = pos;
   if (Component* handler = f.dragHandler.Get(); handler && f.dragging)
     handler->OnEndDrag({id, pos, {}, f.pressPosition, nullptr});
   if (SceneObject* t = f.pressed.Get()) {
@@ -178,6 +187,9 @@ void Input::Process() {
   if (const uint64_t loads = rt_.GetWorld().SceneLoads(); loads != sceneLoadsSeen_) {
     sceneLoadsSeen_ = loads;
     if (backHeld_) backStale_ = true;
+    // Presses made on the screen that went belong to it: none goes on to act on the new one.
+    pointers_.clear();
+    screenChanged_ = true;
   }
   for (bool down : backQueue_) {
     if (down && !backHeld_) backPressed_ = true;
@@ -188,6 +200,7 @@ void Input::Process() {
 
   releasedThisFrame_ = false;
   pressedThisFrame_ = false;
+  pressedIds_.clear();
   for (auto& [_, f] : pointers_) {
     f.delta = {};
     f.fresh = false;

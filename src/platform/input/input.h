@@ -52,6 +52,11 @@ class Input {
   static constexpr int kMouse = -1;
   // Movement, in canvas reference units, after which a press turns into a drag.
   static constexpr float kDragThreshold = 10;
+  // A press this soon after the last press or release on the screen before a scene change, and
+  // this near it (canvas units), is the second tap of a quick double tap (many young children
+  // press so): it does not press the new screen.
+  static constexpr double kDoubleTapSeconds = 0.35;
+  static constexpr float kDoubleTapDistance = 80;
 
   explicit Input(Runtime& rt) : rt_(rt) {}
 
@@ -70,6 +75,8 @@ class Input {
   bool PointerReleasedThisFrame() const { return releasedThisFrame_; }
   bool PointerPressedThisFrame() const { return pressedThisFrame_; }
   bool AnyPointerDown() const { return !pointers_.empty(); }
+  // The pointers that went down in this frame's input step, by id.
+  const std::vector<int>& PressedThisFrame() const { return pressedIds_; }
   // Screen pixels, y up, of the last pointer event.
   Vec2 PointerPosition() const { return lastPosition_; }
 
@@ -116,6 +123,10 @@ class Input {
   bool backPressed_ = false;
   bool backStale_ = false;
   uint64_t sceneLoadsSeen_ = 0;
+  std::vector<int> pressedIds_;
+  double lastPointerTime_ = -1;  // the last press or release, runtime seconds
+  Vec2 lastPointerAt_;           // and where, screen pixels
+  bool screenChanged_ = false;   // a scene loaded since then
   bool releasedThisFrame_ = false;
   bool pressedThisFrame_ = false;
   Vec2 lastPosition_;

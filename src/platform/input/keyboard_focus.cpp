@@ -11,6 +11,7 @@
 #include "platform/render/camera.h"
 #include "platform/pictures/draw_context.h"
 #include "platform/pictures/drawn_copies.h"
+#include "platform/pictures/material.h"
 #include "platform/pictures/sprite.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_renderer.h"
@@ -19,6 +20,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 
@@ -76,6 +78,17 @@ bool Outline(World& world, const SceneObject& o, Rect& bounds, std::vector<Vec2>
 }
 
 Vec2 Centre(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+// Whether the control still shows: a picture faded out or shrunk away keeps no ring round the
+// empty place it left.
+bool Seen(const SceneObject& o) {
+  constexpr float kFaint = 0.05f;
+  const Affine t = o.WorldTransform();
+  if (std::fabs(t.sx) < 1e-3f || std::fabs(t.sy) < 1e-3f) return false;
+  if (const auto* s = o.Get<SpriteRenderer>()) return s->color.a * (s->material ? s->material->Multiplier().a : 1) > kFaint;
+  if (const auto* g = o.Get<Graphic>()) return g->color.a > kFaint;
+  return true;
+}
 
 const KeyboardCarry* CarryOf(const SceneObject& o) {
   for (const auto& c : o.Components())
@@ -189,6 +202,9 @@ void KeyboardFocus::Process() {
 }
 
 void KeyboardFocus::AfterFrame() {
+  // A finger or the mouse took over: the ring waits for the next key, which shows it again.
+  const std::vector<int>& pressed = rt_.GetInput().PressedThisFrame();
+  if (std::any_of(pressed.begin(), pressed.end(), [](int id) { return id != kPointer; })) ringShown_ = false;
   if (ringShown_) Settle(Stops(), true);
 }
 
@@ -338,7 +354,7 @@ KeyboardFocus::~KeyboardFocus() {
 
 void KeyboardFocus::Draw(DrawContext& ctx) const {
   const SceneObject* f = focused_.Get();
-  if (!ringShown_ || !f || !f->ActiveInHierarchy()) return;
+  if (!ringShown_ || !f || !f->ActiveInHierarchy() || !Seen(*f)) return;
   Rect r;
   std::vector<Vec2> points;
   if (!Outline(rt_.GetWorld(), *f, r, points)) return;

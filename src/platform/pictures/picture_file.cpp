@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/log/log.h"
-#include "platform/pictures/jpeg_decoder.h"
 #include "platform/pictures/picture_header.h"
 #include "platform/pictures/png_decoder.h"
 #include "platform/pictures/sprite.h"
@@ -56,8 +55,7 @@ SDL_Surface* DecodePictureFile(const fs::path& file, std::string& problem) {
   const auto picture = ReadPicture(file, problem);
   if (!picture) return nullptr;
   const auto& [data, header] = *picture;
-  // Decoded as the format the header names, so no other decoder ever sees the bytes.
-  SDL_Surface* rgba = header.format == PictureHeader::Format::Png ? DecodePng(data, problem) : DecodeJpeg(data, problem);
+  SDL_Surface* rgba = DecodePng(data, problem);
   if (!rgba) problem = "Picture could not be read: " + file.string() + ": " + problem;
   return rgba;
 }

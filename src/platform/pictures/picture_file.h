@@ -10,7 +10,7 @@ namespace tovik {
 
 class Sprite;
 
-// The loader of pictures: a PNG or JPEG file of the content into a Sprite. Safe on any thread;
+// The loader of pictures: a PNG file of the content into a Sprite. Safe on any thread;
 // each reads one file and nothing else.
 
 // The file's pixels as an RGBA32 surface, or null and why in `problem` (the Sprite's decoder).

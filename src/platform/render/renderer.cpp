@@ -201,6 +201,28 @@ bool Renderer::Draw(World& world) {
   return true;
 }
 
+std::shared_ptr<const Sprite> Renderer::Still(World& world) {
+  Backend& backend = rt_.GetBackend();
+  SDL_Renderer* r = backend.Renderer();
+  if (!r) return nullptr;
+  // Drawn into the frame that is not presented yet, which the next frame replaces anyway.
+  for (const Sprite* trusted = Record(world, r); trusted && !trusted->Opaque();) trusted = Record(world, r);
+  Replay(r, current_);
+  dirty_ = true;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, backend.Width(), backend.Height(), 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return nullptr;
+  if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  // The screen is opaque; some renderers leave the alpha channel undefined.
+  for (int y = 0; y < s->h; ++y) {
+    auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+    for (int x = 0; x < s->w; ++x) row[x * 4 + 3] = 255;
+  }
+  return std::make_shared<Sprite>("Still", s);
+}
+
 const Sprite* Renderer::Record(World& world, SDL_Renderer* r) {
   Backend& backend = rt_.GetBackend();
   current_.clear();

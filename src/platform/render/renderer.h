@@ -42,6 +42,9 @@ class Renderer {
   // Returns whether a new picture was drawn (and so must be presented).
   bool Draw(World& world);
   Fonts& GetFonts() { return *fonts_; }
+  // What the world would show now, as a picture of the output's size, or null: for a fade to
+  // hold the last sight of a screen that is going. The next frame is drawn anew.
+  std::shared_ptr<const Sprite> Still(World& world);
   // Forces the next frame to be drawn: for pixels that change in place (video frames).
   void MarkDirty() { dirty_ = true; }
   // Frames drawn and frames skipped as unchanged, for tests and measurements.

@@ -122,14 +122,14 @@ void Resources::Prepare(const std::vector<std::string>& sceneNames, bool urgent)
     if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}, true});
   };
   for (const auto& path : any) {
-    if (auto file = Resolve(path, {".png", ".jpg"})) {
+    if (auto file = Resolve(path, {".png"})) {
       if (common.contains(path)) add(path, *file);
     } else if (auto clip = Resolve(path, {".ogg", ".opus"})) {
       // Not WAV, which the content does not use: it is read whole where it is first played.
       if (auto it = audioClips_.find(path); it != audioClips_.end() && !it->second.expired()) continue;
       if (!unreadableAudio_.contains(path)) prep->jobs.push_back({path, *clip, false, nullptr, {}});
     } else if (common.contains(path) && !Resolve(path, {".wav"}) && SafeRelative(path)) {
-      for (const auto& file : ListFolder(path, {".png", ".jpg"})) add(ResourcePathOf(file), file);
+      for (const auto& file : ListFolder(path, {".png"})) add(ResourcePathOf(file), file);
     }
   }
   const unsigned workers = static_cast<unsigned>(
@@ -199,7 +199,7 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
     if (!unreadablePictures_.contains(path)) jobs.push_back({path, std::move(file), true, nullptr, {}});
   };
   for (const auto& path : paths) {
-    if (auto file = Resolve(path, {".png", ".jpg"})) {
+    if (auto file = Resolve(path, {".png"})) {
       addPicture(path, *file);
     } else if (auto clip = Resolve(path, {".ogg", ".opus", ".wav"})) {
       if (auto it = audioClips_.find(path); it != audioClips_.end())
@@ -210,7 +210,7 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
       if (!unreadableAudio_.contains(path)) jobs.push_back({path, *clip, false, nullptr, {}});
     } else if (SafeRelative(path)) {
       // A picture folder, loaded whole by the games that show one picture after another.
-      for (const auto& file : ListFolder(path, {".png", ".jpg"})) addPicture(ResourcePathOf(file), file);
+      for (const auto& file : ListFolder(path, {".png"})) addPicture(ResourcePathOf(file), file);
     }
   }
   if (jobs.empty()) return held;

@@ -90,7 +90,7 @@ std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
   if (auto it = sprites_.find(path); it != sprites_.end())
     if (auto live = it->second.lock()) return live;
   if (unreadablePictures_.contains(path)) return nullptr;
-  auto file = Resolve(path, {".png", ".jpg"});
+  auto file = Resolve(path, {".png"});
   if (!file) {
     LogOnce("sprite:" + std::string(path), "Missing sprite: " + std::string(path));
     return nullptr;
@@ -105,7 +105,7 @@ std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
 
 std::vector<std::shared_ptr<const Sprite>> Resources::LoadSprites(std::string_view folder) {
   std::vector<std::shared_ptr<const Sprite>> out;
-  auto files = ListFolder(folder, {".png", ".jpg"});
+  auto files = ListFolder(folder, {".png"});
   if (files.empty()) LogOnce("sprites:" + std::string(folder), "No sprites in folder: " + std::string(folder));
   for (auto& f : files)
     if (auto s = LoadSprite(ResourcePathOf(f))) out.push_back(std::move(s));

@@ -1,5 +1,7 @@
 #include "platform/backend/headless/headless_backend.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include "platform/log/log.h"
@@ -8,7 +10,8 @@
 
 namespace tovik {
 
-HeadlessBackend::HeadlessBackend(int width, int height) : width_(width), height_(height) {
+HeadlessBackend::HeadlessBackend(int width, int height)
+    : width_(width), height_(height), surfaceWidth_(width), surfaceHeight_(height) {
   // Explicit, so that scaled pictures come out the same on every machine.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // SDL would clear pixels of its own, faulting every page in before anything else can happen:
@@ -36,6 +39,11 @@ HeadlessBackend::~HeadlessBackend() {
 }
 
 void HeadlessBackend::BeginFrame(Runtime&) { ++frames_; }
+
+void HeadlessBackend::Resize(int width, int height) {
+  width_ = std::clamp(width, 1, surfaceWidth_);
+  height_ = std::clamp(height, 1, surfaceHeight_);
+}
 
 void HeadlessBackend::Present() {
   if (renderer_) SDL_RenderPresent(renderer_);

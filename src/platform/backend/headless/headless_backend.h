@@ -38,11 +38,16 @@ class HeadlessBackend : public Backend {
                        GivesUp };
   Browser browser = Browser::Opens;
 
+  // The output takes a new size, as a window does when resized or a tablet turned; at most the
+  // size it was made with, whose surface it keeps drawing into from the top left.
+  void Resize(int width, int height);
+
   // Reads one pixel of the last frame (x right, y down): RGBA bytes packed as 0xRRGGBBAA.
   uint32_t PixelAt(int x, int y) const;
 
  private:
   int width_, height_;
+  int surfaceWidth_, surfaceHeight_;
   bool urlFailed_ = false;
   uint64_t frames_ = 0;
   // The surface's own pixels, fresh zero pages (null when SDL made them).
