@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the monkey on the real content with the app built under AddressSanitizer and UBSan (the
-# clang build of scripts/fuzz.sh), one run per seed, each on a fresh store.
+# clang build of scripts/fuzz.sh), one run per seed, each on a fresh store. A run of 90 s or more
+# must also win at least one game.
 #   scripts/monkey.sh                  CI's set: 90 s of app time for each of seeds 1 to 4
 #   scripts/monkey.sh 3600 7           seed 7 for an hour of app time
 #   scripts/monkey.sh 600 $(seq 1 50)  fifty seeds
@@ -29,7 +30,13 @@ for seed in "${seeds[@]}"; do
   log="$work/monkey-$seed.log"
   if "$build_dir/tovik" --headless --size 480x270 --content "$content" --prefs "$work/prefs-$seed.db" \
       --monkey "$seconds" --seed "$seed" >"$log" 2>&1; then
-    grep -E "^monkey: [0-9]+ s, [0-9]+ frames, [0-9]+ actions" "$log"
+    grep -E "^monkey: [0-9]+ s, [0-9]+ frames, [0-9]+ actions|^games won: " "$log"
+    # A run of CI's length or longer also plays: it must have won a game.
+    wins=$(sed -n 's/^games won: \([0-9]*\),.*/\1/p' "$log")
+    if ((seconds >= 90)) && [[ ${wins:-0} -lt 1 ]]; then
+      echo "monkey: seed $seed won no game in $seconds s (repeat it with: scripts/monkey.sh $seconds $seed)"
+      status=1
+    fi
   else
     tail -80 "$log"
     echo "monkey: seed $seed failed (repeat it with: scripts/monkey.sh $seconds $seed)"

@@ -413,4 +413,32 @@ void MainGameScript::ReplayVideo() {
   PlayEndRewardVideo();
 }
 
+std::optional<PlayMove> MainGameScript::NextMove(unsigned pick) {
+  auto shown = [](const Ref<SceneObject>& o) { return o && o->ActiveInHierarchy(); };
+  if (isTweening || shown(LetterBox)) return PlayMove::Waiting();
+  const DataManager* dm = DataManager::DM.Get();
+  if (!dm || shown(SettingsBG)) return std::nullopt;
+  if (shown(SubGameBG)) {
+    for (const Ref<BoxCollider2D>& c : colliders)
+      if (!c || !c->Enabled()) return PlayMove::Waiting();
+    std::vector<const SceneObject*> open;
+    for (const Ref<BoxCollider2D>& c : colliders) {
+      const std::string& name = c->Object()->Name();
+      const bool lit = name == "Zebra"      ? isZebraEnabled
+                       : name == "Flamingo" ? isFlamingoEnabled
+                       : name == "Lion"     ? isLionEnabled
+                                            : isElephantEnabled;
+      if (!lit) open.push_back(c->Object());
+    }
+    if (!open.empty()) return PlayMove::TapAt(open[pick % open.size()]->WorldPosition());
+    const SceneObject* back = SubGameBG->Find("BackButton");
+    return back ? std::optional(PlayMove::Press(back)) : std::nullopt;
+  }
+  const int next = dm->nextallowedUnit;
+  if (next < 1 || next > static_cast<int>(buttons.size()) || !shown(buttons[next - 1])) return std::nullopt;
+  return PlayMove::Press(buttons[next - 1].Get());
+}
+
+const char* MainGameScript::Showing() const { return LetterBox && LetterBox->ActiveInHierarchy() ? "reward video" : nullptr; }
+
 }  // namespace tovik

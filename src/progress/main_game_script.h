@@ -7,6 +7,7 @@
 #include "platform/core/types.h"
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
+#include "platform/scene/play_guide.h"
 
 namespace tovik {
 
@@ -20,7 +21,7 @@ class TypeBuilder;
 
 // The games hub: the unit list and the character screen of one unit, cross-fading into each
 // other, and the end reward video behind the ninth button. Its back key is the router's.
-class MainGameScript : public Component {
+class MainGameScript : public Component, public PlayGuide {
  public:
   static void Describe(TypeBuilder<MainGameScript>& t);
 
@@ -75,6 +76,11 @@ class MainGameScript : public Component {
   void PauseVideo();
   void ResumeVideo();
   void ReplayVideo();
+
+  // A player opens the next unit there is to win (the reward video once all are), plays one of
+  // the characters not yet completed, and goes back to the list once the unit is done.
+  std::optional<PlayMove> NextMove(unsigned pick) override;
+  const char* Showing() const override;
 
   // The fit factor the last start of the reward video used.
   float videoScale = 1;

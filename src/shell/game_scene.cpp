@@ -121,4 +121,10 @@ void GameScene::LoadStorySongs() { rt().LoadScene("StorySongs"); }
 void GameScene::LoadGames() { rt().LoadScene("Games"); }
 void GameScene::LoadFlashCards() { rt().LoadScene("FlashCards"); }
 
+std::optional<PlayMove> GameScene::NextMove(unsigned) {
+  auto shown = [](const Ref<SceneObject>& o) { return o && o->ActiveInHierarchy(); };
+  if (shown(Settings) || shown(ExitPrompt) || !shown(GamesButton)) return std::nullopt;
+  return PlayMove::Press(GamesButton.Get());
+}
+
 }  // namespace tovik

@@ -2,6 +2,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
+#include "platform/scene/play_guide.h"
 
 namespace tovik {
 
@@ -10,7 +11,7 @@ class TypeBuilder;
 
 // The home menu: four section buttons, the settings panel and the exit prompt. Each start
 // reloads the progress marks and resumes the music if it is switched on and not playing.
-class GameScene : public Component {
+class GameScene : public Component, public PlayGuide {
  public:
   static void Describe(TypeBuilder<GameScene>& t);
 
@@ -42,6 +43,9 @@ class GameScene : public Component {
   void LoadStorySongs();
   void LoadGames();
   void LoadFlashCards();
+
+  // A player who came to play goes to the games.
+  std::optional<PlayMove> NextMove(unsigned pick) override;
 };
 
 }  // namespace tovik

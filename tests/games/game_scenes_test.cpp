@@ -9,6 +9,7 @@
 #include "games/game_play.h"
 #include "games/multitap/multi_tap_object.h"
 #include "games/multitap/multi_tap_game_controller.h"
+#include "platform/scene/play_guide.h"
 #include "platform/pictures/material.h"
 #include "platform/resources/resources.h"
 #include "platform/pictures/sprite.h"
@@ -99,6 +100,31 @@ TEST_P(GameScenes, PauseShowsTheCharacterReloadStartsAfreshATapWinRecordsTheCode
   const bool allowed = row.unit <= DataManager::DM->nextallowedUnit;
   EXPECT_EQ(app->Find("Canvas/SubGameBG")->ActiveInHierarchy(), allowed);
   EXPECT_EQ(DataManager::DM->isSubGameBGLastShown, !allowed);
+}
+
+// The guide the monkey plays by: following only its moves, as presses and drags through the
+// input queue, wins the game, shows the level-up screen and leaves it for the hub.
+TEST_P(GameScenes, FollowingOnlyItsGuideWinsTheGameAndLeavesByTheLevelUpScreen) {
+  GameFrame* frame = app->rt->GetWorld().FindFirst<GameFrame>();
+  ASSERT_NE(frame, nullptr);
+  bool levelUp = false;
+  for (int move = 0; move < 3000 && app->Scene() == GetParam().scene; ++move) {
+    levelUp = levelUp || frame->Showing() != nullptr;
+    const std::optional<PlayMove> m = frame->NextMove(static_cast<unsigned>(move));
+    ASSERT_TRUE(m) << "the game asks for nothing at move " << move;
+    switch (m->kind) {
+      case PlayMove::Kind::Wait: app->Frames(1); break;
+      case PlayMove::Kind::Press: app->Tap(m->target); break;
+      case PlayMove::Kind::Tap: testing::TapWorld(*app, m->from); break;
+      case PlayMove::Kind::Drag:
+        testing::DragWorld(*app, m->from, m->to);
+        Seconds(1.1f);  // a dropped picture holds the next drag for a second
+        break;
+    }
+  }
+  EXPECT_TRUE(levelUp);
+  EXPECT_EQ(app->Scene(), "Games");
+  EXPECT_TRUE(DataManager::DM->IsCharacterCompleted(GetParam().unit, GetParam().character));
 }
 
 std::vector<GameSceneRow> Scenes() {

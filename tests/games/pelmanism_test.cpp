@@ -160,7 +160,10 @@ TEST(PelmanismTest, AMismatchSaysNoAndTurnsBothBackOverTwoAndAHalfSeconds) {
   EXPECT_FLOAT_EQ(m.PictureX(a), 1.f);
   m.Seconds(0.4f);  // 1.5 s
   m.Tap(c);         // refused while the pair turns back
+  EXPECT_LT(m.Card(c)->LocalScale().x, 1.f) << "a refused press still gets a small answer";
+  m.Tap(c);
   m.Seconds(0.9f);  // 2.4 s
+  EXPECT_FLOAT_EQ(m.Card(c)->LocalScale().x, 1.f) << "and the card is its own size again";
   EXPECT_TRUE(m.game->isTweening);
   EXPECT_FLOAT_EQ(m.CoverX(c), 1.f);
   m.Seconds(0.2f);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/store/preference_store.h"
 #include "progress/data_manager.h"
 #include "support/app_runtime.h"
+#include "support/app_script.h"
 #include "support/tovik_process.h"
 
 namespace tovik {
@@ -96,14 +98,14 @@ TEST(MonkeyTest, AHeadStartOnlyAddsWinsFromTheFirstUnitUp) {
 }
 
 // The monkey on the real content travels out of the intro into the sections and back, and every
-// check holds.
+// check holds, in a run of CI's length (part of which it spends playing games).
 TEST(MonkeyTest, ARunOnTheRealContentTravelsAndHolds) {
   const char* content = std::getenv("TOVIK_CONTENT");
   if (!content || !std::filesystem::exists(std::filesystem::path(content) / "scenes/Splash.json"))
     GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
   testing::TempDir dir;
   const testing::ProcessResult r = testing::RunTovik({"--headless", "--size", "320x180", "--content", content, "--prefs",
-                                                      (dir / "prefs.db").string(), "--monkey", "40", "--seed", "3"});
+                                                      (dir / "prefs.db").string(), "--monkey", "90", "--seed", "3"});
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("monkey: every check held"), std::string::npos) << r.output;
   for (const char* scene : {"  Splash: ", "  GameScene: "})
@@ -117,6 +119,23 @@ TEST(MonkeyTest, ARunOnTheRealContentTravelsAndHolds) {
   for (const char* scene : {"  ActionSongs: ", "  StorySongs: ", "  FlashCards: ", "  Games: "})
     sections += r.output.find(scene, list) != std::string::npos;
   EXPECT_GE(sections, 2) << r.output;
+}
+
+// Part of the time the monkey plays by the screens' guides: a run of CI's length wins games and
+// sees their level-up screens, and its report counts them.
+TEST(MonkeyTest, ARunOfCIsLengthWinsGamesByFollowingThePrompts) {
+  const auto content = testing::BuiltContent();
+  if (!content) GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
+  testing::TempDir dir;
+  const testing::ProcessResult r =
+      testing::RunTovik({"--headless", "--size", "320x180", "--content", content->string(), "--prefs",
+                         (dir / "prefs.db").string(), "--monkey", "90", "--seed", "1"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  const std::regex counts("games won: ([0-9]+), units opened: ([0-9]+), level-up screens seen: ([0-9]+)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.output, m, counts)) << r.output;
+  EXPECT_GE(std::stoi(m[1]), 1) << r.output;
+  EXPECT_GE(std::stoi(m[3]), 1) << r.output;
 }
 
 }  // namespace

@@ -145,4 +145,11 @@ void DragAndDropController::SetBoxColliders(bool on) {
   set(randomselected.Get());
 }
 
+// The picture asked for, onto its place.
+std::optional<PlayMove> DragAndDropController::AskedMove() {
+  const DragScript* picture = randomselected.Get();
+  if (!picture || !picture->Duplicate) return PlayMove::Waiting();
+  return PlayMove::DragFrom(picture->Object()->WorldPosition(), picture->Duplicate->WorldPosition());
+}
+
 }  // namespace tovik

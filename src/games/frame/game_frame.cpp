@@ -10,6 +10,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/world.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/world.h"
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
 
@@ -26,6 +27,24 @@ bool IsShown(const Ref<SceneObject>& object) {
   return o && o->ActiveInHierarchy();
 }
 }  // namespace
+
+std::optional<PlayMove> GameFrame::NextMove(unsigned) {
+  // A panel's button by name; a wait while the panel shows without it.
+  auto leave = [this](const Ref<SceneObject>& panel, const char* button) -> std::optional<PlayMove> {
+    if (!IsShown(panel)) return std::nullopt;
+    const SceneObject* b = panel->Find(button);
+    if (!b) b = rt().GetWorld().FindByName(button);
+    return b && b->ActiveInHierarchy() ? PlayMove::Press(b) : PlayMove::Waiting();
+  };
+  if (auto m = leave(SettingsBG, "SettingsCloseButton")) return m;
+  if (auto m = leave(LevelUp, "BackButton")) return m;
+  if (isPaused)
+    if (auto m = leave(PauseScreen, "ResumeButton")) return m;
+  if (won) return PlayMove::Waiting();
+  return AskedMove();
+}
+
+const char* GameFrame::Showing() const { return IsShown(LevelUp) ? "level-up" : nullptr; }
 
 AudioSource* GameFrame::SourceOn(SceneObject* object) { return object ? object->Get<AudioSource>() : nullptr; }
 

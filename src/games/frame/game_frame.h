@@ -5,6 +5,7 @@
 #include "games/frame/game_kind.h"
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
+#include "platform/scene/play_guide.h"
 #include "platform/scene/registry.h"
 #include "platform/time/routine.h"
 
@@ -37,7 +38,7 @@ class AudioSource;
 // HomeBackPauseParent, SettingsBG (scene objects), Yes and No (scene objects carrying an audio
 // source) and Applause (an audio source). The templates/GameFrameUi.json template holds all of
 // them, with buttons bound to the operations below on "@Main Camera".
-class GameFrame : public Component {
+class GameFrame : public Component, public PlayGuide {
  public:
   // Frame fields and operations, registered under the names of T::Kind().
   template <class T>
@@ -78,6 +79,11 @@ class GameFrame : public Component {
 
   // The win sequence: won flag, completion code, applause, WaitForAWhile 1.5 s later.
   void Win();
+
+  // A player closes the settings and the pause screen, answers what the game asks (AskedMove),
+  // and leaves the level-up screen by its back button.
+  std::optional<PlayMove> NextMove(unsigned pick) final;
+  const char* Showing() const final;
   // The navigation guard: whether pause (`pausing`), home or back is refused now. A refused
   // operation writes "Tweening now" and changes nothing.
   bool Refuses(bool pausing) const;
@@ -113,6 +119,8 @@ class GameFrame : public Component {
   virtual void OnPauseChanged() {}
   // The GameStep of the row's WaitForAWhile.
   virtual void WaitForAWhileGame() {}
+  // The press or drag that answers the game's prompt now; a wait while the game is busy.
+  virtual std::optional<PlayMove> AskedMove() { return std::nullopt; }
   // The multiple-tap game's testing mode keeps the material as it is.
   virtual bool ResetsMaterial() const { return kind_.resetsMaterial; }
 

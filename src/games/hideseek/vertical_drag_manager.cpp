@@ -165,4 +165,24 @@ void VerticalDragManager::Check() {
   }
 }
 
+// The cover of the item asked for is lifted with a finger; then the item itself is tapped, on a
+// point of its outline (which leaves out gaps such as the air beside a palm).
+std::optional<PlayMove> VerticalDragManager::AskedMove() {
+  const SceneObject* item = needtoCollect.Get();
+  const ObjectCollector* collector = item ? item->Get<ObjectCollector>() : nullptr;
+  if (!collector) return PlayMove::Waiting();
+  const Collider2D* box = item->Get<Collider2D>();
+  if (!box || !box->Enabled()) {
+    const SceneObject* cover = collector->concealer.Get();
+    if (!cover) return PlayMove::Waiting();
+    const Vec3 at = cover->WorldPosition();
+    return PlayMove::DragFrom(at, at + Vec3{0, 3.2f, 0});
+  }
+  const Vec2 middle = item->WorldTransform().Apply(box->offset);
+  for (float r = 0; r < 1.2f; r += 0.1f)
+    for (Vec2 d : {Vec2{0, 0}, Vec2{0, -r}, Vec2{r, 0}, Vec2{-r, 0}, Vec2{0, r}})
+      if (box->OverlapPoint(middle + d)) return PlayMove::TapAt({middle.x + d.x, middle.y + d.y, 0});
+  return PlayMove::TapAt({middle.x, middle.y, 0});
+}
+
 }  // namespace tovik

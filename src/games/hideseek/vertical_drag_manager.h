@@ -42,6 +42,7 @@ class VerticalDragManager : public GameFrame {
 
  protected:
   void StartGame() override;
+  std::optional<PlayMove> AskedMove() override;
   void PlayPrompt() override { PlaySound(); }
   HintMove HintNow() const override;
 

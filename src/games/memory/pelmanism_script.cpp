@@ -156,4 +156,17 @@ void PelmanismScript::WaitForAWhileGame() {
   secondselectedGO = nullptr;
 }
 
+// The first card still face down, or with one card open, the card that matches it.
+std::optional<PlayMove> PelmanismScript::AskedMove() {
+  if (isTweening) return PlayMove::Waiting();
+  auto card = [](const Ref<SceneObject>& o) { return o ? o->Get<TapDetector>() : nullptr; };
+  const TapDetector* open = nullptr;
+  for (const Ref<SceneObject>& o : ImageListOriginal)
+    if (const TapDetector* c = card(o); c && c->isopened && !c->ismatchfound) open = c;
+  for (const Ref<SceneObject>& o : ImageListOriginal)
+    if (const TapDetector* c = card(o); c && !c->isopened && !c->ismatchfound && (!open || c->itemname == open->itemname))
+      return PlayMove::TapAt(o->WorldPosition());
+  return PlayMove::Waiting();
+}
+
 }  // namespace tovik

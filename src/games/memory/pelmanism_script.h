@@ -55,6 +55,7 @@ class PelmanismScript : public GameFrame {
 
  protected:
   void StartGame() override;
+  std::optional<PlayMove> AskedMove() override;
   void TickGame() override;
   void OnPauseChanged() override;
   void WaitForAWhileGame() override;

@@ -29,7 +29,10 @@ void TapDetector::Describe(TypeBuilder<TapDetector>& t) {
 }
 TOVIK_COMPONENT(TapDetector);
 
-void TapDetector::Start() { Bind(); }
+void TapDetector::Start() {
+  restScale_ = Object()->LocalScale();
+  Bind();
+}
 
 void TapDetector::Bind() {
   Child1 = Object()->Child(0);
@@ -71,8 +74,9 @@ void TapDetector::OnPointerDown(const PointerEvent&) {
 }
 
 void TapDetector::Nudge() {
-  rt().GetTweens().ScaleTo(Object(), Vec2{0.94f, 0.94f}, 0.08f);
-  rt().GetTweens().ScaleTo(Object(), Vec2{1, 1}, 0.12f, {.delay = 0.08f});
+  // From and back to the card's own size, however often it is pressed meanwhile.
+  rt().GetTweens().ScaleTo(Object(), Vec2{restScale_.x * 0.94f, restScale_.y * 0.94f}, 0.08f);
+  rt().GetTweens().ScaleTo(Object(), Vec2{restScale_.x, restScale_.y}, 0.12f, {.delay = 0.08f});
 }
 
 void TapDetector::ScaleChild2() {

@@ -37,6 +37,7 @@ class TapDetector : public Component {
 
  private:
   void Nudge();
+  Vec3 restScale_{1, 1, 1};
   void Bind();
   void Turn(SceneObject* part, float x, float delay, const char* then);
   static TapDetector* CardOf(SceneObject* picture);

@@ -121,4 +121,12 @@ void MultiTapGameController::WaitForAWhileGame() {
     if (o) o->Object()->SetActive(false);
 }
 
+// A tile that shows the word asked for and is not yet found.
+std::optional<PlayMove> MultiTapGameController::AskedMove() {
+  if (tweening) return PlayMove::Waiting();
+  for (const Ref<MultiTapObject>& tile : Objects)
+    if (tile && !tile->isCorrect && tile->name == currentaudio) return PlayMove::TapAt(tile->Object()->WorldPosition());
+  return PlayMove::Waiting();
+}
+
 }  // namespace tovik

@@ -44,6 +44,7 @@ class MultiTapGameController : public GameFrame {
 
  protected:
   void StartGame() override;
+  std::optional<PlayMove> AskedMove() override;
   void TickGame() override;
   void PlayPrompt() override;
   HintMove HintNow() const override;

@@ -99,4 +99,9 @@ void TapRevealGameController::FadeOutComplete() {
   Randomise();
 }
 
+std::optional<PlayMove> TapRevealGameController::AskedMove() {
+  if (tweening || !currentObject) return PlayMove::Waiting();
+  return PlayMove::TapAt(currentObject->Object()->WorldPosition());
+}
+
 }  // namespace tovik

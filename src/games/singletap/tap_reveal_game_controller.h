@@ -29,6 +29,7 @@ class TapRevealGameController : public GameFrame {
 
  protected:
   void StartGame() override;
+  std::optional<PlayMove> AskedMove() override;
   void PlayPrompt() override { PlaySound(); }
   HintMove HintNow() const override;
 };

@@ -9,6 +9,7 @@
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/runtime/runtime.h"
+#include "platform/scene/play_guide.h"
 #include "platform/scene/world.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/button.h"
@@ -30,6 +31,9 @@ constexpr const char* kBrokenReferences[] = {
     " not loaded: ",
     "Unknown component type",
 };
+
+// What a won game logs, in every game kind.
+constexpr const char* kWonLine = "You won the game";
 
 bool IsProgressKey(const std::string& key) {
   return key.starts_with("is") && key.ends_with("Completed");
@@ -64,6 +68,11 @@ void Monkey::Restarted(Runtime& rt) {
   pointers_.clear();
   backFrames_ = 0;
   scene_.clear();
+  // A run starts in either kind of spell.
+  playing_ = std::uniform_int_distribution<int>(0, 1)(random_) == 0;
+  spellEnds_ = 0;
+  unitsComplete_ = std::string::npos;  // what the run starts with is no unit opened
+  showing_.clear();
   // What the last run stored must all be there when the next one opens the store.
   for (const std::string& key : completed_)
     if (rt.Prefs().GetString(key, "") != "true") Fail(rt, "progress " + key + " was lost across a restart");
@@ -86,10 +95,78 @@ bool Monkey::Check(Runtime& rt) {
     if (!rt.Prefs().HasKey(key)) Fail(rt, "progress " + key + " disappeared");
   // Taken, not kept: hours of a run must not pile up its log in memory.
   const std::vector<std::string> lines = log_->Take();
-  for (const std::string& line : lines)
+  for (const std::string& line : lines) {
     for (const char* broken : kBrokenReferences)
       if (line.find(broken) != std::string::npos) Fail(rt, "the log says: " + line);
+    wins_ += line.find(kWonLine) != std::string::npos;
+  }
+  Tally(rt);
   return failure_.empty();
+}
+
+void Monkey::Tally(Runtime& rt) {
+  size_t complete = 0;
+  for (const auto& keys : progressByUnit_)
+    complete += std::all_of(keys.begin(), keys.end(), [&](const std::string& k) { return rt.Prefs().GetString(k, "") == "true"; });
+  if (unitsComplete_ != std::string::npos && complete > unitsComplete_) unitsOpened_ += complete - unitsComplete_;
+  unitsComplete_ = complete;
+  std::set<std::string> showing;
+  for (PlayGuide* guide : rt.GetWorld().FindAll<PlayGuide>())
+    if (const auto* c = dynamic_cast<const Component*>(guide); c && c->IsActiveAndEnabled())
+      if (const char* screen = guide->Showing()) showing.insert(screen);
+  for (const std::string& screen : showing)
+    if (!showing_.contains(screen)) ++seen_[screen];
+  showing_ = std::move(showing);
+}
+
+uint64_t Monkey::Seen(const std::string& screen) const {
+  const auto it = seen_.find(screen);
+  return it == seen_.end() ? 0 : it->second;
+}
+
+Vec2 Monkey::ScreenPoint(Runtime& rt, Vec3 world) const {
+  const float w = static_cast<float>(rt.GetBackend().Width()), h = static_cast<float>(rt.GetBackend().Height());
+  const Camera* camera = Camera::Main(rt.GetWorld());
+  const Vec2 s = camera ? camera->WorldToScreen(world) : Vec2{world.x, world.y};
+  return {std::clamp(s.x, 0.f, w - 1), std::clamp(h - s.y, 0.f, h - 1)};
+}
+
+bool Monkey::Play(Runtime& rt) {
+  std::optional<PlayMove> move;
+  for (PlayGuide* guide : rt.GetWorld().FindAll<PlayGuide>())
+    if (const auto* c = dynamic_cast<const Component*>(guide); c && c->IsActiveAndEnabled())
+      if ((move = guide->NextMove(static_cast<unsigned>(random_())))) break;
+  if (!move) return false;
+  auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); };
+  switch (move->kind) {
+    case PlayMove::Kind::Wait:
+      idle_ = 5;
+      return true;
+    case PlayMove::Kind::Press: {
+      const SceneObject* o = move->target;
+      Vec2 at;
+      if (RectTransform* r = o->Rect()) {
+        const Rect s = r->ScreenRect();
+        at = {s.x + s.w / 2, static_cast<float>(rt.GetBackend().Height()) - (s.y + s.h / 2)};
+      } else {
+        at = ScreenPoint(rt, o->WorldPosition());
+      }
+      Press(rt.GetInput(), at, at, 2);
+      idle_ = between(30, 60);  // a fade or a tween answers a press
+      return true;
+    }
+    case PlayMove::Kind::Tap:
+      Press(rt.GetInput(), ScreenPoint(rt, move->from), ScreenPoint(rt, move->from), 2);
+      idle_ = between(4, 12);
+      return true;
+    case PlayMove::Kind::Drag: {
+      const int frames = between(16, 28);
+      Press(rt.GetInput(), ScreenPoint(rt, move->from), ScreenPoint(rt, move->to), frames);
+      idle_ = frames + between(66, 90);  // a dropped picture holds the next drag for about a second
+      return true;
+    }
+  }
+  return false;
 }
 
 Monkey::Targets Monkey::Reachable(Runtime& rt) const {
@@ -149,14 +226,15 @@ void Monkey::Act(Runtime& rt) {
     return;
   }
   if (!pointers_.empty() || backFrames_ > 0) return;
+  if (rt.Time() >= spellEnds_) {
+    playing_ = !playing_;
+    spellEnds_ = rt.Time() + std::uniform_real_distribution<double>(playing_ ? 30 : 6, playing_ ? 90 : 15)(random_);
+  }
   ++actions_;
+  if (playing_ && Play(rt)) return;
   const Targets targets = Reachable(rt);
   const int kind = std::uniform_int_distribution<int>(0, 99)(random_);
-  auto press = [&](Vec2 from, Vec2 to, int frames) {
-    const int id = nextId_++ % 10;
-    input.PushPointer(id, PointerPhase::Down, from);
-    pointers_.push_back({id, from, to, frames});
-  };
+  auto press = [&](Vec2 from, Vec2 to, int frames) { Press(input, from, to, frames); };
   if (kind < 50) {  // a tap, quick or slow
     const Vec2 p = Pick(rt, targets);
     press(p, p, std::uniform_int_distribution<int>(1, 12)(random_));
@@ -180,6 +258,12 @@ void Monkey::Act(Runtime& rt) {
   }
 }
 
+void Monkey::Press(Input& input, Vec2 from, Vec2 to, int frames) {
+  const int id = nextId_++ % 10;
+  input.PushPointer(id, PointerPhase::Down, from);
+  pointers_.push_back({id, from, to, frames});
+}
+
 bool Monkey::BeforeFrame(Runtime& rt) {
   if (!Check(rt)) return false;
   Act(rt);
@@ -192,6 +276,8 @@ std::string Monkey::Report() const {
   for (const auto& [scene, counts] : scenes_)
     out << "  " << (scene.empty() ? "(none)" : scene) << ": " << counts.first << ", " << counts.second << "\n";
   out << "progress keys stored: " << completed_.size() << "\n";
+  out << "games won: " << wins_ << ", units opened: " << unitsOpened_ << ", level-up screens seen: " << Seen("level-up")
+      << ", reward videos seen: " << Seen("reward video") << "\n";
   if (!headStarts_.empty()) {
     out << "runs started with units won (units, runs):";
     for (const auto& [units, runs] : headStarts_) out << " " << units << ": " << runs;

@@ -15,11 +15,14 @@ namespace tovik {
 
 class Runtime;
 class LogCapture;
+class Input;
 
 // A child at the screen: presses, taps, drags, several fingers at once and the back key, chosen
 // at random but mostly on what can be reached (shown buttons, colliders), so that it travels
-// through the app. It checks, every frame, what must always hold; the first thing that does not
-// is kept as the failure.
+// through the app. Part of the time it plays instead: it follows the screen's guide (the prompt a
+// game gives, the hub's next unit), so that runs also win games, open units and reach the reward
+// video. It checks, every frame, what must always hold; the first thing that does not is kept as
+// the failure.
 class Monkey {
  public:
   // `progressByUnit` holds, unit by unit, the store keys its won games set: the head starts' (the
@@ -38,9 +41,14 @@ class Monkey {
   // This run has lasted long enough: the app is closed and started again on its store.
   bool RelaunchDue(const Runtime& rt) const;
   const std::string& Failure() const { return failure_; }
-  // Which scenes were entered how often, and how many frames were spent in each.
+  // Which scenes were entered how often, how many frames were spent in each, and what the play
+  // reached: games won, units opened, level-up screens and reward videos seen.
   std::string Report() const;
   uint64_t Actions() const { return actions_; }
+  uint64_t Wins() const { return wins_; }
+  uint64_t UnitsOpened() const { return unitsOpened_; }
+  // How often a guide's screen worth counting ("level-up", "reward video") came up.
+  uint64_t Seen(const std::string& screen) const;
 
  private:
   struct Pointer {
@@ -55,6 +63,13 @@ class Monkey {
   };
   Targets Reachable(Runtime& rt) const;
   Vec2 Pick(Runtime& rt, const Targets& targets);
+  // Plays one move of the screen's guide; false when no guide has one.
+  bool Play(Runtime& rt);
+  // Output pixels (y down) where the camera or the canvas shows a world point or an object.
+  Vec2 ScreenPoint(Runtime& rt, Vec3 world) const;
+  // Counts the units completed and the guides' screens that came up since the last frame.
+  void Tally(Runtime& rt);
+  void Press(Input& input, Vec2 from, Vec2 to, int frames);
   void Fail(Runtime& rt, const std::string& what);
 
   std::mt19937_64 random_;
@@ -71,6 +86,13 @@ class Monkey {
   std::map<int, int> headStarts_;                                // units complete at a run's start: runs
   double runLength_ = std::numeric_limits<double>::infinity();   // seconds of app time, set by Prepare
   std::string failure_;
+  // Spells of play and of pressing at random take turns, each for a while of app time.
+  bool playing_ = false;
+  double spellEnds_ = 0;
+  uint64_t wins_ = 0, unitsOpened_ = 0;
+  size_t unitsComplete_ = 0;
+  std::set<std::string> showing_;                      // the guides' screens up in the last frame
+  std::map<std::string, uint64_t, std::less<>> seen_;  // how often each came up
 };
 
 }  // namespace tovik
