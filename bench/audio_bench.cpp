@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_device.h"
+#include "platform/audio/audio_system.h"
 #include "platform/audio/mixer.h"
 
 namespace {
@@ -32,9 +32,14 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 void BM_TapLatency(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  tovik::Mixer mixer;
-  auto device = tovik::AudioDevice::Open(mixer);
-  if (!device) return state.SkipWithError("no sound device");
+  tovik::AudioSystem audio(false, {});
+  const auto opened = Clock::now();
+  while (audio.DeviceComing()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    audio.AdvanceTo(Ms(Clock::now() - opened) / 1000);
+  }
+  if (!audio.HasDevice()) return state.SkipWithError("no sound device");
+  tovik::Mixer& mixer = audio.GetMixer();
   mixer.Play(Tone(48000, true), {.volume = 0.5f, .loop = true});
   auto tap = Tone(480, false);
   std::mt19937 random(7);
@@ -50,7 +55,7 @@ void BM_TapLatency(benchmark::State& state) {
     state.SetIterationTime(ms / 1000);
   }
   state.counters["worst_ms"] = worst;
-  state.counters["buffer_frames"] = device->BufferFrames();
+  state.counters["buffer_frames"] = audio.LeadFrames(0);
 }
 BENCHMARK(BM_TapLatency)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 

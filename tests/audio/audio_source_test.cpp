@@ -8,8 +8,6 @@
 
 #include "audio/audio_test_util.h"
 #include "platform/audio/audio_system.h"
-#include "platform/audio/mixer_pump.h"
-#include "platform/audio/wav_dump.h"
 #include "platform/log/log.h"
 #include "platform/scene/world.h"
 #include "support/media_files.h"
@@ -27,13 +25,7 @@ class AudioSourceTest : public ::testing::Test {
     const auto root = content.Path();
     std::filesystem::create_directories(root / "Sounds");
     std::filesystem::create_directories(root / "scenes");
-    {
-      auto wav = WavDump::Create(root / "Sounds/tone.wav");
-      ASSERT_TRUE(wav);
-      Mixer mixer;
-      mixer.Play(test::ConstantClip(12000, 0.5f, 0.5f));
-      MixerPump(mixer, wav.get()).MixFrames(12000);
-    }
+    ASSERT_TRUE(test::WriteTone(root / "Sounds/tone.wav", 12000, 0.5f));
     std::ofstream(root / "scenes/Sounds.json") << R"({ "objects": [
       { "name": "Prompt", "components": [ { "type": "AudioSource", "clip": "Sounds/tone" } ] },
       { "name": "Music", "components": [ { "type": "AudioSource", "clip": "Sounds/tone", "loop": true, "playOnAwake": true, "volume": 0.5 } ] },

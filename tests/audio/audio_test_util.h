@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/mixer_pump.h"
+#include "platform/audio/wav_dump.h"
 
 namespace tovik::test {
 
@@ -28,6 +32,17 @@ inline std::shared_ptr<const AudioClip> RampClip(std::int64_t frames) {
     samples.push_back(v);
   }
   return std::make_shared<const AudioClip>("ramp", std::move(samples));
+}
+
+// Writes a WAV of `frames` frames at `level` in both channels, as a content tree's sound; false
+// when it cannot be written.
+inline bool WriteTone(const std::filesystem::path& file, std::int64_t frames, float level) {
+  auto wav = WavDump::Create(file);
+  if (!wav) return false;
+  Mixer mixer;
+  mixer.Play(ConstantClip(frames, level, level));
+  MixerPump(mixer, wav.get()).MixFrames(static_cast<int>(frames));
+  return wav->Close();
 }
 
 inline double Rms(const float* samples, std::size_t count) {

@@ -1,6 +1,7 @@
 #include "platform/video/video_still.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zstd.h>
 
 #include <cstdint>
@@ -149,6 +150,17 @@ TEST(VideoStill, ReadsThePlanesAsStoredAndRefusesAStillThatIsDamagedOrOfAnotherV
   EXPECT_FALSE(LoadVideoStill(dir / "good.still", dir / "missing.webm"));
   ASSERT_EQ(log.Lines().size(), 1u) << "no still is no fault, a still without its video is";
   EXPECT_NE(log.Lines()[0].find("good.still"), std::string::npos);
+
+  // Neither a FIFO nor a device is opened, and each is named once.
+  log.Clear();
+  ASSERT_EQ(mkfifo((dir / "fifo.still").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.still");
+  for (const char* name : {"fifo.still", "zero.still"}) {
+    EXPECT_FALSE(LoadVideoStill(dir / name, video));
+    EXPECT_FALSE(LoadVideoStill(dir / name, video));
+  }
+  ASSERT_EQ(log.Lines().size(), 2u);
+  EXPECT_NE(log.Lines()[0].find("fifo.still is not used: it is not a regular file"), std::string::npos) << log.Lines()[0];
 }
 
 // The content build computes the same fingerprint (values from tools/content/video_stills.py on

@@ -6,20 +6,10 @@
 #include <string>
 
 #include "platform/audio/audio_format.h"
-#include "platform/audio/mixer.h"
-#include "platform/audio/wav_dump.h"
 #include "platform/log/log.h"
 
 namespace tovik {
 namespace {
-// About 43 ms. Each wake-up of the device thread costs far more than the mixing it does (on a
-// still screen with the music on it is nearly all the app's CPU), and this keeps a tap's sound
-// within about 50 ms of the press.
-constexpr int kDeviceFrames = 2048;
-// A dump records what a tap sounds like on time: it keeps the short buffer it always had.
-constexpr int kDumpFrames = 512;
-constexpr int kTapSeconds = 2;
-
 void Unheard(const char*, int, const char*, int, const char*, ...) {}
 
 // On a machine without a sound card libasound writes its own complaints to stderr, several lines
@@ -34,24 +24,18 @@ void QuietAlsa() {
 }
 }  // namespace
 
-AudioDevice::AudioDevice(Mixer& mixer, WavDump* dump) : mixer(mixer), dump(dump) {}
-
-std::unique_ptr<AudioDevice> AudioDevice::Open(Mixer& mixer, WavDump* dump) {
+std::unique_ptr<AudioDevice> AudioDevice::Open(SoundFeed& feed, int blockFrames) {
   QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log(std::string("Audio device unavailable: ") + SDL_GetError() + ", running silent");
     return nullptr;
   }
-  std::unique_ptr<AudioDevice> self(new AudioDevice(mixer, dump));
-  if (dump != nullptr) {
-    self->tap = std::make_unique<AudioStream>(audio::kSampleRate * kTapSeconds);
-    self->drain.resize(static_cast<std::size_t>(audio::kSampleRate) * audio::kChannels / 10);
-  }
+  std::unique_ptr<AudioDevice> self(new AudioDevice(feed));
   SDL_AudioSpec want{};
   want.freq = audio::kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = audio::kChannels;
-  want.samples = dump != nullptr ? kDumpFrames : kDeviceFrames;
+  want.samples = static_cast<Uint16>(blockFrames);
   want.callback = &AudioDevice::Callback;
   want.userdata = self.get();
   SDL_AudioSpec have{};
@@ -72,22 +56,11 @@ AudioDevice::~AudioDevice() {
     SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-  Flush();
 }
 
 void AudioDevice::Callback(void* opaque, std::uint8_t* stream, int bytes) {
   auto* self = static_cast<AudioDevice*>(opaque);
-  auto* out = reinterpret_cast<float*>(stream);
-  int frames = bytes / static_cast<int>(sizeof(float) * audio::kChannels);
-  self->mixer.Mix(out, frames);
-  // A full tap drops the newest audio rather than block the device.
-  if (self->tap) self->tap->Write(out, frames);
-}
-
-void AudioDevice::Flush() {
-  if (!tap || dump == nullptr) return;
-  int chunk = static_cast<int>(drain.size() / audio::kChannels);
-  while (int got = tap->Read(drain.data(), chunk)) dump->Append(drain.data(), got);
+  self->feed.Fill(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * audio::kChannels));
 }
 
 }  // namespace tovik

@@ -2,38 +2,28 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-#include "platform/audio/audio_stream.h"
+#include "platform/audio/sound_device.h"
 
 namespace tovik {
 
-class Mixer;
-class WavDump;
-
-// The SDL sound device, float stereo 48 kHz, pulling the mixer from its callback.
-class AudioDevice {
+// The SDL sound device, float stereo 48 kHz, asking its feed from SDL's audio thread.
+class AudioDevice final : public SoundDevice {
  public:
   // Null, with one log line, when there is no device or it fails to open: the app then runs
-  // silently (pull the mixer with a MixerPump on the real clock instead). With a dump, what the
-  // device plays is copied out through a ring and written by Flush() on the main thread.
-  static std::unique_ptr<AudioDevice> Open(Mixer& mixer, WavDump* dump = nullptr);
-  ~AudioDevice();
+  // silently. Playing from the moment it returns.
+  static std::unique_ptr<AudioDevice> Open(SoundFeed& feed, int blockFrames);
+  ~AudioDevice() override;
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // Main thread, once a frame: hands what was played since to the dump.
-  void Flush();
-  int BufferFrames() const { return bufferFrames; }
+  int BufferFrames() const override { return bufferFrames; }
 
  private:
-  AudioDevice(Mixer& mixer, WavDump* dump);
+  explicit AudioDevice(SoundFeed& feed) : feed(feed) {}
   static void Callback(void* self, std::uint8_t* stream, int bytes);
 
-  Mixer& mixer;
-  WavDump* dump;
-  std::unique_ptr<AudioStream> tap;
-  std::vector<float> drain;
+  SoundFeed& feed;
   std::uint32_t device = 0;
   int bufferFrames = 0;
 };

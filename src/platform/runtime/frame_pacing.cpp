@@ -19,7 +19,9 @@ double RestBeforeNextFrame(Runtime& rt, int stillFrames) {
   if (in.AnyPointerDown() || in.BackHeld() || rt.GetTweens().Count() > 0) return 0;
   if (rt.GetAudio().GetMixer().EndingVoices() > 0) return 0;
   const double due = std::min(rt.Routines().NextDue(), rt.Delayed().NextDue()) - rt.Time();
-  const double longest = rt.GetWorld().TicksCountTime() ? kLongestRestSeconds : kLongestIdleRestSeconds;
+  // A sound device that has just opened gets the mixer at the next frame: soon, so the sound starts.
+  const bool shortRest = rt.GetWorld().TicksCountTime() || rt.GetAudio().DeviceComing();
+  const double longest = shortRest ? kLongestRestSeconds : kLongestIdleRestSeconds;
   return std::clamp(due, 0.0, longest);
 }
 

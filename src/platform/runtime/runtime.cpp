@@ -51,7 +51,7 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   focus_ = std::make_unique<KeyboardFocus>(*this);
   device_ = std::make_unique<Device>(backend_, [this] { RequestQuit(); });
   renderer_ = std::make_unique<Renderer>(*this);
-  audio_ = std::make_unique<AudioSystem>(backend_.IsHeadless(), options_.audioDump);
+  audio_ = std::make_unique<AudioSystem>(backend_.IsHeadless(), options_.audioDump, options_.soundDevice);
   video_ = std::make_unique<VideoSystem>(backend_.IsHeadless());
   world_ = std::make_unique<World>(*this);
   startTime_ = backend_.Now();

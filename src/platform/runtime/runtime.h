@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/sound_device.h"
+
 namespace tovik {
 
 class Backend;
@@ -37,6 +39,8 @@ struct RuntimeOptions {
   bool storeAhead = false;
   // Made ahead for contentRoot (its first scene already being prepared), or null: made here.
   std::shared_ptr<Resources> resources;
+  // Stands in for the SDL sound device, which a window opens (null: that one; headless: none).
+  SoundDeviceOpener soundDevice;
 };
 
 // The runtime's own context: everything a scene needs, reachable from every scene object.
@@ -85,9 +89,9 @@ class Runtime {
   //   5. delayed calls that are due
   //   6. destruction of objects destroyed this frame, then a requested scene load
   //   7. playback (VideoSystem::Frame): the sound this step mixes is decoded, the mixer is pulled
-  //      up to the clock (headless runs; a window's sound device pulls it itself), each video
-  //      shows the picture now due, then end-of-clip handlers run; so what a frame starts is
-  //      heard and seen in it
+  //      up to the clock (headless runs, and a window until its sound device has opened and pulls
+  //      it itself), each video shows the picture now due, then end-of-clip handlers run; so what
+  //      a frame starts is heard and seen in it
   //   8. layout (strips, scroll ranges), the keyboard focus, then render, and present only when
   //      the picture differs from the one on screen
   void RunFrame();

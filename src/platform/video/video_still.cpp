@@ -67,12 +67,17 @@ std::optional<std::uint64_t> VideoFingerprint(const std::filesystem::path& video
 }
 
 VideoFrame LoadVideoStill(const std::filesystem::path& still, const std::filesystem::path& video) {
-  std::ifstream in(still, std::ios::binary);
-  if (!in) return {};  // no still: the clip opens as it always did
   const auto unusable = [&](const std::string& why) {
     LogOnce("still:" + still.string(), "Video still " + still.string() + " is not used: " + why);
     return VideoFrame();
   };
+  std::error_code status;
+  const std::filesystem::file_type type = std::filesystem::status(still, status).type();
+  if (type == std::filesystem::file_type::not_found) return {};  // no still: the clip opens as it always did
+  // Opening a FIFO would hold the step that opens the clip until something wrote to it.
+  if (type != std::filesystem::file_type::regular) return unusable("it is not a regular file");
+  std::ifstream in(still, std::ios::binary);
+  if (!in) return {};
   std::array<unsigned char, kHeaderBytes> header{};
   in.read(reinterpret_cast<char*>(header.data()), header.size());
   if (!in || std::memcmp(header.data(), kMagic.data(), kMagic.size()) != 0) return unusable("not a still");
