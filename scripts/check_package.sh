@@ -25,8 +25,8 @@ depends=$(field "$app_deb" Depends)
 for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libdav1d libopus0 libsqlite3-0 libstdc++6 libc6 fonts-sil-andika "tovik-data (= $version)"; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
-# FFmpeg is a tool of the content build only, and pictures are PNG only.
-for lib in libav libsw libjpeg; do
+# FFmpeg is a tool of the content build only; pictures are PNG only and sounds Ogg Vorbis.
+for lib in libav libsw libjpeg libopusfile; do
   [[ "$depends" != *"$lib"* ]] || fail "Depends names $lib, which the app does not use: $depends"
 done
 [[ $(field "$app_deb" Recommends) == *xdg-utils* ]] || fail "the app does not recommend xdg-utils, which opens the about page"

@@ -24,7 +24,6 @@ class AudioClipTest : public ::testing::Test {
     ready = test::FfmpegCached(mono, *dir / "mono.wav") && test::FfmpegCached(tone + "-ar 48000", *dir / "stereo.wav") &&
             test::FfmpegCached(tone + "-c:a libvorbis", *dir / "tone.ogg") &&
             test::FfmpegCached(mono + "-c:a libvorbis", *dir / "mono.ogg") &&
-            test::FfmpegCached(tone + "-c:a libopus", *dir / "tone.opus") &&
             test::FfmpegCached(tone + "-c:a pcm_f32le", *dir / "float.wav") &&
             test::FfmpegCached(tone + "-c:a aac", *dir / "tone.mp4") &&
             test::FfmpegCached("-f lavfi -i sine=frequency=330:sample_rate=48000:duration=6 -c:a libvorbis",
@@ -43,7 +42,7 @@ class AudioClipTest : public ::testing::Test {
 
 TEST_F(AudioClipTest, DecodesEveryContentFormatToStereoAtTheMixerRate) {
   const double kToneRms = 0.125 / std::sqrt(2.0);
-  for (const char* name : {"mono.wav", "stereo.wav", "float.wav", "tone.ogg", "mono.ogg", "tone.opus"}) {
+  for (const char* name : {"mono.wav", "stereo.wav", "float.wav", "tone.ogg", "mono.ogg"}) {
     SCOPED_TRACE(name);
     auto clip = AudioClip::Load(*dir / name);
     ASSERT_TRUE(clip);

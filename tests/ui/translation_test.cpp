@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -56,6 +58,21 @@ TEST(Translation, TheGrownUpsTextsFollowTheDesktopsLanguageAndFallBackToEnglish)
     }
   }
   EXPECT_GE(english.size(), 6u);
+}
+
+TEST(Translation, ADamagedCatalogueOrThePlainCLocaleLeavesTheTextsEnglish) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir / "fr/LC_MESSAGES");
+  std::ofstream(dir / "fr/LC_MESSAGES/tovik.mo") << "not a catalogue";
+  Speak("fr");
+  StartTranslations(dir.Path());
+  EXPECT_EQ(Translate("Settings"), "Settings");
+  EXPECT_EQ(TranslationLanguage(), "");
+  Speak("fr");
+  EXPECT_EQ(Translate("Settings"), "Réglages");
+  setenv("LANG", "C", 1);  // LANGUAGE does not count under the plain C locale
+  StartTranslations(TOVIK_TEST_LOCALE_DIR);
+  EXPECT_EQ(Translate("Settings"), "Settings");
 }
 
 TEST(Translation, TheGatesQuestionIsASentenceOfTheParentsLanguage) {

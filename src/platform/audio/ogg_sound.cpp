@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #define OV_EXCLUDE_STATIC_CALLBACKS
-#include <opus/opusfile.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -85,31 +84,6 @@ class DecodedSound : public SoundDecoder {
   std::vector<float> raw;
   bool broken = false;
   bool ended = false;
-};
-
-class OpusSound : public DecodedSound {
- public:
-  explicit OpusSound(OggOpusFile* file) : file(file) { channels = 2; }
-  ~OpusSound() override { op_free(file); }
-  double Duration() const override {
-    const ogg_int64_t total = op_pcm_total(file, -1);
-    return total > 0 ? static_cast<double>(total) / 48000.0 : 0.0;
-  }
-
- private:
-  int Read(std::vector<float>& interleaved) override {
-    constexpr int kBlock = 5760;  // 120 ms, Opus's longest frame
-    interleaved.resize(kBlock * 2);
-    for (;;) {
-      const int got = op_read_float_stereo(file, interleaved.data(), kBlock * 2);
-      // A hole (a lost page) costs its few milliseconds of sound, not the clip.
-      if (got == OP_HOLE) continue;
-      interleaved.resize(static_cast<std::size_t>(std::max(got, 0)) * 2);
-      return got;
-    }
-  }
-
-  OggOpusFile* file;
 };
 
 class VorbisSound : public DecodedSound {
@@ -234,12 +208,6 @@ std::unique_ptr<SoundDecoder> OpenOggSound(const std::filesystem::path& path, st
   std::ifstream in(path, std::ios::binary);
   if (!in.read(magic, sizeof magic) || std::memcmp(magic, "OggS", 4) != 0) return nullptr;
   in.close();
-  int rc = 0;
-  if (OggOpusFile* opus = op_open_file(path.c_str(), &rc)) return std::make_unique<OpusSound>(opus);
-  if (rc != OP_ENOTFORMAT) {
-    error = "not a readable Ogg Opus file (" + std::to_string(rc) + ")";
-    return nullptr;
-  }
   auto vorbis = std::make_unique<VorbisSound>();
   if (!vorbis->Open(path, error)) return nullptr;
   return vorbis;

@@ -8,7 +8,7 @@
 
 namespace tovik {
 
-// Ogg Vorbis and Ogg Opus, the content's sound formats, and WAV. Each gives null with `error`
+// Ogg Vorbis, the content's sound format, and WAV. Each gives null with `error`
 // empty when the file is something else (another decoder may read it), and null with `error` set
 // when it is of its kind but cannot be read.
 std::unique_ptr<SoundDecoder> OpenOggSound(const std::filesystem::path& path, std::string& error);

@@ -124,7 +124,7 @@ void Resources::Prepare(const std::vector<std::string>& sceneNames, bool urgent)
   for (const auto& path : any) {
     if (auto file = Resolve(path, {".png"})) {
       if (common.contains(path)) add(path, *file);
-    } else if (auto clip = Resolve(path, {".ogg", ".opus"})) {
+    } else if (auto clip = Resolve(path, {".ogg"})) {
       // Not WAV, which the content does not use: it is read whole where it is first played.
       if (auto it = audioClips_.find(path); it != audioClips_.end() && !it->second.expired()) continue;
       if (!unreadableAudio_.contains(path)) prep->jobs.push_back({path, *clip, false, nullptr, {}});
@@ -201,7 +201,7 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
   for (const auto& path : paths) {
     if (auto file = Resolve(path, {".png"})) {
       addPicture(path, *file);
-    } else if (auto clip = Resolve(path, {".ogg", ".opus", ".wav"})) {
+    } else if (auto clip = Resolve(path, {".ogg", ".wav"})) {
       if (auto it = audioClips_.find(path); it != audioClips_.end())
         if (auto live = it->second.lock()) {
           held.push_back(std::move(live));

@@ -136,7 +136,7 @@ std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path)
   if (auto it = audioClips_.find(path); it != audioClips_.end())
     if (auto live = it->second.lock()) return live;
   if (unreadableAudio_.contains(path)) return nullptr;
-  auto file = Resolve(path, {".ogg", ".opus", ".wav"});
+  auto file = Resolve(path, {".ogg", ".wav"});
   if (!file) {
     LogOnce("audio:" + std::string(path), "Missing audio clip: " + std::string(path));
     return nullptr;

@@ -6,12 +6,15 @@
 namespace tovik {
 
 // The parents' texts (settings, the grown-ups' gate, the exit prompt, messages to a grown-up) in
-// the desktop's language through gettext, which reads LANGUAGE, then LC_ALL, LC_MESSAGES and LANG
-// as every desktop program does. The child's texts, the words being learnt, stay English and never
-// come here.
+// the desktop's language, from gettext's catalogues (po/, compiled by msgfmt), chosen as gettext
+// chooses: LANGUAGE's list, else LC_ALL, LC_MESSAGES or LANG, none under the plain C locale. The
+// catalogue is read here rather than through the C library, which since glibc 2.41 (Debian 13)
+// ignores LANGUAGE wherever the desktop's locale was never generated. The child's texts, the
+// words being learnt, stay English and never come here.
 
-// Binds the catalogues under `localeDir` (<dir>/<language>/LC_MESSAGES/tovik.mo). Before it, and
-// where the desktop's language has no catalogue, every text is its English self.
+// Reads the catalogue of the desktop's language under `localeDir`
+// (<dir>/<language>/LC_MESSAGES/tovik.mo). Before it, and where the desktop's language has no
+// catalogue, every text is its English self.
 void StartTranslations(const std::filesystem::path& localeDir);
 // Where the catalogues are: beside the installed binary (<prefix>/share/locale), else this build's.
 std::filesystem::path DefaultLocaleDir();
