@@ -2,8 +2,12 @@
 // DISPLAY and captures its window's pixels from the server over and over, until more than 1 % of
 // them differ from what that part of the screen showed before the command started. Prints the
 // milliseconds from just before the start to that capture, or "none" when no frame came in time.
+// With --until-still MS it goes on watching until the window has not changed for MS, and prints
+// three figures: the first frame, the last change before that rest (the screen complete), and the
+// longest stretch without a change in the first --moving S seconds after the first frame (how long
+// a moving picture stood still).
 //
-//   first_frame_capture [--timeout S] -- COMMAND [ARGS...]
+//   first_frame_capture [--timeout S] [--until-still MS [--moving S]] -- COMMAND [ARGS...]
 //
 // The server draws requests in order, so a capture shows everything a client sent before it: a
 // frame the app has handed over but the server has not drawn is not counted yet.
@@ -69,6 +73,11 @@ class Capture {
   }
   int Width() const { return w_; }
   int Height() const { return h_; }
+  size_t Bytes() const { return static_cast<size_t>(image_->bytes_per_line) * h_; }
+  bool Differs(const std::vector<char>& other) const {
+    return other.size() != Bytes() || std::memcmp(other.data(), image_->data, Bytes()) != 0;
+  }
+  void CopyTo(std::vector<char>& out) const { out.assign(image_->data, image_->data + Bytes()); }
 
  private:
   Display* d_;
@@ -111,13 +120,28 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }  // a window may go betwe
 
 constexpr double kNoCapture = -2;
 
-// Milliseconds to the first changed capture, -1 when none came, kNoCapture when nothing could run.
-double TimeFirstFrame(Display* d, char** command, double timeout) {
+struct Watch {
+  double stillMs = 0;  // 0: stop at the first frame
+  double movingS = 2;
+};
+
+struct Seen {
+  double first = -1, last = -1, longestStill = 0;
+  // The screen stood still from the last change until `now` (ms from the start).
+  void Still(double now, const Watch& watch) {
+    const double end = std::min(now, first + watch.movingS * 1e3);
+    longestStill = std::max(longestStill, end - last);
+  }
+};
+
+// Milliseconds to the first changed capture (-1 when none came, kNoCapture when nothing could
+// run), and with a watch the rest of what was seen.
+Seen TimeFirstFrame(Display* d, char** command, double timeout, const Watch& watch) {
   const int screen = DefaultScreen(d);
   Capture whole(d, DisplayWidth(d, screen), DisplayHeight(d, screen));
   if (!whole.Ok() || !whole.Take(0, 0)) {
     std::fprintf(stderr, "first_frame_capture: the screen cannot be captured (MIT-SHM, 32-bit pixels)\n");
-    return kNoCapture;
+    return {kNoCapture};
   }
   const int sw = whole.Width(), sh = whole.Height();
   std::vector<uint32_t> before(static_cast<size_t>(sw) * sh);
@@ -134,9 +158,10 @@ double TimeFirstFrame(Display* d, char** command, double timeout) {
   }
   if (child < 0) {
     std::perror("first_frame_capture: fork");
-    return kNoCapture;
+    return {kNoCapture};
   }
-  double found = -1;
+  Seen seen;
+  std::vector<char> previous;
   Rect win;
   std::unique_ptr<Capture> part;
   while (NowMs() - t0 < timeout * 1e3) {
@@ -151,36 +176,57 @@ double TimeFirstFrame(Display* d, char** command, double timeout) {
       if (x1 <= x0 || y1 <= y0) break;
       win = {x0, y0, x1 - x0, y1 - y0};
       part = std::make_unique<Capture>(d, win.w, win.h);
-      if (!part->Ok()) return kNoCapture;
+      if (!part->Ok()) return {kNoCapture};
     }
     if (!part->Take(win.x, win.y)) continue;
     const double at = NowMs();
+    if (seen.first >= 0) {
+      if (part->Differs(previous)) {
+        seen.Still(at - t0, watch);
+        seen.last = at - t0;
+        part->CopyTo(previous);
+      } else if (at - t0 - seen.last >= watch.stillMs) {
+        break;
+      }
+      // Frames come tens of milliseconds apart: a few captures each are enough.
+      usleep(3000);
+      continue;
+    }
     long changed = 0;
     for (int y = 0; y < win.h; ++y)
       for (int x = 0; x < win.w; ++x)
         if (part->Pixel(x, y) != before[static_cast<size_t>(y + win.y) * sw + x + win.x]) ++changed;
     if (changed * 100 > static_cast<long>(win.w) * win.h) {
-      found = at - t0;
-      break;
+      seen.first = seen.last = at - t0;
+      if (watch.stillMs <= 0) break;
+      part->CopyTo(previous);
     }
   }
+  if (seen.first >= 0) seen.Still(NowMs() - t0, watch);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  return found;
+  // A screen still changing at the timeout never came to rest.
+  if (watch.stillMs > 0 && seen.first >= 0 && NowMs() - t0 >= timeout * 1e3) seen.last = -1;
+  return seen;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   double timeout = 20;
+  Watch watch;
   int i = 1;
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) timeout = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--until-still") == 0 && i + 1 < argc)
+      watch.stillMs = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--moving") == 0 && i + 1 < argc)
+      watch.movingS = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--") == 0) {
       ++i;
       break;
     } else {
-      std::fprintf(stderr, "usage: first_frame_capture [--timeout S] -- COMMAND [ARGS...]\n");
+      std::fprintf(stderr, "usage: first_frame_capture [--timeout S] [--until-still MS [--moving S]] -- COMMAND [ARGS...]\n");
       return 2;
     }
   }
@@ -194,11 +240,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   XSetErrorHandler(IgnoreErrors);
-  const double found = TimeFirstFrame(d, argv + i, timeout);
+  const Seen seen = TimeFirstFrame(d, argv + i, timeout, watch);
   XCloseDisplay(d);
-  if (found == kNoCapture) return 2;
-  if (found < 0) std::printf("none\n");
+  if (seen.first == kNoCapture) return 2;
+  if (seen.first < 0) std::printf("none\n");
+  else if (watch.stillMs <= 0)
+    std::printf("%.1f\n", seen.first);
+  else if (seen.last < 0)
+    std::printf("%.1f none %.1f\n", seen.first, seen.longestStill);
   else
-    std::printf("%.1f\n", found);
+    std::printf("%.1f %.1f %.1f\n", seen.first, seen.last, seen.longestStill);
   return 0;
 }

@@ -18,12 +18,15 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 MIB = 1024 * 1024
+UNIT_MS = {"s": 1e3, "ms": 1, "us": 1e-3, "ns": 1e-6}
 TRACE = re.compile(rb"tovik-trace first-frame (\S+) (\d+)")
 GAME_KINDS = ("Pelmanism", "DragAndDrop", "MultipleTap", "SingleTap", "HideAndSeek")
 MENUS = ("GameScene", "Games", "ActionSongs", "StorySongs", "FlashCards")
 
 
 class Figure:
+    """One row of the table. A figure without a budget is a reference (the floor), not counted."""
+
     def __init__(self, name, unit, budget, values, note=""):
         self.name, self.unit, self.budget, self.values, self.note = name, unit, budget, values, note
 
@@ -49,6 +52,38 @@ def progress(text):
     print("  " + text, file=sys.stderr, flush=True)
 
 
+class SoundServer:
+    """A PulseAudio daemon of the benchmark's own, started as the user with a runtime folder of its
+    own and a null sink (a sink that plays in real time to nowhere), as a desktop's sound server
+    stands between an app and its sound card."""
+
+    def __init__(self, work):
+        self.dir = os.path.join(work, "pulse")
+        os.makedirs(self.dir, mode=0o700)
+        self.socket = os.path.join(self.dir, "native")
+        self.process = None
+        if not shutil.which("pulseaudio"):
+            return
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.dir, HOME=self.dir, PULSE_RUNTIME_PATH=self.dir,
+                   PULSE_STATE_PATH=os.path.join(self.dir, "state"))
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "-L", "module-null-sink sink_name=bench",
+             "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.socket) and time.monotonic() < deadline and self.process.poll() is None:
+            time.sleep(0.05)
+
+    def ready(self):
+        return self.process is not None and self.process.poll() is None and os.path.exists(self.socket)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+
 class Bench:
     def __init__(self, build, content, runs, seconds):
         self.build, self.content = os.path.abspath(build), os.path.abspath(content)
@@ -57,10 +92,34 @@ class Bench:
         self.work = tempfile.mkdtemp(prefix="tovik-bench-")
         self.display = None
         self.xvfb = None
+        self.pulse = None
+        self.growth_rows = []
+        # With no server to talk to, the client library must not start one of its own.
+        self.no_server_config = os.path.join(self.work, "no-autospawn.conf")
+        with open(self.no_server_config, "w") as f:
+            f.write("autospawn = no\n")
 
     # --- processes -------------------------------------------------------------------------
-    def env(self, window):
-        env = dict(os.environ, SDL_AUDIODRIVER="dummy", TOVIK_TRACE_START="1")
+    # How each start-up figure reaches sound. Every other figure uses SDL's dummy driver, which
+    # opens nothing: what it costs is the app's own.
+    SOUND = {
+        "dummy": "SDL dummy sound driver",
+        "no-card": "default sound driver, no card and no server",
+        "pulse": "default sound driver, PulseAudio null sink",
+    }
+
+    def env(self, window, sound="dummy"):
+        env = dict(os.environ, TOVIK_TRACE_START="1")
+        for name in ("SDL_AUDIODRIVER", "PULSE_SERVER", "PULSE_CLIENTCONFIG"):
+            env.pop(name, None)
+        if sound == "dummy":
+            env["SDL_AUDIODRIVER"] = "dummy"
+        elif sound == "no-card":
+            env["PULSE_SERVER"] = "unix:" + os.path.join(self.work, "no-such-server")
+            env["PULSE_CLIENTCONFIG"] = self.no_server_config
+        elif sound == "pulse":
+            env["PULSE_SERVER"] = "unix:" + self.pulse.socket
+            env["PULSE_CLIENTCONFIG"] = self.no_server_config
         if window:
             env["DISPLAY"] = self.display
         else:
@@ -84,6 +143,8 @@ class Bench:
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait()
+        if self.pulse:
+            self.pulse.stop()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def app_args(self, scene=None, headless=False, content=None):
@@ -123,6 +184,18 @@ class Bench:
         p.communicate()
         return found
 
+    def watch_window(self, args, sound, still_ms, moving_s=2.0, timeout=30, env=None):
+        """A windowed run as seen on the screen (bench/first_frame_capture --until-still): the first
+        frame, the last change before the window rested for `still_ms`, and the longest stretch
+        the picture stood still in the first `moving_s` seconds after the first frame, all in ms;
+        None for what was not seen."""
+        capture = os.path.join(self.build, "bench", "first_frame_capture")
+        cmd = [capture, "--timeout", str(timeout), "--until-still", str(still_ms), "--moving", str(moving_s), "--"]
+        out = subprocess.run(cmd + args, env=env or self.env(True, sound), stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True).stdout.split()
+        values = [None if v == "none" else float(v) for v in out[:3]]
+        return values + [None] * (3 - len(values))
+
     @staticmethod
     def ticks(pid):
         with open("/proc/%d/stat" % pid) as f:
@@ -161,8 +234,8 @@ class Bench:
             p.kill()
             p.wait()
 
-    def headless_peak_mb(self, scene):
-        args = self.app_args(scene, headless=True)[:]
+    def headless_peak_mb(self, scene, content=None):
+        args = self.app_args(scene, headless=True, content=content)[:]
         args[args.index("--size") + 1] = "1920x1080"
         p = subprocess.Popen(args + ["--frames", "180"], env=self.env(False),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -181,17 +254,21 @@ class Bench:
                 return kind
         return {"ActionSongs": "Songs", "StorySongs": "Songs"}.get(scene, scene)
 
-    def song_content(self):
-        """The content with one more scene: the first action song's video playing on a surface."""
-        root = os.path.join(self.work, "song-content")
-        if os.path.isdir(root):
-            return root
+    def overlay(self, root):
+        """A content tree at `root` that is the content (linked), with room for scenes of its own."""
         os.makedirs(os.path.join(root, "scenes"))
         for entry in os.listdir(self.content):
             if entry != "scenes":
                 os.symlink(os.path.join(self.content, entry), os.path.join(root, entry))
         for scene in os.listdir(os.path.join(self.content, "scenes")):
             os.symlink(os.path.join(self.content, "scenes", scene), os.path.join(root, "scenes", scene))
+
+    def song_content(self):
+        """The content with one more scene: the first action song's video playing on a surface."""
+        root = os.path.join(self.work, "song-content")
+        if os.path.isdir(root):
+            return root
+        self.overlay(root)
         scene = {"objects": [
             {"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
             {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
@@ -215,19 +292,69 @@ class Bench:
             return json.load(f)["benchmarks"]
 
     # --- the figures -----------------------------------------------------------------------
+    def clip_seconds(self, clip):
+        r = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", clip],
+                           capture_output=True, text=True)
+        try:
+            return float(r.stdout.strip())
+        except ValueError:
+            return None
+
     def startup(self):
-        progress("start-up")
-        window, home, headless = [], [], []
-        for _ in range(self.runs):  # interleaved, so a slow moment of the machine hits all three
-            window.append(self.first_frame_ms(self.app_args(), True))
-            home.append(self.first_frame_ms(self.app_args("GameScene"), True))
+        """Start-up in the window with each way of reaching sound, against the floor (an empty SDL
+        window on the same path), interleaved so that a slow moment of the machine hits them all."""
+        progress("start-up, with each sound setup, beside the floor (about %d s)" % (self.runs * 45))
+        self.pulse = SoundServer(self.work)
+        sounds = ["dummy", "no-card"] + (["pulse"] if self.pulse.ready() else [])
+        floor_args = [os.path.join(self.build, "bench", "empty_window"), "1280x720"]
+        video = os.path.join(self.content, "Video")
+        intro_clip = next((os.path.join(video, f) for f in sorted(os.listdir(video)) if f.startswith("Intro.")), None)
+        intro_s = self.clip_seconds(intro_clip) if intro_clip else None
+        floor, headless = [], []
+        seen = {s: {"intro": [], "still": [], "after": [], "home": [], "complete": []} for s in sounds}
+        for _ in range(self.runs):
+            floor.append(self.watch_window(floor_args, "dummy", 500, env=self.env(True, "no-card"))[0])
+            for sound in sounds:
+                first, last, still = self.watch_window(self.app_args(), sound, 2000)
+                seen[sound]["intro"].append(first)
+                seen[sound]["still"].append(still)
+                if first is not None and intro_s:
+                    # At rest before the clip could have ended: the intro stood still for 2 s.
+                    early = last is None or last < first + intro_s * 1e3
+                    seen[sound]["after"].append(float("inf") if early else last - first - intro_s * 1e3)
+                first, last, _ = self.watch_window(self.app_args("GameScene"), sound, 1000)
+                seen[sound]["home"].append(first)
+                seen[sound]["complete"].append(last)
             headless.append(self.first_frame_ms(self.app_args(headless=True) + ["--frames", "1"], False))
         clean = lambda vs: [v for v in vs if v is not None]
-        return [
-            Figure("process start to the first drawn frame, window", "ms", 100, clean(window)),
-            Figure("process start to the home menu complete, window", "ms", 150, clean(home)),
-            Figure("process start to the first intro frame, headless", "ms", 40, clean(headless)),
-        ]
+        floor = clean(floor)
+        base = statistics.median(floor) if floor else None
+        figs = [Figure("floor: empty SDL window, process start to its first frame (reference)", "ms", None, floor,
+                       "bench/empty_window, software renderer, no sound opened")]
+        budget = 1.3 * base if base else 0
+
+        def against_floor(name, values):
+            values = clean(values)
+            note = "%.2fx the floor; budget 1.3x" % (statistics.median(values) / base) if values and base else ""
+            return Figure(name, "ms", budget, values, note)
+
+        # A clip at 25 frames a second changes every 40 ms: three missed frames is a stall one sees.
+        moving = 120
+        for sound in sounds:
+            label = self.SOUND[sound]
+            v = seen[sound]
+            figs.append(against_floor("first intro frame, window, %s" % label, v["intro"]))
+            figs.append(Figure("intro: longest still picture in its first 2 s, window, %s" % label, "ms", moving,
+                               clean(v["still"]), "one frame of the clip is 40 ms"))
+            figs.append(Figure("home menu complete after the intro's end, window, %s" % label, "ms", 100,
+                               clean(v["after"]), "the last change before the screen rests, less first frame + %.2f s" % (
+                                   intro_s or 0)))
+            figs.append(against_floor("home menu first frame, window (opened on it), %s" % label, v["home"]))
+            figs.append(against_floor("home menu complete, window (opened on it), %s" % label, v["complete"]))
+        if "pulse" not in sounds:
+            figs.append(Figure("start-up with a PulseAudio server", "ms", 0, [], "pulseaudio could not be started"))
+        figs.append(Figure("process start to the first intro frame, headless", "ms", 40, clean(headless)))
+        return figs
 
     def scene_figures(self):
         progress("scene changes, frames and logic (scene_bench)")
@@ -237,7 +364,7 @@ class Bench:
             if r.get("error_occurred"):
                 continue
             part, scene = r["name"].split("/")[:2]
-            by.setdefault(part, {})[scene] = r["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[r["time_unit"]]
+            by.setdefault(part, {})[scene] = r["real_time"] * UNIT_MS[r["time_unit"]]
         figs = []
         changes = by.get("SceneChange", {})
         if changes:
@@ -246,14 +373,22 @@ class Bench:
                                [statistics.median(changes.values())], "range %s to %s ms over the scenes" % (
                                    fmt(min(changes.values()), "ms"), fmt(max(changes.values()), "ms"))))
             figs.append(Figure("scene change, worst scene (%s)" % worst, "ms", 33, [changes[worst]]))
-        frames = by.get("Frame", {})
-        kinds = {}
-        for scene, ms in frames.items():
-            kinds.setdefault(self.kind_of(scene), []).append(ms)
-        for kind in sorted(kinds):
-            vs = kinds[kind]
-            figs.append(Figure("CPU per frame, headless 1280x720: %s" % kind, "ms", 4, vs,
-                               "%d scene%s" % (len(vs), "s" if len(vs) > 1 else "")))
+        drawn_share = {}
+        for r in results:
+            if r["name"].startswith("PlayedFrame/") and not r.get("error_occurred"):
+                drawn_share[r["name"].split("/")[1]] = r.get("drawn", 0)
+        for part, title in (("DrawnFrame", "CPU per drawn frame, whole screen redrawn, headless 1280x720, all threads"),
+                            ("PlayedFrame", "CPU per frame as played (drawn only when changed), headless 1280x720, "
+                                            "all threads")):
+            kinds = {}
+            for scene, ms in by.get(part, {}).items():
+                kinds.setdefault(self.kind_of(scene), []).append((ms, drawn_share.get(scene, 0)))
+            for kind in sorted(kinds):
+                vs = [ms for ms, _ in kinds[kind]]
+                note = "%d scene%s" % (len(vs), "s" if len(vs) > 1 else "")
+                if part == "PlayedFrame":
+                    note += "; %.0f %% of its frames drew" % (100 * statistics.median(d for _, d in kinds[kind]))
+                figs.append(Figure("%s: %s" % (title, kind), "ms", 4, vs, note))
         logic = by.get("Logic", {})
         if logic:
             worst = max(logic, key=logic.get)
@@ -262,7 +397,7 @@ class Bench:
         for r in results:
             if r["name"].startswith("SetGameData"):
                 figs.append(Figure("durable store write (SetGameData)", "ms", 1,
-                                   [r["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[r["time_unit"]]]))
+                                   [r["real_time"] * UNIT_MS[r["time_unit"]]]))
         return figs
 
     def window_cpu(self):
@@ -408,14 +543,154 @@ class Bench:
                        "Depends: " + ", ".join(sorted(names))),
                 Figure("megabytes the .deb pulls into a minimal Debian 12", "MB", 250, [kib * 1024 / 1e6])]
 
-    def content_build(self, root):
-        progress("content build from scratch on 2 cores (minutes)")
-        out = os.path.join(self.work, "content-from-scratch")
+    def pictures_content(self, counts):
+        """The content with one more scene per count: that many distinct word pictures in a grid."""
+        root = os.path.join(self.work, "pictures-content")
+        if os.path.isdir(root):
+            return root
+        self.overlay(root)
+        words = sorted(f[:-4] for f in os.listdir(os.path.join(self.content, "Words")) if f.endswith(".png"))
+        for n in counts:
+            side = 1
+            while side * side < n:
+                side += 1
+            cells = []
+            for i, word in enumerate(words[:n]):
+                x, y = i % side, i // side
+                cells.append({"name": word, "rect": {"size": [1920 / side, 1080 / side],
+                                                      "pos": [(x + 0.5) * 1920 / side - 960, 540 - (y + 0.5) * 1080 / side]},
+                              "components": [{"type": "Image", "sprite": "Words/" + word}]})
+            scene = {"objects": [{"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+                                 {"name": "Canvas", "components": [{"type": "Canvas"}], "children": cells}]}
+            with open(os.path.join(root, "scenes", "BenchPictures%d.json" % n), "w") as f:
+                json.dump(scene, f)
+        return root
+
+    def growth(self):
+        """How cost grows: scene change and memory against the pictures in a scene, the store's
+        durable write against its keys, and the content build against the words (--growth-build)."""
+        progress("how cost grows: pictures in a scene, keys in the store")
+        words = len([f for f in os.listdir(os.path.join(self.content, "Words")) if f.endswith(".png")])
+        counts = [n for n in (8, 16, 32, 64) if n <= words]
+        content = self.pictures_content(counts)
+        change, memory = {}, {}
+        for r in self.gbench("scene_bench", "SceneChange/BenchPictures", env={"TOVIK_CONTENT": content}):
+            if not r.get("error_occurred"):
+                change[int(r["name"].split("/")[1][len("BenchPictures"):])] = r["real_time"] * UNIT_MS[r["time_unit"]]
+        for n in counts:
+            memory[n] = statistics.median(self.headless_peak_mb("BenchPictures%d" % n, content) for _ in range(2))
+        keys = {}
+        for r in self.gbench("preference_store_bench", "SetStringDurableAmongKeys"):
+            if not r.get("error_occurred"):
+                keys[int(r["name"].split(":")[1])] = r["real_time"] * UNIT_MS[r["time_unit"]]
+        self.growth_rows += [("scene change, headless", "ms", "pictures in the scene", change),
+                             ("peak resident memory, headless 1920x1080", "MB", "pictures in the scene", memory),
+                             ("durable store write (one key)", "ms", "keys in the store", keys)]
+        figs = []
+        if change:
+            n = max(change)
+            figs.append(Figure("scene change with %d distinct pictures, headless" % n, "ms", 33, [change[n]],
+                               "growth in the table below"))
+        if len(memory) > 1:
+            lo, hi = min(memory), max(memory)
+            figs.append(Figure("memory added by %d more distinct pictures in a scene, headless" % (hi - lo), "MB", 64,
+                               [memory[hi] - memory[lo]], "%d to %d pictures" % (lo, hi)))
+        if keys:
+            n = max(keys)
+            figs.append(Figure("durable store write among %d keys" % n, "ms", 5, [keys[n]], "the app keeps 44"))
+        return figs
+
+    def build_content(self, root, out):
+        """Minutes of a content build from scratch on 2 cores, or None when it failed."""
         t0 = time.monotonic()
         r = subprocess.run(["taskset", "-c", "0,1", "/usr/bin/python3", os.path.join(root, "tools/content/build.py"),
                             "--out", out, "--jobs", "2"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        minutes = (time.monotonic() - t0) / 60
-        return [Figure("content build from scratch on 2 cores", "min", 10, [minutes] if r.returncode == 0 else [])]
+        return (time.monotonic() - t0) / 60 if r.returncode == 0 else None
+
+    def content_build(self, root, growth_words=()):
+        progress("content build from scratch on 2 cores (minutes each)")
+        whole = self.build_content(root, os.path.join(self.work, "content-from-scratch"))
+        figs = [Figure("content build from scratch on 2 cores", "min", 10, [whole] if whole else [])]
+        with open(os.path.join(root, "content", "manifest.json")) as f:
+            manifest = json.load(f)
+        words = sum(len(u["words"]) for u in manifest["units"])
+        minutes = {words: whole} if whole else {}
+        for n in growth_words:
+            if n >= words or n % len(manifest["units"]):
+                continue
+            tree = os.path.join(self.work, "growth-%d" % n)
+            for part in ("tools", "content"):
+                shutil.copytree(os.path.join(root, part), os.path.join(tree, part), symlinks=True)
+            with open(os.path.join(tree, "content", "manifest.json"), "w") as f:
+                json.dump(fewer_words(manifest, n // len(manifest["units"])), f, indent=1)
+            progress("content build from scratch of %d words" % n)
+            m = self.build_content(tree, os.path.join(tree, "out"))
+            if m:
+                minutes[n] = m
+        if len(minutes) > 1:
+            self.growth_rows.append(("content build from scratch on 2 cores", "min", "words", minutes))
+        return figs
+
+
+def fewer_words(manifest, per_unit):
+    """The manifest with the first `per_unit` words of each unit; each game keeps its size, taking
+    kept words of its unit for the ones that went."""
+    m = json.loads(json.dumps(manifest))
+    kept = {}
+    for u in m["units"]:
+        u["words"] = u["words"][:per_unit]
+        kept[u["unit"]] = [w["id"] for w in u["words"]]
+    every = {w for ws in kept.values() for w in ws}
+
+    def mend(name, game):
+        unit = int(re.match(r"Unit(\d+)", name).group(1))
+        entry = {"pictures": game} if isinstance(game, list) else dict(game)
+        pictures = [w for w in entry["pictures"] if w in every]
+        spare = [w for w in kept[unit] if w not in pictures]
+        while len(pictures) < len(entry["pictures"]) and spare:
+            pictures.append(spare.pop(0))
+        entry["pictures"] = pictures
+        if "prompts" in entry:
+            entry["prompts"] = [w for w in entry["prompts"] if w in pictures] or pictures[:1]
+        for key in ("boxed", "placedFromEnabled"):
+            if key in entry and entry[key] not in pictures:
+                entry[key] = pictures[0]
+        return pictures if isinstance(game, list) else entry
+
+    for table in ("games", "extraPictureFolders"):
+        m[table] = {name: mend(name, g) for name, g in m.get(table, {}).items()}
+    return m
+
+
+def print_growth(rows):
+    """How each cost grows: its values against the size, the step from one size to the next, and
+    which shape that is: flat, a fixed part plus a linear part, faster than linear, or far slower
+    than the size."""
+    for name, unit, size, values in rows:
+        if len(values) < 2:
+            continue
+        sizes = sorted(values)
+        ys = [values[n] for n in sizes]
+        per = size.split()[0].rstrip("s")
+        print("%s against %s:" % (name, size))
+        print("  " + "  ".join("%d: %s %s" % (n, fmt(y, unit), unit) for n, y in zip(sizes, ys)))
+        steps = [(values[b] - values[a]) / (b - a) for a, b in zip(sizes, sizes[1:])]
+        print("  per added %s: %s" % (per, ", ".join("%.3g %s" % (st, unit) for st in steps)))
+        mean_n, mean_y = statistics.mean(sizes), statistics.mean(ys)
+        spread = sum((n - mean_n) ** 2 for n in sizes)
+        slope = sum((n - mean_n) * (y - mean_y) for n, y in zip(sizes, ys)) / spread if spread else 0
+        fixed = mean_y - slope * mean_n
+        off = max(abs(fixed + slope * n - y) for n, y in zip(sizes, ys))
+        scale, grew = sizes[-1] / sizes[0], (ys[-1] / ys[0] if ys[0] else float("inf"))
+        if abs(grew - 1) < 0.1:
+            shape = "flat: %.0fx the %s, the same cost" % (scale, size)
+        elif len(steps) > 1 and steps[-1] > 2 * steps[0] > 0:
+            shape = "faster than linear: each added %s costs more than the last" % per
+        elif off <= 0.05 * max(ys):
+            shape = "linear: a fixed %s %s plus %.3g %s per %s" % (fmt(fixed, unit), unit, slope, unit, per)
+        else:
+            shape = "far slower than the size: %.0fx the %s, %.1fx the cost" % (scale, size, grew)
+        print("  " + shape)
 
 
 def print_table(figs):
@@ -428,16 +703,20 @@ def print_table(figs):
             measured = "%s %s (%s-%s)" % (fmt(m, f.unit), f.unit, fmt(min(f.values), f.unit), fmt(max(f.values), f.unit))
         else:
             measured = "%s %s" % (fmt(m, f.unit), f.unit)
+        note = "  " + f.note if f.note else ""
+        if f.budget is None:
+            rows.append((f.name, measured, "-", "-", "ref " + note))
+            continue
         higher_better = f.unit == "x"
         ratio = "-" if m is None else "%.2f" % ((f.budget / m if m else 0) if higher_better else m / f.budget)
         ok = (m is not None and (m >= f.budget if higher_better else m <= f.budget))
         f.within = ok
-        rows.append((f.name, measured, "%s %s" % (fmt(f.budget, f.unit), f.unit), ratio,
-                     ("ok  " if ok else "OVER") + ("  " + f.note if f.note else "")))
+        rows.append((f.name, measured, "%s %s" % (fmt(f.budget, f.unit), f.unit), ratio, ("ok  " if ok else "OVER") + note))
     widths = [max(len(r[i]) for r in rows) for i in range(4)]
     for r in rows:
         print("  ".join(r[i].ljust(widths[i]) for i in range(4)) + "  " + r[4])
-    print("%d of %d figures within budget" % (sum(1 for f in figs if f.within), len(figs)))
+    counted = [f for f in figs if f.budget is not None]
+    print("%d of %d figures within budget" % (sum(1 for f in counted if f.within), len(counted)))
 
 
 def main():
@@ -448,7 +727,10 @@ def main():
     ap.add_argument("--runs", type=int, default=6)
     ap.add_argument("--seconds", type=float, default=10, help="length of each CPU measurement")
     ap.add_argument("--skip-content-build", action="store_true")
-    groups = ["startup", "scenes", "window-cpu", "decode", "memory", "installed", "package", "code", "content-build"]
+    ap.add_argument("--growth-words", default="48,56",
+                    help="with content-build: also build from scratch with this many words (a multiple of the units)")
+    groups = ["startup", "scenes", "window-cpu", "decode", "memory", "installed", "package", "code", "growth",
+              "content-build"]
     ap.add_argument("--only", help="a comma-separated subset of: " + ", ".join(groups))
     a = ap.parse_args()
     only = set(a.only.split(",")) if a.only else set(groups)
@@ -465,13 +747,15 @@ def main():
                 ("decode", bench.decode), ("memory", bench.memory),
                 ("installed", lambda: bench.installed_size() + bench.content_size()),
                 ("package", lambda: bench.package_closure(a.root)), ("code", lambda: bench.video_code_lines(a.root)),
-                ("content-build", lambda: bench.content_build(a.root))]
+                ("growth", bench.growth),
+                ("content-build", lambda: bench.content_build(a.root, [int(n) for n in a.growth_words.split(",") if n]))]
         for name, run in runs:
             if name in only:
                 figs += run()
     finally:
         bench.stop()
     print_table(figs)
+    print_growth(bench.growth_rows)
 
 
 if __name__ == "__main__":

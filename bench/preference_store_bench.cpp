@@ -56,23 +56,57 @@ bool Prepare(benchmark::State& state, const BenchFolder& folder, tovik::Preferen
   return true;
 }
 
-void BM_SetStringDurable(benchmark::State& state) {
-  BenchFolder folder;
-  auto store = tovik::PreferenceStore::Open(folder.File());
-  if (!Prepare(state, folder, *store)) {
-    return;
-  }
+// One progress mark written through, flipped each time so every write changes the file.
+void WriteAgainAndAgain(benchmark::State& state, tovik::PreferenceStore& store) {
   tovik::LogCapture log;
   bool flip = false;
   for (auto _ : state) {
-    store->SetString("isLion3Completed", flip ? "true" : "false");
+    store.SetString("isLion3Completed", flip ? "true" : "false");
     flip = !flip;
   }
   if (!log.Lines().empty()) {
     state.SkipWithError(log.Lines().front().c_str());
   }
 }
+
+void BM_SetStringDurable(benchmark::State& state) {
+  BenchFolder folder;
+  auto store = tovik::PreferenceStore::Open(folder.File());
+  if (!Prepare(state, folder, *store)) {
+    return;
+  }
+  WriteAgainAndAgain(state, *store);
+}
 BENCHMARK(BM_SetStringDurable)->Unit(benchmark::kMicrosecond);
+
+// The same durable write in a store holding `keys` keys in all (the app's 44 and more): how the
+// write grows with the store.
+void BM_SetStringDurableAmongKeys(benchmark::State& state) {
+  BenchFolder folder;
+  {
+    auto store = tovik::PreferenceStore::Open(folder.File());
+    if (!Prepare(state, folder, *store)) {
+      return;
+    }
+  }
+  // The other keys go in at once, in one transaction: writing them one by one would take minutes.
+  sqlite3* db = nullptr;
+  bool filled = sqlite3_open(folder.File().c_str(), &db) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  for (int i = 44; filled && i < state.range(0); ++i) {
+    const std::string insert = "INSERT INTO preferences (key, value) VALUES ('extra" + std::to_string(i) + "', 'false')";
+    filled = sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  filled = filled && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  auto store = tovik::PreferenceStore::Open(folder.File());
+  if (!filled || store->Entries().size() != static_cast<std::size_t>(state.range(0))) {
+    state.SkipWithError("could not fill the store");
+    return;
+  }
+  WriteAgainAndAgain(state, *store);
+}
+BENCHMARK(BM_SetStringDurableAmongKeys)->ArgName("keys")->Arg(44)->Arg(440)->Arg(4400)->Arg(44000)->Unit(benchmark::kMicrosecond);
 
 void BM_GetString(benchmark::State& state) {
   BenchFolder folder;

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Builds in release mode and prints one table: each figure, its measured value (median and range
 # over repeated runs), its budget and the ratio to the budget; the last line counts the figures
-# within budget. Window figures run on a private Xvfb display (software GL, no sound device).
+# within budget, then how the costs grow with the content. Window figures run on a private Xvfb
+# display (software drawing); start-up runs with each way of reaching sound (SDL's dummy driver,
+# the default driver with no card and no server, and a PulseAudio server of the benchmark's own
+# with a null sink) beside the floor, an empty SDL window; every other figure uses the dummy driver.
+# The machine's other work shows in every figure: compare runs made side by side.
 #
 #   bench/run.sh [--runs N] [--seconds S] [--skip-content-build] [--only startup,scenes,...]
+#                [--growth-words 48,56]
 #   TOVIK_BENCH_BUILD_DIR=DIR (default build-release)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -3,9 +3,13 @@
 // One benchmark per scene of the content, so the table shows every scene and its worst case:
 //   SceneChange/NAME   from the load request to the new scene's first drawn frame, reached the
 //                      way a child reaches it, after the shortest wait that way always has
-//   Frame/NAME         a whole frame in steady play, software drawing at 1280x720 included
+//   DrawnFrame/NAME    a frame whose whole screen is redrawn (software, 1280x720), in steady play
+//   PlayedFrame/NAME   a frame as steady play runs it: the renderer draws only when the picture
+//                      changed, so on a still screen most frames draw nothing (counter "drawn":
+//                      the share of frames that drew)
 //   Logic/NAME         the app's own logic of a frame: input, ticks, routines, tweens, delayed calls
 //   SetGameData        one completion code written through to the store
+// Frame figures count the CPU time of every thread of the process (decoders and loaders too).
 // The scenes' debug lines go to stderr; run with 2>/dev/null to read the table alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -21,6 +25,7 @@
 
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/input/input.h"
+#include "platform/render/renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
@@ -59,6 +64,12 @@ std::vector<std::string> SceneNames() {
 double ThreadCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
@@ -149,15 +160,19 @@ void SceneChange(benchmark::State& state, const std::string& scene) {
   state.counters["main_cpu_ms"] = benchmark::Counter(mainCpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
-void Frame(benchmark::State& state, const std::string& scene) {
+void Frame(benchmark::State& state, const std::string& scene, bool wholeRedraw) {
   App app;
   app.rt->LoadSceneNow(scene);
   app.Frames(kSettleFrames);
+  const std::uint64_t drawnBefore = app.rt->GetRenderer().FramesDrawn();
   for (auto _ : state) {
-    const double start = ThreadCpuSeconds();
+    const double start = ProcessCpuSeconds();
+    if (wholeRedraw) app.rt->GetRenderer().MarkDirty();
     app.rt->RunFrame();
-    state.SetIterationTime(ThreadCpuSeconds() - start);
+    state.SetIterationTime(ProcessCpuSeconds() - start);
   }
+  const double drawn = static_cast<double>(app.rt->GetRenderer().FramesDrawn() - drawnBefore);
+  state.counters["drawn"] = drawn / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 void Logic(benchmark::State& state, const std::string& scene) {
@@ -196,10 +211,12 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(8)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("Frame/" + scene).c_str(), Frame, scene)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(120)
-        ->UseManualTime();
+    for (const bool whole : {true, false}) {
+      benchmark::RegisterBenchmark(((whole ? "DrawnFrame/" : "PlayedFrame/") + scene).c_str(), Frame, scene, whole)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(120)
+          ->UseManualTime();
+    }
     benchmark::RegisterBenchmark(("Logic/" + scene).c_str(), Logic, scene)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(240)
