@@ -4,8 +4,9 @@
     scripts/check_layers.py [SRC_DIR]
 
 A folder may include from any folder of a lower layer, from itself, and from a folder of its own
-layer only along an edge that the file lists. Every folder holding C++ must be in a layer, and
-every listed edge must still be used, so the file stays true. Exits 1 with one line per fault.
+layer only along an edge that the file lists. Every folder holding C++ must be in a layer, every
+listed folder must still be there and every listed edge must still be used, so the file stays
+true. Exits 1 with one line per fault.
 """
 import os
 import re
@@ -53,6 +54,9 @@ def read_layers(path):
 def check(src, layers_file):
     rank, allowed, names, faults = read_layers(layers_file)
     includes, _ = scan(src)
+    for folder in sorted(rank):
+        if not os.path.isdir(os.path.join(src, folder)):
+            faults.append(f"{folder}: listed in {os.path.basename(layers_file)} but there is no such folder")
     used = set()
     for here in sorted(includes):
         if here not in rank:

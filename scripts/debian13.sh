@@ -8,7 +8,9 @@
 # from nothing on every run.
 set -euo pipefail
 TOVIK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-root=${TOVIK_DEBIAN13_ROOT:-/var/tmp/tovik-debian13}
+root=$(realpath -m -- "${TOVIK_DEBIAN13_ROOT:-/var/tmp/tovik-debian13}")
+# The chroot is removed whole with --fresh: never the machine's own root.
+[[ $root != / ]] || { echo "debian13: TOVIK_DEBIAN13_ROOT must name a folder of its own, not /" >&2; exit 2; }
 jobs=${TOVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [[ $(id -u) -eq 0 ]] || { echo "debian13: needs root (debootstrap and chroot)" >&2; exit 2; }
 command -v debootstrap >/dev/null || { apt-get update -q && apt-get install -y -q --no-install-recommends debootstrap; }

@@ -22,7 +22,7 @@ take() {
   local out=$1 build=${2:-$root/build}
   local tovik=$build/tovik content=${3:-$build/content}
   [[ -x "$tovik" ]] || { echo "no tovik binary in $build" >&2; exit 2; }
-  [[ -d "$content/scenes" ]] || { echo "no content/scenes in $build" >&2; exit 2; }
+  [[ -d "$content/scenes" ]] || { echo "no scenes folder in $content" >&2; exit 2; }
   mkdir -p "$out"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT

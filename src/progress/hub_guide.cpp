@@ -42,7 +42,10 @@ void HubGuide::Say(const std::string& clip) {
 // Grows by `by` and back, `times` over, ending on the scale it had.
 void HubGuide::Bounce(SceneObject* o, float by, int times) {
   if (!o) return;
-  const Vec3 rest = o->LocalScale();
+  const double now = rt().Time();
+  const auto was = bouncing_.find(o);
+  const Vec3 rest = was != bouncing_.end() && now < was->second.until ? was->second.scale : o->LocalScale();
+  bouncing_[o] = {rest, now + 2 * kBounceSeconds * times};
   Tweens& tweens = rt().GetTweens();
   for (int i = 0; i < times; ++i) {
     const float at = 2 * kBounceSeconds * static_cast<float>(i);

@@ -431,10 +431,15 @@ std::optional<PlayMove> MainGameScript::NextMove(unsigned pick) {
       if (!lit) open.push_back(c->Object());
     }
     if (!open.empty()) return PlayMove::TapAt(open[pick % open.size()]->WorldPosition());
+    // With every unit won, a game is played again rather than none.
+    if (dm->nextallowedUnit > DataManager::kUnits && !colliders.empty())
+      return PlayMove::TapAt(colliders[pick % colliders.size()]->Object()->WorldPosition());
     const SceneObject* back = SubGameBG->Find("BackButton");
     return back ? std::optional(PlayMove::Press(back)) : std::nullopt;
   }
-  const int next = dm->nextallowedUnit;
+  // Once every unit is won: the reward video, or a unit to play again.
+  int next = dm->nextallowedUnit;
+  if (next > DataManager::kUnits && pick % 2) next = 1 + static_cast<int>(pick / 2 % DataManager::kUnits);
   if (next < 1 || next > static_cast<int>(buttons.size()) || !shown(buttons[next - 1])) return std::nullopt;
   return PlayMove::Press(buttons[next - 1].Get());
 }

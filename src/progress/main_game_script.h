@@ -77,8 +77,9 @@ class MainGameScript : public Component, public PlayGuide {
   void ResumeVideo();
   void ReplayVideo();
 
-  // A player opens the next unit there is to win (the reward video once all are), plays one of
-  // the characters not yet completed, and goes back to the list once the unit is done.
+  // A player opens the next unit there is to win, plays one of the characters not yet completed,
+  // and goes back to the list once the unit is done; once all are, watches the reward video or
+  // plays a game again.
   std::optional<PlayMove> NextMove(unsigned pick) override;
   const char* Showing() const override;
 

@@ -39,9 +39,10 @@ void ParentalGate::Update() {
 void ParentalGate::Ask() {
   Random& random = rt().GetRandom();
   asked_.clear();
-  // Each unlike the one before it: "seven, seven" reads like a mistake.
+  // Each unlike the one before it: "seven, seven" reads like a mistake. The first of all nine
+  // keys, each later one of the eight left.
   while (asked_.size() < kNumbers) {
-    int n = random.Range(1, 9);
+    int n = random.Range(1, asked_.empty() ? 10 : 9);
     if (!asked_.empty() && n >= asked_.back()) ++n;
     asked_.push_back(n);
   }

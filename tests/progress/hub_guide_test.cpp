@@ -48,8 +48,14 @@ TEST(HubGuideTest, TheHubTellsAndShowsWhereToGo) {
   h.app.Frames(12);
   EXPECT_GT(h.Scale("Unit1"), 1.05f) << "the open unit bounces";
   EXPECT_LT(h.Scale("Unit2"), 0.97f) << "the shut one gives a little";
-  h.app.Frames(90);
+  // Tapped again and again mid-bounce, both come back to their own size.
+  for (int tap = 0; tap < 4; ++tap) {
+    h.app.Frames(5);
+    h.app.Tap(h.app.Find("Canvas/BG/Units/Unit2"));
+  }
+  h.app.Frames(120);
   EXPECT_FLOAT_EQ(h.Scale("Unit1"), 1);
+  EXPECT_FLOAT_EQ(h.Scale("Unit2"), 1);
 
   for (const char* code : {"U1Z1", "U1F2", "U1L3", "U1E4"}) DataManager::DM->SetGameData(code);
   h.EnterHub();

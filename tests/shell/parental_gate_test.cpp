@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +85,24 @@ TEST_F(Gate, AWrongKeyAsksAgainAndThreeInARowCloseTheGate) {
   EXPECT_EQ(Opened(), kAbout) << "a fresh gate has forgotten the wrong keys";
 }
 
+// Asked anew each time the gate opens: every key comes up in every place, never twice in a row.
+TEST_F(Gate, EveryKeyIsAskedInEveryPlace) {
+  std::set<int> seen[ParentalGate::kNumbers];
+  for (int i = 0; i < 300; ++i) {
+    gate()->Object()->SetActive(false);
+    gate()->Object()->SetActive(true);
+    const std::vector<int> asked = Asked();
+    ASSERT_EQ(asked.size(), ParentalGate::kNumbers);
+    for (size_t k = 0; k < asked.size(); ++k) {
+      seen[k].insert(asked[k]);
+      if (k > 0) {
+        EXPECT_NE(asked[k], asked[k - 1]);
+      }
+    }
+  }
+  for (const std::set<int>& keys : seen) EXPECT_EQ(keys, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
 // What a child who cannot read does: hold keys down, sweep along them, tap at random, and open
 // the gate again each time it closes.
 TEST_F(Gate, HoldsSweepsAndRandomTapsDoNotPass) {
@@ -92,14 +111,26 @@ TEST_F(Gate, HoldsSweepsAndRandomTapsDoNotPass) {
   app.Release(Key(Asked()[0]));
   app.Frames(1);
   EXPECT_LE(gate()->Entered(), 1) << "a held key counts once";
-  std::mt19937 random(7);
-  for (int tap = 0; tap < 200; ++tap) {
+  for (int key = 1; key <= 9; ++key) {
     if (!Shown()) Open();
-    if (tap < 9) app.Tap(Key(tap + 1));
-    else
-      app.Tap(Key(static_cast<int>(random() % 9) + 1));
-    ASSERT_EQ(Opened(), "") << "passed after " << tap << " taps";
+    app.Tap(Key(key));
   }
+  EXPECT_EQ(Opened(), "") << "a sweep along the keys";
+  // Random keys pass about once in 819 taps (9 + 81 + 729 to get three right in a row): a
+  // gate that asked fewer numbers, or forgot the wrong ones, would pass far more often.
+  std::mt19937 random(7);
+  int passes = 0;
+  constexpr int kTaps = 20000;
+  for (int tap = 0; tap < kTaps; ++tap) {
+    if (!Shown()) gate()->Object()->SetActive(true);
+    const int key = static_cast<int>(random() % 9) + 1;
+    const bool last = gate()->Entered() + 1 == static_cast<int>(ParentalGate::kNumbers);
+    const bool right = key == Asked()[static_cast<size_t>(gate()->Entered())];
+    gate()->Choose(key);
+    passes += last && right;
+  }
+  EXPECT_GT(passes, 0);
+  EXPECT_LT(passes, 2 * kTaps / 819) << passes << " passes in " << kTaps << " random taps";
 }
 
 TEST_F(Gate, CancelCloseBackAndClosingThePanelCloseItWithoutOpening) {

@@ -51,6 +51,14 @@ class LayersCheck(unittest.TestCase):
                 for fragment in expected:
                     self.assertTrue(any(fragment in fault for fault in faults), f"{fragment!r} not in {faults}")
 
+    def test_listed_folder_that_is_gone(self):
+        with tempfile.TemporaryDirectory() as src:
+            os.makedirs(os.path.join(src, "a"))
+            with open(os.path.join(src, "LAYERS"), "w") as f:
+                f.write("[low] x\na\ngone\n")
+            self.assertEqual(check(src, os.path.join(src, "LAYERS")),
+                             ["gone: listed in LAYERS but there is no such folder"])
+
     def test_malformed_file(self):
         with tempfile.TemporaryDirectory() as src:
             with open(os.path.join(src, "LAYERS"), "w") as f:

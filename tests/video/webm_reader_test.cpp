@@ -193,5 +193,19 @@ TEST(WebmReader, DamagedSizesAreRefusedNotFollowed) {
   }
 }
 
+// A Video inside a Video, as deep as the file goes, is passed over rather than followed down.
+TEST(WebmReader, NestedTrackHeadersAreNotFollowed) {
+  Bytes nested;
+  for (int i = 0; i < 200000; ++i) nested += "\xE0\xFF";
+  const Bytes video = El(0xAE, Uint(0xD7, 1, 1) + Uint(0x83, 1, 1) + El(0x86, "V_AV1") +
+                                   El(0xE0, Uint(0xB0, 64, 2) + Uint(0xBA, 36, 2) + nested));
+  const Bytes bytes = Ebml() + El(0x18538067, El(0x1654AE6B, video));
+  WebmReader reader = Reader(bytes);
+  ASSERT_TRUE(reader.ReadHeader()) << reader.Error();
+  ASSERT_EQ(reader.Tracks().size(), 1u);
+  EXPECT_EQ(reader.Tracks()[0].width, 64);
+  EXPECT_EQ(reader.Tracks()[0].height, 36);
+}
+
 }  // namespace
 }  // namespace tovik

@@ -84,6 +84,7 @@ class GameFrame : public Component, public PlayGuide {
   // and leaves the level-up screen by its back button.
   std::optional<PlayMove> NextMove(unsigned pick) final;
   const char* Showing() const final;
+  bool Engaged() const final { return !won; }
   // The navigation guard: whether pause (`pausing`), home or back is refused now. A refused
   // operation writes "Tweening now" and changes nothing.
   bool Refuses(bool pausing) const;

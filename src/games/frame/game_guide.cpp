@@ -169,11 +169,10 @@ void GameGuide::PlayNext() {
   DataManager* dm = DataManager::DM.Get();
   GameManager* gm = GameManager::GM.Get();
   if (!dm || !gm) return Log("The next game needs the DataManager and the GameManager");
-  static const char* const kCharacters[] = {"Zebra", "Flamingo", "Lion", "Elephant"};
   const int unit = std::clamp(dm->currentGameUnit, 1, DataManager::kUnits);
   // The unit's next unfinished character, else the next open unit's first unfinished one.
   for (int u = unit; u <= std::min(DataManager::kUnits, std::max(unit, dm->nextallowedUnit)); ++u)
-    for (const char* c : kCharacters)
+    for (const char* c : DataManager::kCharacters)
       if (!dm->IsCharacterCompleted(u, c) && (u != unit || c != dm->currentCharacter)) {
         dm->currentGameUnit = u;
         dm->currentCharacter = c;

@@ -32,6 +32,9 @@ constexpr const char* kBrokenReferences[] = {
     "Unknown component type",
 };
 
+// How much longer a play spell lasts while a game is under way.
+constexpr double kSeeThroughSeconds = 45;
+
 // What a won game logs, in every game kind.
 constexpr const char* kWonLine = "You won the game";
 
@@ -131,6 +134,12 @@ Vec2 Monkey::ScreenPoint(Runtime& rt, Vec3 world) const {
   return {std::clamp(s.x, 0.f, w - 1), std::clamp(h - s.y, 0.f, h - 1)};
 }
 
+bool Monkey::Engaged(Runtime& rt) const {
+  for (PlayGuide* guide : rt.GetWorld().FindAll<PlayGuide>())
+    if (const auto* c = dynamic_cast<const Component*>(guide); c && c->IsActiveAndEnabled() && guide->Engaged()) return true;
+  return false;
+}
+
 bool Monkey::Play(Runtime& rt) {
   std::optional<PlayMove> move;
   for (PlayGuide* guide : rt.GetWorld().FindAll<PlayGuide>())
@@ -226,7 +235,8 @@ void Monkey::Act(Runtime& rt) {
     return;
   }
   if (!pointers_.empty() || backFrames_ > 0) return;
-  if (rt.Time() >= spellEnds_) {
+  // A game being played is seen through, for a while longer, before the hands turn to chance.
+  if (rt.Time() >= spellEnds_ && !(playing_ && Engaged(rt) && rt.Time() < spellEnds_ + kSeeThroughSeconds)) {
     playing_ = !playing_;
     spellEnds_ = rt.Time() + std::uniform_real_distribution<double>(playing_ ? 30 : 6, playing_ ? 90 : 15)(random_);
   }

@@ -65,6 +65,8 @@ class Monkey {
   Vec2 Pick(Runtime& rt, const Targets& targets);
   // Plays one move of the screen's guide; false when no guide has one.
   bool Play(Runtime& rt);
+  // Whether a guide has a task under way (a game not yet won).
+  bool Engaged(Runtime& rt) const;
   // Output pixels (y down) where the camera or the canvas shows a world point or an object.
   Vec2 ScreenPoint(Runtime& rt, Vec3 world) const;
   // Counts the units completed and the guides' screens that came up since the last frame.

@@ -39,6 +39,8 @@ class PlayGuide {
   virtual std::optional<PlayMove> NextMove(unsigned pick) = 0;
   // A screen worth counting that shows now ("level-up", "reward video"), or nothing.
   virtual const char* Showing() const { return nullptr; }
+  // A task is under way that a player sees through before doing anything else (a game not yet won).
+  virtual bool Engaged() const { return false; }
 };
 
 }  // namespace tovik

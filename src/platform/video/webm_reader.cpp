@@ -128,7 +128,7 @@ int ReadVint(const std::uint8_t* p, std::size_t size, int maxLength, bool keepMa
   if (length > maxLength) return 0;
   if (static_cast<std::size_t>(length) > size) return -1;
   value = keepMarker ? p[0] : p[0] & (0xFFu >> length);
-  bool ones = (p[0] | (0xFF00u >> length)) == 0xFF;
+  bool ones = ((p[0] | (0xFF00u >> length)) & 0xFFu) == 0xFFu;
   for (int i = 1; i < length; ++i) {
     value = (value << 8) | p[i];
     ones = ones && p[i] == 0xFF;
@@ -308,14 +308,15 @@ bool WebmReader::ReadTrack(const Element& entry) {
   int type = 0;
   bool encoded = false;
   std::vector<std::uint8_t> bytes;
-  // Walks the entry and its Video and Audio children, which hold only numbers.
-  auto walk = [&](auto&& self, const Element& parent) -> bool {
+  // Walks the entry and its Video and Audio children, which hold only numbers: a Video or Audio
+  // nested deeper is skipped, so a damaged file cannot recurse once per two bytes of it.
+  auto walk = [&](auto&& self, const Element& parent, bool top) -> bool {
     for (std::uint64_t at = parent.dataStart; at < parent.end;) {
       Element e;
       if (!ReadElement(at, parent.end, e)) return false;
       at = e.end;
       if (e.id == kVideo || e.id == kAudio) {
-        if (!self(self, e)) return false;
+        if (top && !self(self, e, false)) return false;
         continue;
       }
       if (e.id == kContentEncodings) encoded = true;
@@ -351,7 +352,7 @@ bool WebmReader::ReadTrack(const Element& entry) {
     }
     return true;
   };
-  if (!walk(walk, entry)) return false;
+  if (!walk(walk, entry, true)) return false;
   // A compressed or encrypted track is not one the decoders can take.
   if (!encoded && track.number != 0) {
     track.kind = type == 1 ? Track::Kind::Video : type == 2 ? Track::Kind::Audio
