@@ -123,19 +123,32 @@ def menu_button(label, emojis, color, w=560, h=420):
     return im
 
 
-def song_thumb(title, unit, ch, w=480, h=320):
-    bg = scenery.scenery(unit["scenery"], unit["colors"], 960, 540, seed=unit["unit"]).resize((w - 40, h - 56), Image.LANCZOS)
+def song_thumb(title, unit, ch, pictures=(), w=960, h=640):
+    """A song's button: the unit's scenery, the character who sings, a play mark, the title and
+    the pictures of the first words the song sings, so a child who cannot read the title still
+    sees what the song is about. Drawn at twice the size the song screen shows it."""
+    bg = scenery.scenery(unit["scenery"], unit["colors"], 960, 540, seed=unit["unit"]).resize((w - 80, h - 112), Image.LANCZOS)
     im = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     c = Canvas(w, h)
-    c.rrect((10, 6, w - 10, h - 18), 40, WHITE)
+    c.rrect((20, 12, w - 20, h - 36), 80, WHITE)
     frame = c.done()
-    with_shadow(im, frame, (0, 0), radius=7, offset=(0, 8), opacity=0.3, center=False)
+    with_shadow(im, frame, (0, 0), radius=14, offset=(0, 16), opacity=0.3, center=False)
     mask = Image.new("L", bg.size, 0)
-    ImageDraw.Draw(mask).rounded_rectangle((0, 0, bg.width - 1, bg.height - 1), radius=28, fill=255)
+    ImageDraw.Draw(mask).rounded_rectangle((0, 0, bg.width - 1, bg.height - 1), radius=56, fill=255)
     bg.putalpha(mask)
-    im.alpha_composite(bg, (20, 18))
-    paste(im, character_art(ch, 150), (w * 0.3, h * 0.42))
-    paste(im, art.fit_text(title, w - 80, 48, fill=WHITE, outline=INK, stroke=5), (w / 2, h - 70))
-    play = round_button(("play",), "#ff5d8f", 110)
-    paste(im, play, (w * 0.74, h * 0.4))
+    im.alpha_composite(bg, (40, 36))
+    if not pictures:
+        paste(im, character_art(ch, 300), (w * 0.3, h * 0.42))
+        paste(im, round_button(("play",), "#ff5d8f", 220), (w * 0.74, h * 0.4))
+    else:
+        paste(im, character_art(ch, 290), (w * 0.21, h * 0.42))
+        paste(im, round_button(("play",), "#ff5d8f", 130), (w * 0.33, h * 0.62))
+        tile = Canvas(194, 194)
+        tile.rrect((4, 4, 190, 190), 40, (255, 255, 255, 235), (52, 58, 94, 60), 3)
+        tile = tile.done()
+        for k, pic in enumerate(pictures[:4]):
+            x, y = w * (0.58 + 0.22 * (k % 2)), h * (0.235 + 0.315 * (k // 2))
+            paste(im, tile, (x, y))
+            paste(im, pic.resize((176, 176), Image.LANCZOS), (x, y))
+    paste(im, art.fit_text(title, w - 160, 90, fill=WHITE, outline=INK, stroke=10), (w / 2, h - 122))
     return im

@@ -32,6 +32,16 @@ POSES = {
     # cross-legged on the floor: knees out to the sides, feet tucked in under the middle
     "sit": {"hands": [(-12, -22), (12, -22)], "feet": [(0, 17), (1, 17)], "bend": [1, -1]},
     "play": {"hands": [(-22, -40), (22, -40)], "feet": [(-12, 30), (12, 30)], "face": "open"},
+    # kneeling at a tower of blocks, one hand putting a block on top, the other holding a car
+    "build": {"hands": [(24, -26), (-20, -4)], "feet": [(-14, 17), (12, 17)], "bend": [1, -1], "face": "open"},
+    # both hands flat on a sheet, pressing it down
+    "press": {"hands": [(-8, -2), (14, -2)], "feet": [(-6, 30), (6, 30)], "tilt": 6},
+    # high in the air: knees tucked up, arms flung up
+    "jump": {"hands": [(-24, -50), (24, -50)], "feet": [(-9, 20), (9, 20)], "lift": 6, "face": "open"},
+    # balancing: arms out wide, one foot lifted
+    "balance": {"hands": [(-30, -36), (30, -36)], "feet": [(-2, 30), (14, 24)], "face": "open"},
+    # a jumper held over the head, arms up in its sleeves
+    "pullon": {"hands": [(-10, -62), (10, -62)], "feet": [(-6, 30), (6, 30)]},
 }
 ARM = (13.0, 12.0)
 LEG = (16.0, 15.0)
@@ -59,8 +69,9 @@ def _poly(pts, color, width):
 def child(pose, shirt="#f06e00", trousers="#3f6fd1", hair=HAIR, shoes="#5d4037", girl=False, part="all",
           skin="yellow"):
     """SVG of a child (origin at the hips) in one of POSES; `part` "head" draws only the head, to
-    put it in front of something the child holds (a shirt being pulled on)."""
-    p = POSES[pose]
+    put it in front of something the child holds (a shirt being pulled on). `pose` is a name of
+    POSES or a pose of its own (a flash-card clip moves the child from one to another)."""
+    p = POSES[pose] if isinstance(pose, str) else pose
     tone, shade = SKINS[skin]
     out = []
     if part == "head":
@@ -301,11 +312,112 @@ def _tray():
             '<rect x="-42" y="-22" width="84" height="44" rx="8" fill="#80cbc4"/>')
 
 
+def _snips(open=1.0):
+    """Small scissors closing on the paper, held in a hand: drawn small, so the cutting is what
+    shows. `open` from 0 (closed) to 1."""
+    gap = 3.0 * open
+    return ('<g transform="rotate(-20)">'
+            '<path d="M0 0 L16 %g" stroke="#90a4ae" stroke-width="2.4" stroke-linecap="round"/>'
+            '<path d="M0 0 L16 %g" stroke="#b0bec5" stroke-width="2.4" stroke-linecap="round"/>'
+            '<circle cx="-4" cy="-3.4" r="3.2" fill="none" stroke="#ff7043" stroke-width="2"/>'
+            '<circle cx="-4" cy="3.4" r="3.2" fill="none" stroke="#ff7043" stroke-width="2"/></g>' % (-gap, gap))
+
+
+def _foam():
+    """Toothpaste foam at a mouth: white puffs, not bubbles."""
+    return ('<path d="M-6 0 q-2 -5 3 -6 q2 -5 7 -2 q5 -2 6 3 q4 2 0 6 q-2 4 -7 2 q-4 3 -7 -1 q-4 0 -2 -2 Z" '
+            'fill="#ffffff" stroke="#cfd8dc" stroke-width="0.8"/>')
+
+
+def _drops(n=4):
+    """Water falling from a tap in drops and a splash."""
+    out = []
+    for k in range(n):
+        x, y = (k % 2) * 4 - 2, k * 6
+        out.append('<path d="M%g %g q-2.4 3.4 0 5 q2.4 -1.6 0 -5 Z" fill="#29b6f6"/>' % (x, y))
+    return "".join(out)
+
+
+def _sea(w=80):
+    """Open water around an island: a round lagoon with a lighter rim and wave marks."""
+    return ('<ellipse cx="0" cy="0" rx="%g" ry="%g" fill="#4fc3f7"/>'
+            '<ellipse cx="0" cy="0" rx="%g" ry="%g" fill="none" stroke="#b3e5fc" stroke-width="2"/>'
+            '<path d="M%g -4 q4 -3 8 0 t8 0 M%g 8 q4 -3 8 0 t8 0" fill="none" stroke="#e1f5fe" stroke-width="1.6" '
+            'stroke-linecap="round"/>' % (w / 2, w / 2.6, w / 2 - 4, w / 2.6 - 4, -w / 2 + 6, w / 2 - 24))
+
+
+def _jungle():
+    """Tall trees with dark round crowns, vines hanging between them and ferns at their feet."""
+    out = []
+    for x, h, col in ((-30, 70, "#6d4c41"), (2, 80, "#5d4037"), (30, 66, "#6d4c41")):
+        out.append('<rect x="%g" y="%g" width="7" height="%g" rx="2" fill="%s"/>' % (x - 3.5, -h + 30, h, col))
+    for x, y, r, col in ((-34, -44, 18, "#2e7d32"), (-14, -52, 20, "#388e3c"), (10, -56, 21, "#1b5e20"),
+                         (32, -44, 18, "#2e7d32"), (-24, -34, 14, "#43a047"), (22, -36, 15, "#43a047"),
+                         (0, -40, 13, "#66bb6a")):
+        out.append('<circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (x, y, r, col))
+    for x0, x1, drop in ((-28, 0, 26), (4, 28, 22), (-40, -30, 30)):
+        out.append('<path d="M%g -34 Q%g %g %g -36" fill="none" stroke="#7cb342" stroke-width="2.2" '
+                   'stroke-linecap="round"/>' % (x0, (x0 + x1) / 2, -34 + drop, x1))
+        for k in range(3):
+            t = (k + 1) / 4.0
+            lx = x0 + (x1 - x0) * t
+            ly = -34 + drop * 4 * t * (1 - t) * 0.5
+            out.append('<ellipse cx="%g" cy="%g" rx="3" ry="1.6" fill="#9ccc65" transform="rotate(30 %g %g)"/>'
+                       % (lx, ly + 2, lx, ly + 2))
+    for x in (-38, -12, 14, 38):
+        out.append('<path d="M%g 30 q-10 -12 -12 -2 M%g 30 q0 -16 6 -14 M%g 30 q10 -12 12 -2" fill="none" '
+                   'stroke="#558b2f" stroke-width="3" stroke-linecap="round"/>' % (x, x, x))
+    return "".join(out)
+
+
+def _bowl():
+    """Soup in a bowl, seen from the side a little above: the soup's surface, its rim and steam."""
+    return ('<path d="M-30 -4 Q-28 26 0 28 Q28 26 30 -4 Z" fill="#ffffff" stroke="#90a4ae" stroke-width="1.6"/>'
+            '<path d="M-27 6 Q0 16 27 6" fill="none" stroke="#4fc3f7" stroke-width="3"/>'
+            '<ellipse cx="0" cy="-4" rx="30" ry="8" fill="#ffffff" stroke="#90a4ae" stroke-width="1.6"/>'
+            '<ellipse cx="0" cy="-3.4" rx="25" ry="5.6" fill="#ff8a50"/>'
+            '<circle cx="-9" cy="-4" r="2.2" fill="#66bb6a"/><circle cx="6" cy="-2" r="2" fill="#ffd54f"/>'
+            '<circle cx="12" cy="-5" r="1.8" fill="#66bb6a"/>'
+            '<path d="M-10 -16 q-4 -5 0 -10 q4 -5 0 -10 M2 -15 q-4 -5 0 -10 q4 -5 0 -10 M14 -16 q-4 -5 0 -10" '
+            'fill="none" stroke="#b0bec5" stroke-width="2" stroke-linecap="round" opacity="0.8"/>')
+
+
+def _plate():
+    """A lunch plate: a wide plate with a fork and knife either side."""
+    return ('<ellipse cx="0" cy="0" rx="36" ry="24" fill="#ffffff" stroke="#b0bec5" stroke-width="1.6"/>'
+            '<ellipse cx="0" cy="0" rx="27" ry="17" fill="#f5f5f5" stroke="#e0e0e0" stroke-width="1.2"/>'
+            '<path d="M-44 -16 v32 M-47 -16 v8 M-41 -16 v8 M-47 -8 q3 3 6 0" fill="none" stroke="#90a4ae" '
+            'stroke-width="1.8" stroke-linecap="round"/>'
+            '<path d="M44 -16 v32 M44 -16 q5 6 0 14" fill="none" stroke="#90a4ae" stroke-width="2.2" '
+            'stroke-linecap="round"/>')
+
+
+def _far_shore():
+    """A lake seen across: the far shore with low hills and trees, the water, the near bank."""
+    return ('<path d="M-50 -12 Q-30 -26 -8 -16 Q14 -28 50 -14 V-4 H-50 Z" fill="#aed581"/>'
+            '<path d="M-50 -8 Q-20 -16 10 -8 Q30 -14 50 -8 V0 H-50 Z" fill="#8bc34a"/>'
+            '<rect x="-50" y="-4" width="100" height="26" fill="#4fc3f7"/>'
+            '<path d="M-50 -4 H50" stroke="#b3e5fc" stroke-width="1.4"/>'
+            '<path d="M-34 6 q4 -2 8 0 M-4 12 q4 -2 8 0 M20 4 q4 -2 8 0" fill="none" stroke="#e1f5fe" '
+            'stroke-width="1.4" stroke-linecap="round"/>'
+            '<path d="M-50 20 Q0 14 50 20 V30 H-50 Z" fill="#7cb342"/>')
+
+
+def _circus_ball(r=16):
+    """A big circus ball with a star, for an acrobat to balance on."""
+    return ('<circle cx="0" cy="0" r="%g" fill="#1e88e5"/>'
+            '<path d="M%g 0 A%g %g 0 0 1 %g 0 Z" fill="#e53935"/>'
+            '<path d="M0 -%g v%g" stroke="#ffffff" stroke-width="3"/>'
+            '<path d="M-5 -2 l2 4 l4.5 0.6 l-3.3 3 l0.8 4.5 l-4 -2.2 l-4 2.2 l0.8 -4.5 l-3.3 -3 l4.5 -0.6 Z" '
+            'transform="translate(5 -6)" fill="#ffeb3b"/>' % (r, -r, r, r, r, r, 2 * r))
+
+
 SHAPES = {
     "motion": _motion, "burst": _burst, "hoparc": _hop_arc, "shadow": _shadow, "table": _table, "easel": _easel, "paper": _paper,
     "glue": _glue, "strip": _cut_strip, "blocks": _blocks, "sink": _sink, "ticket": _ticket, "dunes": _dunes,
     "lake": _lake, "barn": _barn, "fence": _fence, "ground": _ground, "water": _water, "tray": _tray,
-    "branch": _branch, "stone": _stone,
+    "branch": _branch, "stone": _stone, "snips": _snips, "foam": _foam, "drops": _drops, "sea": _sea,
+    "jungle": _jungle, "bowl": _bowl, "plate": _plate, "farshore": _far_shore, "circusball": _circus_ball,
 }
 
 
@@ -331,6 +443,78 @@ def compose(layers):
         flip = -1 if layer.get("flip") else 1
         sc.raw('<g transform="translate(%g %g) rotate(%g) scale(%g %g)">%s</g>' % (x, y, rot, scale * flip, scale, body))
     return sc
+
+
+# How a drawn child moves in its flash-card clip: for each pose, the pose it swings to and back
+# (hands, feet, lift and tilt, in the figure's units), the seconds of one swing, and what else moves:
+# props that go with a hand ("carry": glyph or shape -> hand), props that fly off ("fly"), shapes that
+# change ("open"), and how far the whole child drops ("drop", for a jump that lands).
+ACTIONS = {
+    "cut": {"to": {"hands": [(-18, -20), (20, -22)]}, "period": 0.5, "open": ["snips"]},
+    "paint": {"to": {"hands": [(-18, -14), (26, -22)]}, "period": 0.9},
+    "press": {"to": {"hands": [(-8, 3), (14, 3)], "tilt": 10}, "period": 0.8},
+    "jump": {"to": {"hands": [(-18, -8), (18, -8)], "feet": [(-7, 30), (7, 30)], "lift": 0, "face": "open"},
+             "period": 1.0, "drop": 16},
+    "kick": {"to": {"feet": [(-6, 30), (-16, 24)], "hands": [(-18, -30), (22, -22)]}, "period": 1.2,
+             "fly": {"⚽": (18, -24)}},
+    "eat": {"to": {"hands": [(-16, -8), (8, -18)]}, "period": 1.0, "carry": {"🥄": 1}},
+    "sit": {"to": {"hands": [(-12, -26), (12, -26)], "tilt": -4}, "period": 1.4, "carry": {"📖": 0}},
+    "brush": {"to": {"hands": [(-15, -6), (12, -40)]}, "period": 0.35, "carry": {"🪥": 1}},
+    "wash": {"to": {"hands": [(3, -14), (-1, -10)]}, "period": 0.45},
+    "pullon": {"to": {"hands": [(-12, -46), (12, -46)]}, "period": 1.4, "carry": {"👕": 0}},
+    "build": {"to": {"hands": [(22, -38), (-22, -8)]}, "period": 0.9},
+    "skate": {"to": {"feet": [(-10, 24), (18, 28)], "tilt": 4}, "period": 0.8},
+    "balance": {"to": {"hands": [(-28, -44), (30, -28)], "feet": [(-2, 30), (16, 18)], "tilt": 6}, "period": 1.2},
+}
+
+
+def _mix(a, b, w):
+    if isinstance(a, (int, float)):
+        return a + (b - a) * w
+    return [tuple(p + (q - p) * w for p, q in zip(pa, pb)) for pa, pb in zip(a, b)]
+
+
+def acting_layers(layers, phase):
+    """The word's layers with their drawn child `phase` of the way through its swing (0 and 1: its
+    own pose; 0.5: the pose it swings to), and its props moved with it."""
+    child = next((layer for layer in layers if layer.get("child") in ACTIONS and layer.get("part") != "head"), None)
+    if child is None:
+        return layers
+    name = child["child"]
+    act = ACTIONS[name]
+    w = 0.5 - 0.5 * math.cos(2 * math.pi * phase)
+    rest = dict(POSES[name])
+    moved = dict(rest)
+    for key, value in act["to"].items():
+        if key == "face":
+            moved[key] = value if w > 0.5 else rest.get(key, "smile")
+        else:
+            moved[key] = _mix(rest.get(key, 0), value, w)
+    k = child.get("scale", 1.0)
+    out = []
+    for layer in layers:
+        layer = dict(layer)
+        key = layer.get("emoji") or layer.get("shape")
+        if "child" in layer:
+            layer["child"] = moved
+            if "drop" in act:
+                layer["at"] = [layer["at"][0], layer["at"][1] + act["drop"] * w]
+        elif key in act.get("carry", {}):
+            hand = act["carry"][key]
+            hx, hy = rest["hands"][hand]
+            mx, my = moved["hands"][hand]
+            layer["at"] = [layer["at"][0] + (mx - hx) * k, layer["at"][1] + (my - hy) * k - (moved.get("lift", 0) - rest.get("lift", 0)) * k]
+        elif key in act.get("fly", {}):
+            # the ball flies off as the foot comes back through it, and is back at the foot for the next kick
+            fx, fy = act["fly"][key]
+            f = max(0.0, math.sin(math.pi * min(1.0, phase * 2))) if phase < 0.5 else 0.0
+            layer["at"] = [layer["at"][0] + fx * f, layer["at"][1] + fy * f]
+        elif key in act.get("open", []):
+            layer["args"] = dict(layer.get("args", {}), open=abs(math.cos(2 * math.pi * phase)))
+        elif key == "shadow" and "drop" in act:
+            layer["args"] = dict(layer.get("args", {}), w=layer.get("args", {}).get("w", 30) * (0.8 + 0.4 * w))
+        out.append(layer)
+    return out
 
 
 # ---------------------------------------------------------------- characters

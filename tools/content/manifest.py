@@ -2,6 +2,8 @@
 import json
 import re
 
+import tune
+
 CHARACTERS = ["Zebra", "Flamingo", "Lion", "Elephant"]  # game 1 to 4 of every unit
 UNITS = 8
 MEMORY_PAIRS = 4
@@ -49,6 +51,12 @@ def load(path):
         raise ManifestError("missing input: the manifest %s does not exist" % path)
     except json.JSONDecodeError as e:
         raise ManifestError("%s: not valid JSON: %s" % (path, e))
+    for group in ("action", "story"):
+        for i, s in enumerate(m.get("songs", {}).get(group, [])):
+            try:
+                s["lines"] = tune.expand(s)
+            except (tune.TuneError, KeyError, TypeError) as e:
+                raise ManifestError("%s: songs.%s[%d] (%s): %s" % (path, group, i, s.get("title"), e))
     check(m, path)
     return m
 
@@ -152,6 +160,12 @@ def check(m, path):
                     fail("%s line %d: beats must rise" % (where, k))
                 if line["beats"][-1] >= line["len"] - 0.5:
                     fail("%s line %d: the last word must start before the line ends" % (where, k))
+            try:
+                problems = tune.problems(s)
+            except tune.TuneError as e:
+                problems = [str(e)]
+            if problems:
+                fail("%s: %s" % (where, "; ".join(problems)))
     for c in CHARACTERS:
         if c not in m.get("characters", {}):
             fail("characters: %s is missing" % c)

@@ -1,4 +1,5 @@
 """A small Standard MIDI File writer (format 1), enough for the tunes of the app."""
+import math
 import struct
 
 TPB = 480  # ticks per beat
@@ -31,6 +32,8 @@ class Song:
     def note(self, ch, beat, length, pitch, vel=90):
         t0 = int(round(beat * TPB))
         t1 = int(round((beat + length) * TPB))
+        if t1 <= t0:  # its note-off would come first and the note would sound for ever
+            return
         ev = self.tracks.setdefault(ch, [])
         ev.append((t0, 2, bytes([0x90 | ch, pitch, vel])))
         ev.append((t1, 1, bytes([0x80 | ch, pitch, 0])))
@@ -95,3 +98,73 @@ def accompaniment(song, key, bars, start_beat=0, chords=PROGRESSION, style="boun
             for k, deg in enumerate(shape):
                 pitch = key + 12 + major[deg] + (chord[0] % 12 if False else 0)
                 song.note(2, b0 + k, 0.8 if k < 3 else 0.9, pitch, 84)
+
+
+# How each song's band plays: instruments (General MIDI programs), and per bar of four beats the
+# beats the bass plays (root, or fifth where marked 5), the chord's rhythm (beat, length) and the
+# drums (beat, key, velocity). The chords sit under middle C, below the voice.
+STYLES = {
+    "bounce": {"chords": 0, "bass": 33, "lead": 12,
+               "bassline": [(0, 1), (1.5, 1), (2, 5), (3.5, 1)],
+               "comp": [(0.5, 0.4), (1.5, 0.4), (2.5, 0.4), (3.5, 0.4)],
+               "drums": [(0, 36, 90), (1, 38, 70), (2, 36, 84), (3, 38, 74)] + [(k / 2, 42, 46) for k in range(8)]},
+    "march": {"chords": 9, "bass": 58, "lead": 72,
+              "bassline": [(0, 1), (1, 5), (2, 1), (3, 5)],
+              "comp": [(1, 0.5), (3, 0.5)],
+              "drums": [(0, 36, 88), (2, 36, 80), (1, 38, 64), (3, 38, 64), (3.5, 38, 50)]},
+    "strum": {"chords": 25, "bass": 32, "lead": 24,
+              "bassline": [(0, 1), (2, 5)],
+              "comp": [(0, 0.9), (1, 0.4), (1.5, 0.4), (2.5, 0.4), (3, 0.9)],
+              "drums": [(k / 2, 70, 54 if k % 2 else 64) for k in range(8)] + [(1, 37, 60), (3, 37, 60)]},
+    "lullaby": {"chords": 46, "bass": 48, "lead": 10,
+                "bassline": [(0, 1)],
+                "comp": "arpeggio",
+                "drums": []},
+    "skip": {"chords": 11, "bass": 45, "lead": 13,
+             "bassline": [(0, 1), (1, 5), (2, 1), (3, 5)],
+             "comp": [(0.5, 0.3), (1.5, 0.3), (2.5, 0.3), (3.5, 0.3)],
+             "drums": [(0, 76, 70), (1, 77, 60), (2, 76, 70), (3, 77, 60), (0, 36, 70), (2, 36, 64)]},
+    "oompah": {"chords": 21, "bass": 58, "lead": 22,
+               "bassline": [(0, 1), (2, 5)],
+               "comp": [(1, 0.6), (3, 0.6)],
+               "drums": [(0, 36, 84), (2, 36, 76), (1, 81, 50), (3, 81, 50), (1, 38, 56), (3, 38, 56)]},
+}
+CHORD_FLOOR = 48  # chord notes are voiced from C3 up to just under middle C
+
+
+def voicing(tones):
+    """The chord's tones placed between C3 and B3, lowest first."""
+    return sorted(CHORD_FLOOR + t % 12 for t in tones)
+
+
+def band(song, chords, style, volumes=(76, 100, 84)):
+    """The band under a song: chords as [(beat, beats, tones)], tones in semitones over C4."""
+    st = STYLES[style]
+    for ch, prog in ((0, st["chords"]), (1, st["bass"]), (2, st["lead"])):
+        song.program(ch, prog)
+    song.volume(0, volumes[0])
+    song.volume(1, volumes[1])
+    song.volume(2, volumes[2])
+    song.volume(DRUM, 84)
+    for beat, beats, tones in chords:
+        root = 36 + tones[0] % 12
+        fifth = root + 7 if root + 7 <= 47 else root - 5
+        end = beat + beats - 1e-6  # a chord that ends on a bar line plays nothing past it
+        for bar in range(int(math.ceil(beats / 4 - 1e-6))):
+            b0 = beat + bar * 4
+            for at, which in st["bassline"]:
+                if b0 + at < end:
+                    song.note(1, b0 + at, min(0.9, end - b0 - at), fifth if which == 5 else root, 92)
+            if st["comp"] == "arpeggio":
+                notes = voicing(tones) + [voicing(tones)[1] + 12]
+                for k in range(8):
+                    if b0 + k / 2 < end:
+                        song.note(0, b0 + k / 2, 1.2, notes[[0, 1, 2, 3, 2, 1, 2, 1][k] % len(notes)], 58)
+            else:
+                for at, length in st["comp"]:
+                    if b0 + at < end:
+                        for n in voicing(tones):
+                            song.note(0, b0 + at, min(length, end - b0 - at), n, 64)
+            for at, key, vel in st["drums"]:
+                if b0 + at < end:
+                    song.note(DRUM, b0 + at, 0.1, key, vel)

@@ -108,5 +108,6 @@ def hub(out, units, outputs):
     _save(out, outputs["SpotlightOff"], panels.spotlight(False))
 
 
-def song_thumb(out, title, unit, character, rel):
-    _save(out, rel, B.song_thumb(title, unit, character))
+def song_thumb(out, title, unit, character, rel, words=()):
+    pics = [Image.open(os.path.join(out, "Words/%s.png" % w)).convert("RGBA") for w in words]
+    _save(out, rel, B.song_thumb(title, unit, character, pics))

@@ -120,9 +120,11 @@ def make_plan(m, root):
                       deps=art_deps, code=pic_code))
     songs = song_list(m)
     for s in songs:
+        sung = song_button_words(s["song"], units[s["song"]["unit"]]["words"])
         tasks.append(Task("picture/" + s["thumb"], [s["thumb"]], "picture_jobs.song_thumb",
                           {"title": s["song"]["title"], "unit": units[s["song"]["unit"]],
-                           "character": chars[s["song"]["character"]], "rel": s["thumb"]}, deps=art_deps, code=pic_code))
+                           "character": chars[s["song"]["character"]], "rel": s["thumb"], "words": sung},
+                          deps=art_deps + ["OUT:Words/%s.png" % w for w in sung], code=pic_code, stage=1))
 
     # sounds -----------------------------------------------------------------
     snd_code = ["sound", "midi"]
@@ -149,7 +151,7 @@ def make_plan(m, root):
                               deps=["OUT:Speech/%s.ogg" % wid], stage=1))
 
     # videos -----------------------------------------------------------------
-    vid_code = ["video", "sound", "midi", "manifest"]
+    vid_code = ["video", "song_audio", "singing", "tune", "sound", "midi", "manifest"]
 
     def drawn(kind):
         return [os.path.relpath(svg.emoji_file(ch), root) for ch in video.EMOJI[kind]]
@@ -157,16 +159,17 @@ def make_plan(m, root):
         for j, w in enumerate(u["words"]):
             name = M.card_name(j, w["id"])
             rel = "Flashcards/%d/videos/%s.webm" % (u["unit"], name)
+            # a drawn child is drawn again at each step of its action, from the word's layers and glyphs
             tasks.append(Task("video/" + rel, [rel], "video.flashcard_job",
                               {"word": w, "unit": u, "rel": rel},
-                              deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]], code=vid_code, stage=1,
-                              cost=10))
+                              deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]] + art_deps,
+                              code=vid_code + ["figures"], stage=1, cost=10))
     for s in songs:
         deps = ["OUT:Characters/%s.png" % s["song"]["character"], "OUT:Backgrounds/Unit%d.png" % s["song"]["unit"]]
         checks = ".checks/%s.json" % os.path.splitext(s["video"])[0]
         tasks.append(Task("video/" + s["video"], [s["video"], checks], "video.song_job",
                           {"song": s["song"], "words": _song_word_pictures(m, s["song"]), "rel": s["video"],
-                           "checks": checks},
+                           "checks": checks, "keywords": [w["say"] for w in units[s["song"]["unit"]]["words"]]},
                           deps=deps + ["OUT:Words/%s.png" % w for w in _song_word_pictures(m, s["song"]).values()]
                           + drawn("song"), code=vid_code, stage=1, cost=M.song_timing(s["song"])[1] * 2))
     tasks.append(Task("video/Intro", ["Video/Intro.webm"], "video.intro_job", {"chars": chars, "rel": "Video/Intro.webm"},
@@ -184,7 +187,7 @@ def make_plan(m, root):
                               deps=["OUT:" + clip], stage=2, cost=0.5))
 
     # text: subtitles, app settings, scenes, index -------------------------------
-    txt_code = ["text", "manifest"]
+    txt_code = ["text", "manifest", "tune"]
     for s in songs:
         tasks.append(Task("text/" + s["subtitle"], [s["subtitle"]], "text.subtitle_job",
                           {"song": s["song"], "rel": s["subtitle"]}, code=txt_code, stage=2))
@@ -230,6 +233,20 @@ def make_plan(m, root):
                        "outputs": sorted(o for outs in index_outputs for o in outs if not o.startswith("."))},
                       code=txt_code, stage=2))
     return tasks
+
+
+def song_button_words(song, unit_words, count=4):
+    """The first `count` words of the unit a song sings, in the order it first sings them: the
+    pictures on its button."""
+    forms = [(w["say"].lower().split(" "), w["id"]) for w in unit_words]
+    tokens = ["".join(ch for ch in t.lower() if ch.isalpha() or ch in "-'").strip("-'")
+              for line in song["lines"] for t in line["words"].split(" ")]
+    out = []
+    for i in range(len(tokens)):
+        for form, wid in forms:
+            if tokens[i:i + len(form)] == form and wid not in out:
+                out.append(wid)
+    return out[:count]
 
 
 def _song_word_pictures(m, song):

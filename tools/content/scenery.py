@@ -310,10 +310,17 @@ def concealer(kind, size=360):
         c.rrect((6 * s, 22 * s, 94 * s, 40 * s), 5 * s, (234, 176, 112, 255))
         c.rect((44 * s, 22 * s, 56 * s, 96 * s), (255, 93, 143, 255))
     elif kind == "Cloth":
-        c.poly([(8 * s, 96 * s), (20 * s, 20 * s), (50 * s, 8 * s), (80 * s, 20 * s), (92 * s, 96 * s)], (230, 50, 70, 255))
-        for i in range(5):
-            x = 16 + i * 17
-            c.rect((x * s, 20 * s, (x + 7) * s, 96 * s), (255, 210, 60, 200))
+        # a soft blanket thrown over a heap: a rounded lump with folds and a wavy hem, unlike the
+        # pointed, striped circus tent of the same unit
+        hem = [(8 + k * 7, 94 + (2 if k % 2 else -2)) for k in range(13)]
+        top = [(50 + 42 * math.cos(math.pi * k / 16), 70 - 44 * math.sin(math.pi * k / 16)) for k in range(17)]
+        c.poly([(x * s, y * s) for x, y in hem + [(92, 94)] + top + [(8, 94)]], (126, 87, 194, 255))
+        shine = [(50 + 30 * math.cos(math.pi * k / 10), 62 - 28 * math.sin(math.pi * k / 10)) for k in range(2, 9)]
+        c.line([(x * s, y * s) for x, y in shine], (149, 117, 205, 255), 5 * s)
+        for x0, x1 in ((30, 24), (50, 52), (70, 78)):
+            c.line([(x0 * s, 46 * s), (x1 * s, 90 * s)], (94, 53, 177, 255), 2.4 * s)
+        for x, y in ((24, 70), (44, 58), (64, 72), (80, 60), (52, 84), (34, 86)):
+            c.ellipse(((x - 3) * s, (y - 3) * s, (x + 3) * s, (y + 3) * s), (255, 213, 79, 255))
     elif kind == "Rock":
         c.poly([(6 * s, 96 * s), (14 * s, 46 * s), (40 * s, 20 * s), (70 * s, 24 * s), (92 * s, 52 * s), (96 * s, 96 * s)], (150, 150, 165, 255))
         c.poly([(40 * s, 20 * s), (70 * s, 24 * s), (60 * s, 40 * s), (36 * s, 36 * s)], (185, 185, 200, 255))

@@ -19,6 +19,8 @@ EFFECT_LUFS = {"Correct": -24.0, "Wrong": -25.0, "Applause": -25.0, "Intro": -24
                "Tap": -27.0, "Flip": -27.0, "Pop": -27.0}
 MUSIC_LUFS = -23.0
 PEAK = 0.89  # -1 dBFS
+# Under -1 dBTP with room for the encoders, whose output can peak a few tenths of a dB over their input.
+TRUE_PEAK_CEILING = -2.0
 
 
 def run(cmd):
@@ -71,22 +73,33 @@ def _k_weighting(fs):
     return shelf, high
 
 
-def loudness(path):
-    """Integrated loudness (EBU R128, LUFS) of a sound or video file."""
-    r = run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-ar", str(RATE), "-f", "f32le", "-c:a", "pcm_f32le", "-"])
+def _decoded(path, rate):
+    r = run(["ffmpeg", "-v", "error", "-i", path, "-vn", "-ar", str(rate), "-f", "f32le", "-c:a", "pcm_f32le", "-"])
     channels = 2 if "stereo" in run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
                                       "stream=channel_layout", "-of", "csv=p=0", path]).stdout.decode() else 1
-    return loudness_of(np.frombuffer(r.stdout, dtype="<f4").reshape(-1, channels), path)
+    return np.frombuffer(r.stdout, dtype="<f4").reshape(-1, channels)
 
 
-def loudness_of(samples, name="clip"):
+def loudness(path):
+    """Integrated loudness (EBU R128, LUFS) of a sound or video file."""
+    return loudness_of(_decoded(path, RATE), path)
+
+
+def levels(path):
+    """(integrated loudness in LUFS, true peak in dBTP) of a sound or video file as it plays: decoded
+    at the app mixer's rate, the rate every clip is encoded at."""
+    x = _decoded(path, 48000)
+    return loudness_of(x, path, 48000), true_peak_db(x)
+
+
+def loudness_of(samples, name="clip", rate=RATE):
     """Integrated loudness after ITU-R BS.1770: K-weighted, 400 ms blocks with 75 % overlap, absolute
     gate -70 LUFS, relative gate -10 LU. A clip shorter than one block is measured as one block of
     its own length, so a short word or click still gets a level (ffmpeg's meters give none)."""
     x = samples.reshape(len(samples), -1).astype("<f4")
     channels = x.shape[1]
-    shelf, high = _k_weighting(RATE)
-    raw = ["-t", "raw", "-r", str(RATE), "-e", "floating-point", "-b", "32", "-c", str(channels)]
+    shelf, high = _k_weighting(rate)
+    raw = ["-t", "raw", "-r", str(rate), "-e", "floating-point", "-b", "32", "-c", str(channels)]
     r = subprocess.run(["sox", "-R", "-D"] + raw + ["-"] + raw + ["-", "biquad"] + ["%.12g" % c for c in shelf]
                        + ["biquad"] + ["%.12g" % c for c in high], input=x.tobytes(), stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE)
@@ -94,7 +107,7 @@ def loudness_of(samples, name="clip"):
         raise RuntimeError("sox failed: " + r.stderr.decode(errors="replace")[-600:])
     x = np.frombuffer(r.stdout, dtype="<f4").astype(np.float64).reshape(-1, channels)
     power = x * x
-    block, hop = int(0.4 * RATE), int(0.1 * RATE)
+    block, hop = int(0.4 * rate), int(0.1 * rate)
     if len(x) <= block:
         blocks = power.mean(axis=0, keepdims=True)
     else:
@@ -112,13 +125,65 @@ def loudness_of(samples, name="clip"):
     return round(float(lufs(kept.mean())), 2)
 
 
-def normalise_loudness(samples, target):
-    """Gain to the target loudness, held under -1 dBFS peak."""
-    gain = 10 ** ((target - loudness_of(samples)) / 20)
-    peak = np.max(np.abs(samples)) * gain
-    if peak > PEAK:
-        gain *= PEAK / peak
-    return samples * gain
+def _interpolator(phase, taps=16):
+    """Windowed-sinc FIR that reads a signal `phase` of a sample later (0 < phase < 1)."""
+    k = np.arange(-taps + 1, taps + 1) - phase
+    return np.sinc(k) * np.kaiser(2 * taps, 8.0)
+
+
+def _oversampled_abs(samples):
+    """|x| at 4x the sample rate, each sample the largest of its four sub-samples: the true peak of
+    ITU-R BS.1770, sample by sample."""
+    x = samples.reshape(len(samples), -1).astype(np.float64)
+    top = np.abs(x)
+    for phase in (0.25, 0.5, 0.75):
+        h = _interpolator(phase)
+        for c in range(x.shape[1]):
+            y = np.convolve(x[:, c], h[::-1], mode="same")
+            top[:, c] = np.maximum(top[:, c], np.abs(np.roll(y, -1)))
+    return top.max(axis=1)
+
+
+def true_peak_db(samples):
+    return round(float(20 * np.log10(max(_oversampled_abs(samples).max(), 1e-9))), 2)
+
+
+def _window_min(x, size):
+    """Minimum of x over the `size` samples centred on each one (size a power of two)."""
+    out = x.copy()
+    span = 1
+    while span < size:
+        out[:-span] = np.minimum(out[:-span], out[span:])
+        span *= 2
+    return np.concatenate([np.full(size // 2, out[0]), out[:len(out) - size // 2]])
+
+
+def limit(samples, ceiling_db=TRUE_PEAK_CEILING):
+    """Holds the true peak under the ceiling. The gain a peak needs is held over 23 ms around it and
+    smoothed over 12 ms, so it falls before the peak and rises after it without a click, and the
+    rest of the clip keeps its level."""
+    ceiling = 10 ** (ceiling_db / 20)
+    need = np.minimum(1.0, ceiling / np.maximum(_oversampled_abs(samples), 1e-9))
+    if need.min() >= 1.0:
+        return samples
+    held = _window_min(need, 1024)
+    c = np.concatenate([[0.0], np.cumsum(held)])
+    half = 256
+    idx = np.arange(len(held))
+    lo, hi = np.maximum(0, idx - half), np.minimum(len(held), idx + half)
+    gain = np.minimum((c[hi] - c[lo]) / (hi - lo), need)
+    shape = (len(samples),) + (1,) * (samples.ndim - 1)
+    return samples * gain.reshape(shape).astype(samples.dtype)
+
+
+def normalise_loudness(samples, target, ceiling_db=TRUE_PEAK_CEILING):
+    """Gain to the target loudness; peaks over the true-peak ceiling are limited, not the whole clip
+    turned down, so every clip reaches its loudness."""
+    for _ in range(3):
+        samples = limit(samples * 10 ** ((target - loudness_of(samples)) / 20), ceiling_db)
+        if abs(loudness_of(samples) - target) < 0.05:
+            break
+    return samples
 
 
 def speak(text, wav, stretch=1.0, target=WORD_LUFS):

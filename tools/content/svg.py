@@ -135,15 +135,20 @@ class Scene:
     def image(self, px_w, px_h=None):
         return render(self.document(px_w, px_h))
 
-    def fit_image(self, size):
-        """The drawing cropped to its ink, rendered so that its longer side is `size` pixels."""
+    def ink_box(self):
+        """(x0, y0, x1, y1) of the drawing's ink, in the scene's units."""
         probe = 512
         im = self.image(probe, round(probe * self.h / self.w))
         box = im.getchannel("A").point(lambda a: 255 if a > 8 else 0).getbbox()
         if box is None:
             raise ValueError("the drawing is empty")
         u = self.w / probe
-        x0, y0, x1, y1 = box[0] * u, box[1] * u, box[2] * u, box[3] * u
+        return box[0] * u, box[1] * u, box[2] * u, box[3] * u
+
+    def fit_image(self, size, box=None):
+        """The drawing cropped to its ink (or to `box`, in the scene's units), rendered so that its
+        longer side is `size` pixels."""
+        x0, y0, x1, y1 = box or self.ink_box()
         s = size / max(x1 - x0, y1 - y0)
         pw, ph = max(1, round((x1 - x0) * s)), max(1, round((y1 - y0) * s))
         defs = "<defs>%s</defs>" % "".join(self.defs) if self.defs else ""

@@ -1,10 +1,8 @@
 """Videos: frames drawn with Pillow and piped to ffmpeg (AV1 yuv420p + Opus in WebM, 1280x720)."""
 import functools
-import json
 import math
 import os
 import random
-import re
 import subprocess
 import tempfile
 
@@ -12,8 +10,10 @@ import numpy as np
 from PIL import Image, ImageDraw
 
 import art
+import figures
 import manifest as M
 import midi
+import song_audio
 import sound
 
 W, H, FPS = 1280, 720, 25
@@ -107,9 +107,9 @@ def _pop(t, dur=0.45):
     return math.sin(x * math.pi * 0.5) * (1 + 0.25 * math.sin(x * math.pi))
 
 
-def _mix_to_wav(path, length, parts, peak=True):
-    """parts: (samples mono or stereo, start seconds, gain). Written as stereo; with peak, raised or
-    lowered to a -1 dB peak, otherwise the parts keep the loudness they were made at."""
+def _mix_to_wav(path, length, parts):
+    """parts: (samples mono or stereo, start seconds, gain). Written as stereo at the loudness of
+    the word clips, its peaks limited, so every video plays as loud as the rest of the app."""
     n = int(length * sound.RATE)
     buf = np.zeros((n, 2), dtype=np.float32)
     for samples, at, gain in parts:
@@ -119,12 +119,9 @@ def _mix_to_wav(path, length, parts, peak=True):
             continue
         end = min(n, i + len(s))
         buf[i:end] += s[:end - i] * gain
-    top = np.max(np.abs(buf))
-    if top > 0 and (peak or top > 0.89):
-        buf *= 0.89 / top
     fade = min(n, int(0.3 * sound.RATE))
     buf[n - fade:] *= np.linspace(1, 0, fade)[:, None]
-    sound.write_wav(path, buf.reshape(-1), channels=2)
+    sound.write_wav(path, sound.normalise_loudness(buf, sound.WORD_LUFS).reshape(-1), channels=2)
 
 
 def _decode(path):
@@ -173,21 +170,22 @@ def pose(motion, t):
     if motion == "dance":
         return 18 * s(2 * math.pi * 1.0 * k), -22 * abs(s(2 * math.pi * 1.0 * k)), 12 * s(2 * math.pi * 1.0 * k), 1, 1
     if motion == "run":
-        return 120 * s(2 * math.pi * 0.35 * k), -18 * abs(s(2 * math.pi * 2.2 * k)), -6, 1 if math.cos(2 * math.pi * 0.35 * k) >= 0 else -1, 1
+        return 90 * s(2 * math.pi * 0.35 * k), -18 * abs(s(2 * math.pi * 2.2 * k)), -6, 1 if math.cos(2 * math.pi * 0.35 * k) >= 0 else -1, 1
     if motion in ("ride", "drive", "glide"):
         bob = 0 if motion == "glide" else -8 * abs(s(2 * math.pi * 2 * k))
-        return 150 * s(2 * math.pi * 0.25 * k), bob, 5 * s(2 * math.pi * 0.25 * k) if motion == "glide" else 0, \
+        return 90 * s(2 * math.pi * 0.25 * k), bob, 5 * s(2 * math.pi * 0.25 * k) if motion == "glide" else 0, \
             1 if math.cos(2 * math.pi * 0.25 * k) >= 0 else -1, 1
     if motion == "swim":
-        return 110 * s(2 * math.pi * 0.3 * k), 20 * s(2 * math.pi * 1.2 * k), 10 * math.cos(2 * math.pi * 1.2 * k), \
+        return 90 * s(2 * math.pi * 0.3 * k), 20 * s(2 * math.pi * 1.2 * k), 10 * math.cos(2 * math.pi * 1.2 * k), \
             1 if math.cos(2 * math.pi * 0.3 * k) >= 0 else -1, 1
     if motion == "climb":
         ph = (k * 0.5) % 1.0
         step = math.floor(ph * 4) + min(1, (ph * 4 % 1) * 3)
         return 10 * s(2 * math.pi * 2 * k), 70 - 35 * step, 6 * s(2 * math.pi * 2 * k), 1, 1
     if motion == "breathe":
-        b = 0.045 * s(2 * math.pi * 0.4 * k)
-        return 0, 0, 0, 1 + b, 1 + b
+        # a sleeper's slow breath, and a gentle rock of the bed
+        b = 0.06 * s(2 * math.pi * 0.5 * k)
+        return 0, 0, 3 * s(2 * math.pi * 0.25 * k), 1 + b, 1 + b
     if motion == "nod":
         return 0, 6 * s(2 * math.pi * 1.1 * k), 7 * s(2 * math.pi * 1.1 * k), 1, 1
     if motion == "work":
@@ -196,7 +194,7 @@ def pose(motion, t):
         return 60 * s(2 * math.pi * 0.3 * k), -40 * s(2 * math.pi * 0.6 * k), 10 * s(2 * math.pi * 0.6 * k), 1, 1
     if motion == "bounce":
         h = abs(s(math.pi * 1.4 * k))
-        return 0, -110 * h, 200 * k % 360, 1 + 0.08 * (1 - h), 1 - 0.1 * (1 - h)
+        return 0, -60 * h, 200 * k % 360, 1 + 0.08 * (1 - h), 1 - 0.1 * (1 - h)
     if motion == "yoyo":
         return 0, -90 * abs(s(math.pi * 0.8 * k)) + 45, 0, 1, 1
     if motion == "beat":
@@ -211,12 +209,14 @@ def pose(motion, t):
         return 90 * s(2 * math.pi * 0.2 * k), -10 * abs(s(2 * math.pi * 1.6 * k)), 4 * s(2 * math.pi * 1.6 * k), \
             1 if math.cos(2 * math.pi * 0.2 * k) >= 0 else -1, 1
     if motion == "look":
-        z = 1 + 0.1 * min(1, k / 6)
-        return 40 * s(2 * math.pi * 0.12 * k), 0, 0, z, z
-    # turn: a whole turn about the upright axis once between the two words, floating meanwhile
+        # looked over: panned slowly from side to side while coming closer
+        z = 1 + 0.12 * min(1, k / 5)
+        return 45 * s(2 * math.pi * 0.25 * k), 8 * s(2 * math.pi * 0.5 * k), 0, z, z
+    # turn: a whole turn about the upright axis once between the two words, and a rock and a float
+    # all the while, so a thing is never still
     ph = (k - 1.2) / 1.2
     turn = math.cos(2 * math.pi * ph) if 0 <= ph <= 1 else 1.0
-    return 0, -10 * s(2 * math.pi * 0.5 * k), 0, turn, 1
+    return 0, -16 * s(2 * math.pi * 0.8 * k), 8 * s(2 * math.pi * 0.6 * k), turn, 1
 
 
 def flashcard_timing(speech_seconds):
@@ -226,9 +226,40 @@ def flashcard_timing(speech_seconds):
     return [FIRST_SAY, second], seconds
 
 
+ACT_STEPS = 12  # drawings of one swing of a drawn child; at 25 fps a 1 s swing changes every other frame
+
+
+def _actor(word):
+    return next((layer["child"] for layer in word["art"].get("layers", [])
+                 if layer.get("child") in figures.ACTIONS and layer.get("part") != "head"), None)
+
+
+def _acting_frames(word, size):
+    """The word's picture at each step of its drawn child's swing, all framed alike (the box of the
+    whole swing), or None for a picture without a drawn child."""
+    if not _actor(word):
+        return None
+    layers = word["art"]["layers"]
+    scenes = [figures.compose(figures.acting_layers(layers, k / ACT_STEPS)) for k in range(ACT_STEPS)]
+    boxes = [sc.ink_box() for sc in scenes[::3]]
+    box = (min(b[0] for b in boxes) - 2, min(b[1] for b in boxes) - 2, max(b[2] for b in boxes) + 2,
+           max(b[3] for b in boxes) + 2)
+    out = []
+    for sc in scenes:
+        body = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+        art.paste(body, sc.fit_image(round(size * 0.92), box), (size / 2, size / 2))
+        im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+        art.with_shadow(im, body, (0, 0), radius=6, offset=(0, 6), opacity=0.25, center=False)
+        out.append(im)
+    return out
+
+
 def flashcard_job(out, word, unit, rel):
     bg = _background(out, "Backgrounds/Unit%d.png" % unit["unit"]).convert("RGB")
     pic = _scaled(_load(out, "Words/%s.png" % word["id"]), 0.95)
+    acting = _acting_frames(word, pic.width)
+    if acting:
+        pic = acting[0]
     speech = _decode(os.path.join(out, "Speech/%s.ogg" % word["id"]))
     says, seconds = flashcard_timing(len(speech) / sound.RATE)
     speech_len = len(speech) / sound.RATE
@@ -244,16 +275,18 @@ def flashcard_job(out, word, unit, rel):
     label = art.fit_text(M.written(word), 520, 104, fill=(52, 58, 94, 255))
     lit = art.fit_text(M.written(word), 520, 104, fill=(20, 142, 206, 255))
     lit_big = _scaled(lit, 1.08)
-    mirrored = pic.transpose(Image.FLIP_LEFT_RIGHT)
     centre = (W / 2, H / 2 - 70)
-    edge = 40  # the picture drops in from behind the top of the card
+    edge = 62  # the picture drops in from behind the top of the card's face
+    inner = (W / 2 - 284, H / 2 - 290, W / 2 + 284, H / 2 + 160)  # the card's face above its word
 
     turned = _turner()
 
     @functools.lru_cache(maxsize=16)
-    def sized(flip, w, h):
-        p = mirrored if flip else pic
+    def sized(flip, w, h, phase=0):
+        p = acting[phase] if acting else pic
+        p = p.transpose(Image.FLIP_LEFT_RIGHT) if flip else p
         return p if (w, h) == p.size else p.resize((w, h), Image.BILINEAR)
+    period = figures.ACTIONS[_actor(word)]["period"] if acting else 1.0
 
     def frames():
         for k in range(int(round(seconds * FPS))):
@@ -261,10 +294,19 @@ def flashcard_job(out, word, unit, rel):
             f = base.copy()
             fall, bounce = _ease_in(t, 0.8)
             dx, dy, angle, sx, sy = pose(motion, t)
-            key = (sx < 0, max(1, int(pic.width * abs(sx))), max(1, int(pic.height * sy)))
+            if acting:  # the child's own limbs carry the action; the picture as a whole only sways
+                dx, dy, angle = dx * 0.3, dy * 0.3, angle * 0.3
+            phase = int(max(0.0, t - 0.8) / period * ACT_STEPS) % ACT_STEPS if acting else 0
+            key = (sx < 0, max(1, int(pic.width * abs(sx))), max(1, int(pic.height * sy)), phase)
             p = turned(key, sized(*key), angle)
             x = centre[0] + dx
             y = centre[1] + dy - (1 - fall) * 520 - bounce * 160
+            if fall >= 1.0:
+                # the picture's ink stays on the card's face, however far its motion takes it
+                ink = p.getbbox() or (0, 0, p.width, p.height)
+                x0, y0 = x - p.width / 2, y - p.height / 2
+                x += max(0.0, inner[0] - (x0 + ink[0])) - max(0.0, x0 + ink[2] - inner[2])
+                y += max(0.0, inner[1] - (y0 + ink[1])) - max(0.0, y0 + ink[3] - inner[3])
             if y + p.height / 2 > edge:
                 top = max(0, int(round(edge - (y - p.height / 2))))
                 _over(f, p.crop((0, top, p.width, p.height)), (x, y + top / 2))
@@ -282,240 +324,18 @@ def flashcard_job(out, word, unit, rel):
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "a.wav")
         # the word as loud as its clip in the games
-        _mix_to_wav(wav, seconds, [(speech, at - 0.04, 1.0) for at in says], peak=False)
+        _mix_to_wav(wav, seconds, [(speech, at - 0.04, 1.0) for at in says])
         _ffmpeg_encode(frames(), wav, os.path.join(out, rel), seconds)
 
 
 # ---------------------------------------------------------------- songs
-
-# The voice sings each note in the octave that lies in this range (F3 to F4), where slt's own
-# pitch sits, so PSOLA moves it as little as possible.
-SUNG_RANGE = (53, 65)
-MAX_SPEEDUP = 1.3
-VOICE_PITCHES = (40, 84)  # MIDI notes a sung voice can reach, 82 Hz to 1 kHz
-MAX_SLOWDOWN = 2.2
-MUSIC_UNDER_VOICE_LUFS = -30.0
-FLUTE_VOLUME = 90
-FLUTE_HOLD = 2.0  # beats the flute may hold a note into a rest, so a held word's pitch is heard to its end
-# While a word sounds the chords and bass drop about 10 dB (MIDI expression), so the voice carries
-# its note; a pitch tracker on the mix otherwise follows a chord tone in 1 word in 10.
-DUCK = 70
-DUCKED = (0, 1)  # the flute doubles the tune an octave up, so a child hears the note to sing
-
-# PSOLA (Praat's overlap-add resynthesis): every word gets a flat pitch on its note, a light
-# vibrato once the note is held, and one duration factor. Rows: in, out, f0, stretch.
-SING_PRAAT = """form Sing
-  sentence jobs
-endform
-table = Read Table from tab-separated file: jobs$
-n = Get number of rows
-for i to n
-  selectObject: table
-  in$ = Get value: i, "in"
-  out$ = Get value: i, "out"
-  f0 = Get value: i, "f0"
-  stretch = Get value: i, "stretch"
-  snd = Read from file: in$
-  dur = Get total duration
-  manip = To Manipulation: 0.01, 75, 600
-  pt = Create PitchTier: "p", 0, dur
-  steps = round (dur / 0.01)
-  for k from 0 to steps
-    t = k * 0.01
-    held = (t * stretch - 0.3) / 0.2
-    if held < 0
-      held = 0
-    elsif held > 1
-      held = 1
-    endif
-    Add point: t, f0 * 2 ^ (held * 0.2 / 12 * sin (2 * pi * 5.5 * t * stretch))
-  endfor
-  selectObject: manip
-  plusObject: pt
-  Replace pitch tier
-  dt = Create DurationTier: "d", 0, dur
-  Add point: 0, stretch
-  selectObject: manip
-  plusObject: dt
-  Replace duration tier
-  selectObject: manip
-  # overlap-add places the pulses of unvoiced stretches at random: seeded, every build sings alike
-  random_initializeWithSeedUnsafelyButPredictably (i)
-  res = Get resynthesis (overlap-add)
-  Save as WAV file: out$
-  removeObject: snd, manip, pt, dt, res
-endfor
-"""
-
-
-def song_melody(song):
-    """One note per sung word: a chord tone of the bar's chord, rising and falling along the line."""
-    lines, _ = M.song_timing(song)
-    key = song.get("key", 60)
-    notes = []
-    for li, line in enumerate(lines):
-        for wi, beat in enumerate(line["beats"]):
-            bar = int(beat // 4)
-            chord = midi.PROGRESSION[bar % len(midi.PROGRESSION)]
-            contour = [0, 1, 2, 1, 2, 1, 0, 1][wi % 8]
-            pitch = key + 12 + chord[contour] - (12 if chord[contour] > 9 else 0)
-            notes.append((li, wi, beat, pitch))
-    return notes
-
-
-def sung_pitch(note):
-    while note > SUNG_RANGE[1]:
-        note -= 12
-    while note < SUNG_RANGE[0]:
-        note += 12
-    return note
-
-
-def lyric_word(word):
-    """What the voice says for a lyric token: punctuation gone, hyphens and apostrophes kept."""
-    return re.sub(r"[^A-Za-z'\-]", "", word).strip("-'")
-
-
-def sung_words(song):
-    """Every sung word with its note, start and the time it may last (until the next word, or the
-    line's end), from the one timing table the subtitles use."""
-    lines, _ = M.song_timing(song)
-    out = []
-    for li, wi, beat, pitch in song_melody(song):
-        line = lines[li]
-        start = line["times"][wi]
-        end = line["times"][wi + 1] if wi + 1 < len(line["times"]) else line["end"]
-        out.append({"line": li, "index": wi, "text": lyric_word(line["words"][wi]), "start": start,
-                    "slot": end - start, "note": pitch, "sung": sung_pitch(pitch)})
-    return out
-
-
-def measured_pitches(clips, tmp):
-    """Median pitch (MIDI note number) of each clip's voiced frames, by aubio's YIN-FFT tracker, and
-    the clip's length in seconds.
-    The clips are measured in one run, laid end to end with a second of silence between them."""
-    gap = np.zeros(sound.RATE)
-    spans, parts, at = [], [], 1.0
-    for c in clips:
-        samples = sound.read_wav(c)
-        spans.append((at, at + len(samples) / sound.RATE))
-        parts += [samples, gap]
-        at += len(samples) / sound.RATE + 1.0
-    track = os.path.join(tmp, "voice.wav")
-    sound.write_wav(track, np.concatenate([gap] + parts))
-    frames = _track(track)
-    out = []
-    for (t0, t1), c in zip(spans, clips):
-        median = _median_voice(frames, t0, t1)
-        if median is None:
-            raise RuntimeError("no pitch found in sung word %s" % c)
-        out.append((median, t1 - t0))
-    return out
-
-
-def _track(wav):
-    """aubio's YIN-FFT pitch track of a file: [(seconds, MIDI note)], quiet frames left out."""
-    r = sound.run(["aubiopitch", "-i", wav, "-u", "midi", "-p", "yinfft", "-s", "-40"])
-    return [tuple(float(v) for v in row.split()) for row in r.stdout.decode().split("\n") if row.strip()]
-
-
-def _median_voice(frames, t0, t1):
-    # a tracker that locks onto the hiss of an "s" reports kilohertz; no voice sings there
-    values = sorted(p for t, p in frames if t0 <= t < t1 and VOICE_PITCHES[0] <= p <= VOICE_PITCHES[1])
-    return values[len(values) // 2] if values else None
-
-
-def clip_start(w):
-    """Where a sung word's clip goes in the mix: it keeps 40 ms of air before the word (sound.speak),
-    so the word itself starts on its beat."""
-    return max(0.0, w["start"] - 0.04)
-
-
-def pitches_in_mix(wav, words):
-    """Median pitch of each sung word in the finished mix, from its start to the end of its clip."""
-    frames = _track(wav)
-    return [_median_voice(frames, w["start"], clip_start(w) + w["length"]) for w in words]
-
-
-def semitone_error(measured, note):
-    """Distance to the note in semitones, octaves aside: in [-6, 6)."""
-    return (measured - note + 6) % 12 - 6
-
-
-def sing(words, tmp):
-    """Sung clips, one per word, and what was measured of each."""
-    natural = {}
-    for w in words:
-        if w["text"].lower() not in natural:
-            path = os.path.join(tmp, "say%d.wav" % len(natural))
-            sound.speak(w["text"], path)
-            natural[w["text"].lower()] = (path, len(sound.read_wav(path)) / sound.RATE)
-    rows = ["in\tout\tf0\tstretch"]
-    for k, w in enumerate(words):
-        path, length = natural[w["text"].lower()]
-        target = min(w["slot"] * 0.92, length * MAX_SLOWDOWN)
-        if length / target > MAX_SPEEDUP + 1e-6:
-            raise ValueError("sung word %r (line %d) needs %.2fx to fit its %.2f s; give it more beats"
-                             % (w["text"], w["line"] + 1, length / target, w["slot"]))
-        w["stretch"] = max(target / length, 1.0 / MAX_SPEEDUP)
-        w["clip"] = os.path.join(tmp, "sung%d.wav" % k)
-        rows.append("%s\t%s\t%.4f\t%.4f" % (path, w["clip"], 440 * 2 ** ((w["sung"] - 69) / 12), w["stretch"]))
-    jobs, script = os.path.join(tmp, "jobs.tsv"), os.path.join(tmp, "sing.praat")
-    with open(jobs, "w") as f:
-        f.write("\n".join(rows) + "\n")
-    with open(script, "w") as f:
-        f.write(SING_PRAAT)
-    sound.run(["praat", "--run", script, jobs])
-    for w, (measured, length) in zip(words, measured_pitches([w["clip"] for w in words], tmp)):
-        w["measured"] = measured
-        w["length"] = length
-        w["error"] = semitone_error(measured, w["note"])
-    return words
-
-
-def song_audio(song, wav_path, checks_path=None):
-    """Accompaniment with a soft flute on the tune, and the voice singing every word on its note."""
-    lines, total = M.song_timing(song)
-    spb = 60.0 / song["bpm"]
-    total_beats = total / spb
-    bars = int(math.ceil(total_beats / 4))
-    with tempfile.TemporaryDirectory() as tmp:
-        words = sing(sung_words(song), tmp)
-        s = midi.Song(song["bpm"])
-        midi.accompaniment(s, song.get("key", 60), bars, melody=False)
-        s.program(3, 73)
-        s.volume(3, FLUTE_VOLUME)
-        notes = song_melody(song)
-        for idx, (li, wi, beat, pitch) in enumerate(notes):
-            nxt = notes[idx + 1][2] if idx + 1 < len(notes) else beat + 1
-            s.note(3, beat, max(0.25, min(FLUTE_HOLD, nxt - beat) * 0.9), sung_pitch(pitch) + 12, 72)
-        for w in words:
-            for ch in DUCKED:
-                s.control(ch, clip_start(w) / spb, 11, DUCK)
-                s.control(ch, (clip_start(w) + w["length"]) / spb, 11, 127)
-        mw = os.path.join(tmp, "music.wav")
-        sound.render_midi(s, total_beats + 2, mw, gain=0.4)
-        music = sound.normalise_loudness(sound.read_stereo(mw), MUSIC_UNDER_VOICE_LUFS)
-        parts = [(music, 0.0, 1.0)] + [(sound.read_wav(w["clip"]), clip_start(w), 1.0) for w in words]
-        _mix_to_wav(wav_path, total, parts)
-        for w, measured in zip(words, pitches_in_mix(wav_path, words)):
-            w["mixError"] = semitone_error(measured, w["note"]) if measured is not None else None
-    if checks_path:
-        with open(checks_path, "w", encoding="utf-8") as f:
-            json.dump({"song": song["title"], "words": [
-                {"line": w["line"], "index": w["index"], "word": w["text"], "start": w["start"], "note": w["note"],
-                 "length": round(w["length"], 3), "measured": round(w["measured"], 3), "error": round(w["error"], 3),
-                 "mixError": None if w["mixError"] is None else round(w["mixError"], 3),
-                 "speedup": round(1 / w["stretch"], 3)} for w in words]}, f, indent=1)
-    return total
-
 
 def lit_word(times, now):
     """Index of the line's word being sung at `now` (the last one started), -1 before the first."""
     return max((i for i, at in enumerate(times) if at <= now), default=-1)
 
 
-def song_job(out, song, words, rel, checks):
+def song_job(out, song, words, rel, checks, keywords):
     lines, total = M.song_timing(song)
     spb = 60.0 / song["bpm"]
     unit_bg = _background(out, "Backgrounds/Unit%d.png" % song["unit"]).convert("RGB")
@@ -605,7 +425,7 @@ def song_job(out, song, words, rel, checks):
 
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "song.wav")
-        song_audio(song, wav, os.path.join(out, checks))
+        song_audio.song_audio(song, wav, os.path.join(out, checks), keywords)
         _ffmpeg_encode(frames(), wav, os.path.join(out, rel), total, SONG_FPS)
 
 
@@ -660,7 +480,7 @@ def intro_job(out, chars, rel):
         pop = sound.normalise_loudness(sound.effect("Pop"), sound.EFFECT_LUFS["Pop"])
         pops = [(pop, 1.2 + i * 0.35, 1.0) for i in range(4)]
         wav = os.path.join(tmp, "a.wav")
-        _mix_to_wav(wav, seconds, [(sound.read_wav(voice), 2.8, 1.0)] + pops, peak=False)
+        _mix_to_wav(wav, seconds, [(sound.read_wav(voice), 2.8, 1.0)] + pops)
         _ffmpeg_encode(frames(), wav, os.path.join(out, rel), seconds)
 
 
