@@ -717,6 +717,8 @@ def print_growth(rows):
         scale, grew = sizes[-1] / sizes[0], (ys[-1] / ys[0] if ys[0] else float("inf"))
         if abs(grew - 1) < 0.1:
             shape = "flat: %.0fx the %s, the same cost" % (scale, size)
+        elif len(sizes) < 3:
+            shape = "%.1fx the %s, %.1fx the cost (two sizes cannot tell linear from not)" % (scale, size, grew)
         elif len(steps) > 1 and steps[-1] > 2 * steps[0] > 0:
             shape = "faster than linear: each added %s costs more than the last" % per
         elif off <= 0.05 * max(ys):

@@ -37,7 +37,8 @@ def lines(unit_count):
         out["Voice/Next/" + c] = "Tap the %s to play!" % c.lower()
     for u in range(2, unit_count + 1):
         out["Voice/Opened/%d" % u] = "Unit %s is open!" % NUMBERS[u] if u < 10 else "A new unit is open!"
-    for u in range(1, unit_count):
+    # The open unit is named when a later button is pressed: the reward's, too, while unit 8 is open.
+    for u in range(1, unit_count + 1):
         out["Voice/Finish/%d" % u] = "Finish unit %s first!" % NUMBERS[u] if u < 10 else "Finish the open unit first!"
     return out
 
