@@ -9,6 +9,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_stream.h"
 #include "platform/audio/mixer_pump.h"
+#include "platform/audio/ogg_sound.h"
 #include "platform/audio/wav_dump.h"
 #include "platform/log/log.h"
 
@@ -83,6 +84,7 @@ AudioSystem::AudioSystem(bool headless, const std::filesystem::path& dumpPath, S
   }
   if (!opener) return;
   const int block = dump ? kDumpFrames : kDeviceFrames;
+  ChooseSoundConverters();
   opening = std::async(std::launch::async, [open = std::move(opener), &to = *feed, block] {
     // Its lines are logged when the main loop takes the device, at the same point in every run.
     LogDeferral deferred;

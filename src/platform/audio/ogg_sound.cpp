@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #include "platform/audio/audio_format.h"
 
@@ -58,6 +59,7 @@ class DecodedSound : public SoundDecoder {
   // False (with `error`) when the sound cannot be converted.
   bool SetFormat(int fileChannels, long fileRate, std::string& error) {
     channels = fileChannels;
+    ChooseSoundConverters();
     if (fileRate == audio::kSampleRate && (channels == 1 || channels == 2)) return true;
     converter.reset(SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), static_cast<int>(fileRate),
                                        AUDIO_F32SYS, audio::kChannels, audio::kSampleRate));
@@ -142,6 +144,7 @@ class VorbisSound : public DecodedSound {
 class WavSound : public DecodedSound {
  public:
   bool Open(const std::filesystem::path& path, std::string& error) {
+    ChooseSoundConverters();
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
     Uint32 length = 0;
@@ -188,6 +191,14 @@ class WavSound : public DecodedSound {
 };
 
 }  // namespace
+
+void ChooseSoundConverters() {
+  static std::once_flag chosen;
+  std::call_once(chosen, [] {
+    SDL_AudioCVT cvt;
+    SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, 22050, AUDIO_F32SYS, 2, 48000);
+  });
+}
 
 std::unique_ptr<SoundDecoder> OpenWavSound(const std::filesystem::path& path, std::string& error) {
   error.clear();
