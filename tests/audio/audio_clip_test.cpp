@@ -89,7 +89,7 @@ TEST_F(AudioClipTest, OtherFormatsFailNamingTheFileAndTheFormatsRead) {
   EXPECT_FALSE(AudioClip::Load(*dir / "tone.mp4"));
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_NE(log.Lines()[0].find((*dir / "tone.mp4").string()), std::string::npos) << log.Lines()[0];
-  EXPECT_NE(log.Lines()[0].find("Ogg Vorbis, Ogg Opus or WAV"), std::string::npos) << log.Lines()[0];
+  EXPECT_NE(log.Lines()[0].find("not Ogg Vorbis or WAV"), std::string::npos) << log.Lines()[0];
 }
 
 // An Ogg sound at the mixer's rate is what FFmpeg's own decoder makes of it (a mono one in both

@@ -164,7 +164,10 @@ TEST(WebmReader, ACutOrForeignFileEndsWithAReason) {
   };
   for (const Case& c : {Case{"", "an empty file"}, Case{"not a video at all", "not a WebM file"},
                         Case{Ebml("mp4x"), "not a WebM file (its type is \"mp4x\")"},
-                        Case{Ebml() + El(0x18538067, ""), "no tracks"}}) {
+                        Case{Ebml() + El(0x18538067, ""), "no tracks"},
+                        // A header of unknown size that begins inside the EBML header and ends past it.
+                        Case{Id(0x1A45DFA3) + "\x83\x42\x82\x01" + Bytes(7, '\xFF') + Bytes(40, '\0'),
+                             "damaged: an element runs past the one it lies in"}}) {
     WebmReader reader = Reader(c.bytes);
     EXPECT_FALSE(reader.ReadHeader());
     EXPECT_EQ(reader.Error(), c.error);

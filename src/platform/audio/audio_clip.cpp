@@ -118,7 +118,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
   d->decoder = OpenOggSound(path, error);
   if (!d->decoder && !error.empty()) return Fail(path, error);
   if (!d->decoder) d->decoder = OpenWavSound(path, error);
-  if (!d->decoder) return Fail(path, error.empty() ? "not Ogg Vorbis, Ogg Opus or WAV" : error);
+  if (!d->decoder) return Fail(path, error.empty() ? "not Ogg Vorbis or WAV" : error);
   SoundDecoder& decoder = *d->decoder;
   if (name.empty()) name = path.string();
 

@@ -17,7 +17,7 @@ namespace tovik {
 // plays, so loading it does not hold up the screen that starts it; its frames only ever grow.
 class AudioClip {
  public:
-  // Ogg Vorbis and Opus (the content's formats), and WAV. Null, with one log line naming the
+  // Ogg Vorbis (the content's format) and WAV. Null, with one log line naming the
   // file, when it cannot be read or holds no sound.
   // `name` is what it prints as (its resource path); the file's path when empty.
   static std::shared_ptr<const AudioClip> Load(const std::filesystem::path& path, std::string name = {});

@@ -71,6 +71,8 @@ class OpusTrack {
 
   // Appends the packet's sound as stereo; a damaged packet adds nothing.
   void Decode(const WebmReader::Frame& frame, std::vector<float>& out) {
+    // An empty packet would ask the decoder to make up a lost one.
+    if (frame.data.empty()) return;
     int got = opus_decode_float(decoder, frame.data.data(), static_cast<opus_int32>(frame.data.size()), pcm.data(),
                                 kMaxOpusFrames, 0);
     if (got <= 0) return;
@@ -245,6 +247,7 @@ bool DecodeClip(const std::filesystem::path& path, VideoSink& sink) {
     }
   };
   auto sendPicture = [&](WebmReader::Frame& frame) -> bool {
+    if (frame.data.empty()) return true;
     Dav1dData data{};
     std::uint8_t* bytes = dav1d_data_create(&data, frame.data.size());
     if (bytes == nullptr) {

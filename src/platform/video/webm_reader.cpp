@@ -195,6 +195,7 @@ bool WebmReader::ReadElement(std::uint64_t at, std::uint64_t end, Element& eleme
   element.start = at;
   element.dataStart = at + idLength + sizeLength;
   element.unknownSize = ones;
+  if (element.dataStart > end) return Fail(end >= source->Size() ? "cut short" : "damaged: an element runs past the one it lies in");
   if (ones) {
     element.end = end;
   } else {
@@ -208,6 +209,7 @@ bool WebmReader::ReadElement(std::uint64_t at, std::uint64_t end, Element& eleme
 }
 
 bool WebmReader::ReadBytes(std::uint64_t at, std::uint64_t size, std::vector<std::uint8_t>& out) {
+  if (at > source->Size() || size > source->Size() - at) return Fail("cut short");
   out.resize(static_cast<std::size_t>(size));
   if (size == 0) return true;
   if (source->Read(at, out.data(), out.size()) != out.size()) return Fail("cut short");
