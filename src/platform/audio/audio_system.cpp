@@ -8,9 +8,10 @@
 
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_stream.h"
-#include "platform/core/threads.h"
 #include "platform/audio/mixer_pump.h"
+#include "platform/audio/ogg_sound.h"
 #include "platform/audio/wav_dump.h"
+#include "platform/core/threads.h"
 #include "platform/log/log.h"
 
 namespace tovik {
@@ -84,6 +85,7 @@ AudioSystem::AudioSystem(bool headless, const std::filesystem::path& dumpPath, S
   }
   if (!opener) return;
   const int block = dump ? kDumpFrames : kDeviceFrames;
+  ChooseSoundConverters();
   // Without threads (the browser build) it opens when first asked for, on the main loop.
   opening = std::async(kThreads ? std::launch::async : std::launch::deferred, [open = std::move(opener), &to = *feed, block] {
     // Its lines are logged when the main loop takes the device, at the same point in every run.

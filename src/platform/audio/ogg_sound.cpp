@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #include "platform/audio/audio_format.h"
 
@@ -58,6 +59,7 @@ class DecodedSound : public SoundDecoder {
   // False (with `error`) when the sound cannot be converted.
   bool SetFormat(int fileChannels, long fileRate, std::string& error) {
     channels = fileChannels;
+    ChooseSoundConverters();
     if (fileRate == audio::kSampleRate && (channels == 1 || channels == 2)) return true;
     converter.reset(SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), static_cast<int>(fileRate),
                                        AUDIO_F32SYS, audio::kChannels, audio::kSampleRate));
@@ -142,20 +144,21 @@ class VorbisSound : public DecodedSound {
 class WavSound : public DecodedSound {
  public:
   bool Open(const std::filesystem::path& path, std::string& error) {
-    SDL_AudioSpec spec{};
+    ChooseSoundConverters();
+    SDL_AudioSpec wav{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV(path.c_str(), &spec, &data, &length) == nullptr) {
+    if (SDL_LoadWAV(path.c_str(), &wav, &data, &length) == nullptr) {
       error = std::string("not a readable WAV file: ") + SDL_GetError();
       return false;
     }
-    if (spec.channels < 1 || spec.channels > 2) {
+    if (wav.channels < 1 || wav.channels > 2) {
       SDL_FreeWAV(data);
-      error = std::to_string(spec.channels) + " channels; sounds are mono or stereo";
+      error = std::to_string(wav.channels) + " channels; sounds are mono or stereo";
       return false;
     }
     std::unique_ptr<SDL_AudioStream, StreamFreer> toFloat(
-        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq));
+        SDL_NewAudioStream(wav.format, wav.channels, wav.freq, AUDIO_F32SYS, wav.channels, wav.freq));
     bool ok = toFloat && SDL_AudioStreamPut(toFloat.get(), data, static_cast<int>(length)) == 0 &&
               SDL_AudioStreamFlush(toFloat.get()) == 0;
     SDL_FreeWAV(data);
@@ -163,14 +166,14 @@ class WavSound : public DecodedSound {
       pcm.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(toFloat.get())) / sizeof(float));
       const int got = SDL_AudioStreamGet(toFloat.get(), pcm.data(), static_cast<int>(pcm.size() * sizeof(float)));
       ok = got >= 0;
-      pcm.resize(static_cast<std::size_t>(std::max(got, 0)) / sizeof(float) / spec.channels * spec.channels);
+      pcm.resize(static_cast<std::size_t>(std::max(got, 0)) / sizeof(float) / wav.channels * wav.channels);
     }
     if (!ok) {
       error = std::string("cannot convert its sound: ") + SDL_GetError();
       return false;
     }
-    seconds = static_cast<double>(pcm.size() / spec.channels) / spec.freq;
-    return SetFormat(spec.channels, spec.freq, error);
+    seconds = static_cast<double>(pcm.size() / wav.channels) / wav.freq;
+    return SetFormat(wav.channels, wav.freq, error);
   }
   double Duration() const override { return seconds; }
 
@@ -188,6 +191,14 @@ class WavSound : public DecodedSound {
 };
 
 }  // namespace
+
+void ChooseSoundConverters() {
+  static std::once_flag chosen;
+  std::call_once(chosen, [] {
+    SDL_AudioCVT cvt;
+    SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, 22050, AUDIO_F32SYS, 2, 48000);
+  });
+}
 
 std::unique_ptr<SoundDecoder> OpenWavSound(const std::filesystem::path& path, std::string& error) {
   error.clear();

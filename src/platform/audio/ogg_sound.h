@@ -14,4 +14,10 @@ namespace tovik {
 std::unique_ptr<SoundDecoder> OpenOggSound(const std::filesystem::path& path, std::string& error);
 std::unique_ptr<SoundDecoder> OpenWavSound(const std::filesystem::path& path, std::string& error);
 
+// SDL picks its sample converters the first time any conversion is built, with no lock: two
+// threads doing so at once can see the choice made and the converters still unset ("No
+// conversion from source format to float available"). Every conversion, and the sound device's
+// opening thread, comes after this, which makes the choice once.
+void ChooseSoundConverters();
+
 }  // namespace tovik
