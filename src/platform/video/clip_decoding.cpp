@@ -47,6 +47,7 @@ class OpusTrack {
     }
     channels = head[9];
     preSkip = head[10] | (head[11] << 8);
+    codecDelay = track.codecDelay;
     const auto gain = static_cast<std::int16_t>(head[16] | (head[17] << 8));
     if (head[18] != 0 || channels < 1 || channels > 2) {
       error = "its Opus sound has " + std::to_string(channels) + " channels";
@@ -63,10 +64,17 @@ class OpusTrack {
     return true;
   }
 
-  // Where this packet's first kept sample lies, in nanoseconds of the segment: the pre-skip
-  // after the block's time, as browsers place it.
-  std::int64_t StartOf(const WebmReader::Frame& frame) const {
-    return frame.time + static_cast<std::int64_t>(preSkip) * 1000000000 / audio::kSampleRate;
+  // Where the first packet's first kept sample lies, in nanoseconds of the segment. The track's
+  // CodecDelay puts the decoded sound that much before its block's time, and the pre-skip is cut
+  // from its front. `origin` is the first picture's time.
+  std::int64_t StartOf(const WebmReader::Frame& first, std::int64_t origin, std::int64_t tick) const {
+    const std::int64_t skipped = static_cast<std::int64_t>(preSkip) * 1000000000 / audio::kSampleRate;
+    // libavformat up to 59.30 (Debian 12's ffmpeg) moved every track later by the pre-skip, so
+    // that no time came out negative, and wrote CodecDelay too (from the source's sample rate, so
+    // not always the pre-skip): the lead-in then counts twice, which shows as a first picture one
+    // pre-skip, to the tick, after the first sound.
+    const bool shifted = std::abs(origin - first.time - skipped) < tick;
+    return first.time - (shifted ? 0 : codecDelay) + skipped;
   }
 
   // Appends the packet's sound as stereo; a damaged packet adds nothing.
@@ -94,6 +102,7 @@ class OpusTrack {
   OpusDecoder* decoder = nullptr;
   int channels = 0;
   int preSkip = 0;
+  std::int64_t codecDelay = 0;
   int skip = 0;
   std::vector<float> pcm;
 };
@@ -194,7 +203,7 @@ bool DecodeClip(const std::filesystem::path& path, VideoSink& sink) {
   };
   auto sendSound = [&](const WebmReader::Frame& frame) -> bool {
     if (!soundStarted) {
-      std::int64_t start = opus.StartOf(frame) - origin;
+      std::int64_t start = opus.StartOf(frame, origin, tick) - origin;
       if (std::abs(start) < tick) start = 0;
       sink.SetSoundStart(static_cast<double>(start) * kNanosecond);
       soundStarted = true;
