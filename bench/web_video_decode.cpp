@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/video/dav1d_settings.h"
 #include "platform/video/webm_reader.h"
 
 namespace {
@@ -67,16 +68,12 @@ EMSCRIPTEN_KEEPALIVE double bench_packet_time(int i) {
   return static_cast<double>(packets[static_cast<std::size_t>(i)].time) / 1000.0;
 }
 
-// Decodes every picture packet `passes` times over, on one thread, as the app's decoder is set
-// up; the pictures decoded, or -1 when the decoder fails.
+// Decodes every picture packet `passes` times over, set up as the app's decoder is; the pictures
+// decoded, or -1 when the decoder fails.
 EMSCRIPTEN_KEEPALIVE int bench_dav1d(int passes) {
   int pictures = 0;
   for (int pass = 0; pass < passes; ++pass) {
-    Dav1dSettings settings;
-    dav1d_default_settings(&settings);
-    settings.n_threads = 1;
-    settings.max_frame_delay = 1;
-    settings.logger.callback = nullptr;
+    const Dav1dSettings settings = tovik::ClipDav1dSettings();
     Dav1dContext* context = nullptr;
     if (dav1d_open(&context, &settings) < 0) return -1;
     bool ok = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio/audio_format.h"
+#include "platform/video/dav1d_settings.h"
 #include "platform/video/webm_reader.h"
 
 namespace tovik {
@@ -124,13 +125,7 @@ void ReleasePicture(void* owner) {
 }
 
 std::shared_ptr<Dav1dContext> OpenDav1d(std::string& error) {
-  Dav1dSettings settings;
-  dav1d_default_settings(&settings);
-  // One thread, one picture in flight: a 720p clip decodes many times faster than it plays, and
-  // the first picture comes out as soon as its data is in.
-  settings.n_threads = 1;
-  settings.max_frame_delay = 1;
-  settings.logger.callback = nullptr;
+  const Dav1dSettings settings = ClipDav1dSettings();
   Dav1dContext* context = nullptr;
   if (int rc = dav1d_open(&context, &settings); rc < 0) {
     error = "the AV1 decoder cannot start (" + std::string(std::strerror(-rc)) + ")";
