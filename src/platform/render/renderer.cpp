@@ -348,9 +348,12 @@ void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded,
   bool first = true;
   for (const DrawCommand& c : *commands) {
     SDL_Rect clip = c.clip;
-    if (area != nullptr && !SDL_IntersectRect(c.clip.w > 0 ? &c.clip : area, area, &clip)) {
-      first = false;
-      continue;
+    if (area != nullptr) {
+      const SDL_Rect touched = Touched(c, screen);
+      if (!SDL_HasIntersection(&touched, area) || !SDL_IntersectRect(c.clip.w > 0 ? &c.clip : area, area, &clip)) {
+        first = false;
+        continue;
+      }
     }
     SDL_RenderSetClipRect(r, clip.w > 0 ? &clip : nullptr);
     SDL_Texture* texture = c.texture ? c.texture : c.sprite ? c.sprite->Texture(r)
