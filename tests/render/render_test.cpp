@@ -285,8 +285,8 @@ TEST(DrawnCopiesTest, CopiesFollowThePictureAndGoWhenNotDrawn) {
   copies.Substitute(target.renderer, {}, out);
   EXPECT_EQ(copies.Held(), 0u);
 
-  // Drawn at its own size and untinted, from a texture it cannot read, or larger than it is (a
-  // copy would hold more than the picture), it is drawn from the picture itself.
+  // Drawn at its own size and untinted, or from a texture it cannot read, it is drawn from the
+  // picture itself; drawn larger than it is and blended, from a copy of the size it is drawn at.
   SDL_Surface* s = GradientPicture(100, 60, false);
   cmd.texture = MakeTexture(target.renderer, s);
   SDL_Texture* plain = SDL_CreateTextureFromSurface(target.renderer, s);
@@ -300,9 +300,12 @@ TEST(DrawnCopiesTest, CopiesFollowThePictureAndGoWhenNotDrawn) {
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].texture, cmd.texture);
   EXPECT_EQ(out[1].texture, plain);
-  EXPECT_EQ(out[2].texture, cmd.texture);
-  EXPECT_EQ(out[2].a, 128);
-  EXPECT_EQ(copies.Held(), 0u);
+  ASSERT_NE(out[2].texture, cmd.texture);
+  int w = 0, h = 0;
+  SDL_QueryTexture(out[2].texture, nullptr, nullptr, &w, &h);
+  EXPECT_EQ(w, 150);
+  EXPECT_EQ(h, 61);
+  EXPECT_EQ(copies.Held(), 1u);
   SDL_DestroyTexture(cmd.texture);
   SDL_DestroyTexture(plain);
 }

@@ -273,9 +273,10 @@ bool DrawnAsCopy(const DrawCommand& c, int w, int h) {
   // The size SDL's software renderer draws it at: it truncates the rectangle.
   const int dw = static_cast<int>(c.dst.w), dh = static_cast<int>(c.dst.h);
   const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
-  if (dw <= 0 || dh <= 0 || (dw == w && dh == h && !tinted)) return false;
-  // A copy of a picture drawn larger than it is would hold more than the picture itself.
-  return static_cast<long>(dw) * dh <= static_cast<long>(w) * h;
+  // Drawn larger than it is too: SDL's software renderer would otherwise make a blended picture's
+  // scaled pixels anew in a buffer of the drawn size on every frame, which on a dense screen costs
+  // more than the rest of the frame.
+  return dw > 0 && dh > 0 && (dw != w || dh != h || tinted);
 }
 
 void DrawnCopies::Substitute(SDL_Renderer* renderer, const std::vector<DrawCommand>& commands,

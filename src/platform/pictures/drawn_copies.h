@@ -22,7 +22,7 @@ uintptr_t NewPictureSerial();
 SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* pixels, uintptr_t serial = 0);
 
 // Whether a software renderer draws this command, of a picture `w` x `h`, from a copy: scaled
-// down or tinted, not flipped, and no larger than the picture.
+// or tinted, and not flipped.
 bool DrawnAsCopy(const DrawCommand& c, int w, int h);
 
 // Copies of pictures at the size and tint they are drawn with, for a software renderer. There,
