@@ -5,6 +5,8 @@
 #include "platform/scene/scene_object.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/playback/video_player.h"
+#include "platform/video/fit_factor.h"
+#include "platform/video/video_image.h"
 
 namespace tovik {
 
@@ -23,9 +25,13 @@ void VideoSurface::Draw(DrawContext& ctx) {
     FillRect(ctx, screen, Color{0, 0, 0, tint.a});
     return;
   }
+  // A clip of another shape than the box shows whole, with black beside it.
+  const VideoImage& image = player->OutputImage();
+  const Rect shown = FittedRect(screen, image.Width(), image.Height());
+  if (shown.w < screen.w || shown.h < screen.h) FillRect(ctx, screen, Color{0, 0, 0, tint.a});
   // Every picture of the output image is opaque (cleared black, or a video picture): at full
   // alpha it is copied, which in software is many times cheaper than blending it.
-  DrawTexture(ctx, texture, screen, tint, false, true);
+  DrawTexture(ctx, texture, shown, tint, false, true);
 }
 
 }  // namespace tovik
