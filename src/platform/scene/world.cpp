@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/backend/backend.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
@@ -251,6 +252,8 @@ void World::DestroyNonSurvivors() {
 }
 
 bool World::LoadNow(std::string_view name) {
+  // The new scene's pictures come from the set that fits the screen as it is now.
+  rt_.GetResources().SetPictureDensity(Resources::PictureDensityFor(rt_.GetBackend().Height()));
   // Held until the new scene's objects hold them.
   const Resources::Held prefetched = rt_.GetResources().PrefetchScene(name);
   BuildResult r = BuildSceneFile(*this, rt_.GetResources(), std::string(name));
