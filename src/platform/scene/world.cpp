@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/backend/backend.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/scene/registry.h"
@@ -250,8 +249,6 @@ void World::DestroyNonSurvivors() {
 }
 
 bool World::LoadNow(std::string_view name) {
-  // The new scene's pictures come from the set that fits the screen as it is now.
-  rt_.GetResources().SetPictureDensity(Resources::PictureDensityFor(rt_.GetBackend().Height()));
   // Held until the new scene's objects hold them.
   const Resources::Held prefetched = resources_.PrefetchScene(name);
   BuildResult r = BuildSceneFile(*this, resources_, std::string(name));
