@@ -151,10 +151,9 @@ def make_plan(m, root):
     # game picture folders (copies, so a folder load sees only that scene's pictures) ----------
     for name, g in picture_folders(m).items():
         for wid in g["pictures"]:
-            for pick in (lambda rel: rel, picture_jobs.dense):
-                src, dst = pick("Words/%s.png" % wid), pick("Games/%s/%s.png" % (name, wid))
-                tasks.append(Task("folder/%s/%s" % (pick(name), wid), [dst], "picture_jobs.copy_picture",
-                                  {"src": src, "dst": dst}, deps=["OUT:" + src], stage=1))
+            tasks.append(Task("folder/%s/%s" % (name, wid), ["Games/%s/%s.png" % (name, wid)], "picture_jobs.copy_picture",
+                              {"src": "Words/%s.png" % wid, "dst": "Games/%s/%s.png" % (name, wid)},
+                              deps=["OUT:Words/%s.png" % wid], stage=1))
         for wid in g["prompts"]:
             tasks.append(Task("folder/%s/prompts/%s" % (name, wid), ["Games/%s/prompts/%s.ogg" % (name, wid)],
                               "picture_jobs.copy_picture",

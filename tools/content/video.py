@@ -380,7 +380,7 @@ def song_job(out, song, words, rel, checks, keywords):
                          stroke=round(8 * K))
     rng = random.Random(song["bpm"] * 7 + song["unit"])
     notes_em = [art.emoji(ch, 70 * K) for ch in EMOJI["song"]]
-    floaters = [(rng.uniform(100, W - 100) * K, rng.uniform(0, 1), rng.choice(notes_em)) for _ in range(6)]
+    floaters = [(rng.uniform(100, W - 100), rng.uniform(0, 1), rng.choice(notes_em)) for _ in range(6)]
     keyword_events = []  # (time, picture key)
     for key in sorted(pics, key=lambda k: tuple(int(x) for x in k.split(":"))):
         li, wi = (int(x) for x in key.split(":"))
