@@ -194,10 +194,7 @@ cp -a "$content/." "$site.new/content/"
 rm -rf "$site.new/content/.stamps" "$site.new/content/.checks"
 mkdir -p "$site.new/content/Fonts"
 cp /usr/share/fonts/truetype/andika/Andika-Regular.ttf /usr/share/fonts/truetype/andika/Andika-Bold.ttf "$site.new/content/Fonts/"
-(cd "$site.new/content" && find . -type f ! -name files.json -printf '%P\t%s\n' | sort) |
-  /usr/bin/python3 -c 'import json, sys
-files = {p: int(s) for p, s in (l.rstrip("\n").split("\t") for l in sys.stdin)}
-json.dump({"files": files}, sys.stdout, separators=(",", ":"), sort_keys=True)' >"$site.new/content/files.json"
+node "$build_dir/app/tovik_site_list.js" "$site.new/content" >"$site.new/content/files.json"
 # A new build is a new offline copy: the service worker's version is the site's own checksum.
 version=$(cd "$site.new" && find . -type f -print0 | sort -z | xargs -0 sha1sum | sha1sum | cut -c1-16)
 sed "s/@VERSION@/$version/" "$TOVIK_ROOT/web/sw.js" >"$site.new/sw.js"

@@ -9,10 +9,9 @@
   // their pictures through them), the app's settings, the font, and the songs' subtitle files,
   // which the song screens pick by the song as they play (a few kilobytes).
   const bootPrefixes = ['scenes/', 'templates/', 'app.json', 'Fonts/', 'Subtitle/'];
-  // Played by the browser from their address; the app reads their header and checks its stills
-  // against them, so a screen that names clips has them in its files too. They are left out of
-  // the background filling of the app's files, which would keep every clip in memory.
-  const streamed = /\.(mp4|webm)$/;
+  // Played by the browser from their address: the app knows them from the listing (files.json,
+  // which holds what their headers say), so their files never come into the app's memory.
+  const streamed = /\.(webm|mkv)$/;
   const $ = (id) => document.getElementById(id);
   const params = new URLSearchParams(location.search);
 
@@ -71,6 +70,7 @@
   function filesOf(resource) {
     const out = [];
     for (const path in files) {
+      if (streamed.test(path)) continue;
       if (path === resource || path.startsWith(resource + '/') ||
           (path.startsWith(resource + '.') && path.indexOf('/', resource.length) < 0)) out.push(path);
     }
@@ -292,9 +292,10 @@
     if ('serviceWorker' in navigator && !params.has('nosw'))
       navigator.serviceWorker.register('sw.js').catch((e) => console.log('Tovik: no offline copy: ' + e.message));
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
-    let index;
+    let index, listing;
     try {
-      index = await (await fetch('content/files.json')).json();
+      listing = new Uint8Array(await (await fetch('content/files.json')).arrayBuffer());
+      index = JSON.parse(new TextDecoder().decode(listing));
     } catch (e) {
       problem('Tovik could not be loaded. Connect to the internet once, then open it again.');
       return;
@@ -320,6 +321,7 @@
       printErr: (t) => { console.log(t); window.tovikState.log.push(t); },
       onRuntimeInitialized: async () => {
         for (const [p, data] of bootFiles) write(p, data);
+        write('files.json', listing);
         await tapped;
         $('canvas').focus();
         Module.callMain(args);

@@ -41,3 +41,10 @@ target_link_libraries(tovik_icon PRIVATE ${WEB_DEPS_STATIC_LIBRARIES})
 # One file: Node.js 20 has a fetch, which this emscripten would use to read a .wasm beside it.
 target_link_options(tovik_icon PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1)
 set_target_properties(tovik_icon PROPERTIES SUFFIX ".js")
+
+# The site's listing of its content, read by the app's own clip header reader, run under Node.js.
+add_executable(tovik_site_list src/app/site_list_main.cpp src/platform/video/clip_probe.cpp src/platform/video/webm_reader.cpp
+  src/platform/video/video_clip.cpp src/platform/log/log.cpp)
+target_include_directories(tovik_site_list PRIVATE src ${WEB_DEPS_INCLUDE_DIRS})
+target_link_options(tovik_site_list PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1)
+set_target_properties(tovik_site_list PROPERTIES SUFFIX ".js")

@@ -20,7 +20,31 @@ let app;
 before(async () => {
   server = await serve(site);
   await browser.launch();
+  await recordAsks(browser.page);
 });
+
+// Counts what the page asks of the browser (full screen, a screen wake lock), still asking it.
+async function recordAsks(page) {
+  await page.addInitScript(() => {
+    window.tovikAsked = { fullscreen: 0, wakeLock: 0 };
+    const full = Element.prototype.requestFullscreen;
+    Element.prototype.requestFullscreen = function (...a) { window.tovikAsked.fullscreen++; return full.apply(this, a); };
+    if (navigator.wakeLock) {
+      const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+      navigator.wakeLock.request = (...a) => { window.tovikAsked.wakeLock++; return request(...a); };
+    }
+  });
+}
+
+const asked = () => browser.page.evaluate(() => window.tovikAsked);
+
+// Picture differences between two screenshots of a region: the share of bytes that changed.
+async function changing(region, gap = 400) {
+  const a = await browser.page.screenshot({ clip: region });
+  await browser.page.waitForTimeout(gap);
+  const b = await browser.page.screenshot({ clip: region });
+  return !a.equals(b);
+}
 
 after(async () => {
   await browser.close();
@@ -56,6 +80,8 @@ test('a first tap starts the sound, the intro plays and the home menu shows', as
   await app.screenshot(join(shots, 'home.png'));
   const bytes = await browser.page.evaluate(() => window.tovikState.bootBytes);
   assert.ok(bytes > 0);
+  // The start button's tap is the gesture full screen needs: asked then, and kept landscape.
+  assert.equal((await asked()).fullscreen, 1);
 });
 
 test('the settings switches change by touch and are kept across a reload and a browser restart', async () => {
@@ -76,6 +102,7 @@ test('the settings switches change by touch and are kept across a reload and a b
 
   await browser.close();
   await browser.launch({ autoplay: true });
+  await recordAsks(browser.page);
   await start();
   const p = await app.prefs();
   assert.deepEqual([p.Audio, p.SubTitles], ['Off', 'Off']);
@@ -156,6 +183,117 @@ test('a song plays its video with its subtitle line lit', async () => {
   await app.until('the song list', async () => !await app.shown('Canvas/LetterBox'));
 });
 
+test('a flash card plays its video, drawn in the app, with the screen kept awake', async () => {
+  await start();
+  await app.tap('FlashCards');
+  await app.waitScene('FlashCards');
+  await app.tap('MainFlashcards3');
+  await app.until("unit 3's cards", async () => await app.value('FlashCardScript.noofsubflashcards') === '8');
+  assert.equal(await app.value('FlashCardScript.selectedsubvideoclips'), '8');
+  await browser.page.waitForTimeout(800);
+  await app.tap('@960,560');
+  await app.until('the card video shown', () => app.shown('Canvas/LetterBox'));
+  await app.until('the card video playing', async () => {
+    const v = await browser.page.evaluate(() => window.tovikState.video);
+    return v && /Flashcards\/3\/videos\//.test(v.src) && v.frames > 10;
+  }, 30);
+  // The element is never shown: what moves on the page is the app's own drawing of it.
+  const { width, height } = browser.page.viewportSize();
+  assert.ok(await changing({ x: width / 4, y: height / 4, width: width / 2, height: height / 2 }), 'the video does not move on the canvas');
+  await app.screenshot(join(shots, 'flash-card-video.png'));
+  assert.ok((await asked()).wakeLock >= 1, 'no wake lock asked while the video plays');
+  await app.until('the clip to end and the cards to come back', async () => !await app.shown('Canvas/LetterBox'), 30);
+  assert.equal(await app.value('FlashCardScript.SubFlashCardScrollGO.CanvasGroup.alpha'), '1');
+});
+
+test('the about page opens in a new tab once its gate is passed', async () => {
+  const words = ['one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine'];
+  await browser.context.route(/^https:/, (route) => route.fulfill({ contentType: 'text/html', body: '<title>About</title>' }));
+  try {
+    await start();
+    await app.tap('SettingsButton');
+    await app.until('the settings panel', () => app.shown('AboutButton'));
+    await app.tap('AboutButton');
+    await app.until('the gate', () => app.shown('AboutGate'));
+    const question = await app.value('ParentalGate.Question.Text.text');
+    const numbers = question.toLowerCase().match(/[a-z]+/g).map((w) => words.indexOf(w) + 1).filter((n) => n > 0);
+    assert.equal(numbers.length, 3, question);
+    const opened = browser.context.waitForEvent('page', { timeout: 20000 });
+    for (const n of numbers) await app.tap('Key' + n);
+    const tab = await opened;
+    await tab.waitForLoadState();
+    assert.match(tab.url(), /^https:\/\/[^/]+\/tovik\/about-tovik-0$/);
+    // The app stays where the parent left it.
+    assert.equal(await app.scene(), 'GameScene');
+    assert.equal(await app.shown('AboutGate'), false);
+    await tab.close();
+  } finally {
+    await browser.context.unroute(/^https:/);
+  }
+});
+
+test('several fingers at once in the multiple-tap game: each finger on an asked picture counts', async () => {
+  await start();
+  await openGame(2, 'Lion', 'Unit2Game3LionMultipleTap');
+  const n = Number(await app.value('MultiTapGameController.Objects'));
+  const tile = (i) => `MultiTapGameController.Objects[${i}].MultiTapObject`;
+  let together = 0;
+  for (let guard = 0; guard < 600 && together === 0 && !await app.value('MultiTapGameController.isGameWin').then((v) => v === 'true'); ++guard) {
+    if (await app.value('MultiTapGameController.isTweening') === 'true') {
+      await browser.page.waitForTimeout(100);
+      continue;
+    }
+    const asked = await app.value('MultiTapGameController.currentaudio');
+    const hits = [];
+    for (let i = 0; i < n; ++i)
+      if (await app.value(tile(i) + '.name') === asked && await app.value(tile(i) + '.isCorrect') !== 'true') hits.push(i);
+    if (hits.length < 2) {
+      if (hits.length === 1) await app.tap(`{MultiTapGameController.Objects[${hits[0]}]}`);
+      else await browser.page.waitForTimeout(100);
+      continue;
+    }
+    await app.tapTogether(hits.map((i) => `{MultiTapGameController.Objects[${i}]}`));
+    await app.until('every finger counted', async () => {
+      for (const i of hits) if (await app.value(tile(i) + '.isCorrect') !== 'true') return false;
+      return true;
+    }, 5);
+    together = hits.length;
+  }
+  assert.ok(together >= 2, 'no prompt asked for two pictures at once');
+  await app.backButton();
+});
+
+test('a game is played to its win by the keyboard alone', async () => {
+  await start();
+  await openGame(1, 'Zebra', 'Unit1Game1ZebraPelmanism');
+  const cards = 'PelmanismScript.ImageListOriginal';
+  const n = Number(await app.value(cards));
+  const names = [];
+  for (let i = 0; i < n; ++i) names.push(await app.value(`${cards}[${i}].TapDetector.itemname`));
+  // Tab until the card has the focus, as a child would, then Enter turns it.
+  const turn = async (i) => {
+    for (let k = 0; k < 2 * n + 10 && await app.probe('focused', `{${cards}[${i}]}`) !== 'true'; ++k) await browser.page.keyboard.press('Tab');
+    assert.equal(await app.probe('focused', `{${cards}[${i}]}`), 'true', 'Tab never reaches card ' + i);
+    await browser.page.keyboard.press('Enter');
+  };
+  const done = new Set();
+  for (let i = 0; i < n; ++i) {
+    const j = names.findIndex((name, k) => k !== i && name === names[i]);
+    if (j < 0 || done.has(i)) continue;
+    done.add(i).add(j);
+    await turn(i);
+    await app.until('card ' + i + ' open', async () => await app.value('PelmanismScript.isFirstSelected') === 'true' &&
+      await app.value('PelmanismScript.isTweening') !== 'true');
+    await turn(j);
+    await app.until('cards ' + i + ' and ' + j + ' turned', async () => await app.value('PelmanismScript.isTweening') !== 'true');
+  }
+  await app.until('the game won', async () => await app.value('PelmanismScript.isGameWin') === 'true', 30);
+  await app.until('the level-up screen', () => app.shown('{PelmanismScript.LevelUp}'), 30);
+  await app.screenshot(join(shots, 'keyboard-win.png'));
+  await app.backButton();
+  await app.waitScene('Games');
+});
+
 test('a reload keeps the progress: unit 2 opens', async () => {
   await start();
   const p = await app.prefs();
@@ -193,6 +331,33 @@ test('with the network off, the app starts from its offline copy and opens a gam
     await app.screenshot(join(shots, 'offline-game.png'));
   } finally {
     await browser.context.setOffline(false);
+  }
+});
+
+test('with every unit won, the hub plays the reward video', async () => {
+  const done = new Browser();
+  try {
+    await done.launch({ autoplay: true });
+    await done.page.addInitScript(() => {
+      if (localStorage.getItem('tovik.pref.isUnit8Completed')) return;
+      for (let u = 1; u <= 8; ++u) {
+        localStorage.setItem(`tovik.pref.isUnit${u}Completed`, 'strue');
+        for (const c of ['Zebra', 'Flamingo', 'Lion', 'Elephant']) localStorage.setItem(`tovik.pref.is${c}${u}Completed`, 'strue');
+      }
+    });
+    await done.page.goto(server.url + '?nosw&scene=Games');
+    const hub = new App(done);
+    await hub.waitScene('Games', 30);
+    await hub.tap('Unit9');
+    await hub.until('the reward video shown', () => hub.shown('Canvas/LetterBox'));
+    await hub.until('the reward video playing', async () => {
+      const v = await done.page.evaluate(() => window.tovikState.video);
+      return v && /Reward/.test(v.src) && v.frames > 10;
+    }, 30);
+    await hub.screenshot(join(shots, 'reward-video.png'));
+  } finally {
+    await done.close();
+    done.dispose();
   }
 });
 

@@ -20,9 +20,7 @@ bool LooksLikeResourcePath(const std::string& s) {
          s.find_first_of(" \t\n\"\\") == std::string::npos && s.front() != '@' && s.front() != '/';
 }
 
-}  // namespace
-
-std::set<std::string> SceneAssetPaths(const Resources& resources, std::string_view sceneName, bool shownOnly) {
+std::set<std::string> Walk(const Resources& resources, std::string_view sceneName, bool shownOnly, bool later) {
   std::set<std::string> paths;
   std::set<std::string> templatesSeen;
   // Walks one scene or template file for the strings it holds, and the templates it places.
@@ -43,8 +41,12 @@ std::set<std::string> SceneAssetPaths(const Resources& resources, std::string_vi
           if (templatesSeen.insert(name).second) self(self, "templates/" + name + ".json", depth + 1);
         }
         if (auto t = j->find("type"); t != j->end() && t->is_string())
-          if (const TypeInfo* type = Registry::Instance().Find(t->get_ref<const std::string&>()); type && type->loads)
-            for (std::string& path : type->loads(*j, resources)) paths.insert(std::move(path));
+          if (const TypeInfo* type = Registry::Instance().Find(t->get_ref<const std::string&>())) {
+            if (type->loads)
+              for (std::string& path : type->loads(*j, resources)) paths.insert(std::move(path));
+            if (later && type->loadsLater)
+              for (std::string& path : type->loadsLater(*j, resources)) paths.insert(std::move(path));
+          }
         for (const auto& item : j->items()) stack.push_back(&item.value());
       } else if (j->is_array()) {
         for (const auto& item : *j) stack.push_back(&item);
@@ -55,6 +57,16 @@ std::set<std::string> SceneAssetPaths(const Resources& resources, std::string_vi
   };
   scan(scan, "scenes/" + std::string(sceneName) + ".json", 0);
   return paths;
+}
+
+}  // namespace
+
+std::set<std::string> SceneAssetPaths(const Resources& resources, std::string_view sceneName, bool shownOnly) {
+  return Walk(resources, sceneName, shownOnly, false);
+}
+
+std::set<std::string> SceneFilePaths(const Resources& resources, std::string_view sceneName) {
+  return Walk(resources, sceneName, false, true);
 }
 
 }  // namespace tovik
