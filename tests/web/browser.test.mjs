@@ -157,7 +157,7 @@ test('unit 1 and one game of each other kind are won by touch, each win kept bef
   assert.equal((await app.prefs()).isUnit1Completed, 'true');
 });
 
-test('a song plays its video with its subtitle line lit', async () => {
+test('a song plays its video with its subtitle line lit, the screen kept awake', async () => {
   await start();
   if (await app.value('AudioManager.SubtitleEnabled') !== 'true') {
     await app.tap('SettingsButton');
@@ -178,12 +178,13 @@ test('a song plays its video with its subtitle line lit', async () => {
   const song = await browser.page.evaluate(() => window.tovikState.video);
   assert.match(song.src, /ActionSongs/);
   assert.ok(song.frames > 0);
+  assert.ok((await asked()).wakeLock >= 1, 'no screen wake lock asked while the song plays');
   await app.screenshot(join(shots, 'song.png'));
   await app.backButton();
   await app.until('the song list', async () => !await app.shown('Canvas/LetterBox'));
 });
 
-test('a flash card plays its video, drawn in the app, with the screen kept awake', async () => {
+test('a flash card plays its video, drawn in the app', async () => {
   await start();
   await app.tap('FlashCards');
   await app.waitScene('FlashCards');
@@ -201,7 +202,6 @@ test('a flash card plays its video, drawn in the app, with the screen kept awake
   const { width, height } = browser.page.viewportSize();
   assert.ok(await changing({ x: width / 4, y: height / 4, width: width / 2, height: height / 2 }), 'the video does not move on the canvas');
   await app.screenshot(join(shots, 'flash-card-video.png'));
-  assert.ok((await asked()).wakeLock >= 1, 'no wake lock asked while the video plays');
   await app.until('the clip to end and the cards to come back', async () => !await app.shown('Canvas/LetterBox'), 30);
   assert.equal(await app.value('FlashCardScript.SubFlashCardScrollGO.CanvasGroup.alpha'), '1');
 });
@@ -272,7 +272,11 @@ test('a game is played to its win by the keyboard alone', async () => {
   for (let i = 0; i < n; ++i) names.push(await app.value(`${cards}[${i}].TapDetector.itemname`));
   // Tab until the card has the focus, as a child would, then Enter turns it.
   const turn = async (i) => {
-    for (let k = 0; k < 2 * n + 10 && await app.probe('focused', `{${cards}[${i}]}`) !== 'true'; ++k) await browser.page.keyboard.press('Tab');
+    // A frame between keys, as between a child's, so each press is seen before the next.
+    for (let k = 0; k < 2 * n + 10 && await app.probe('focused', `{${cards}[${i}]}`) !== 'true'; ++k) {
+      await browser.page.keyboard.press('Tab');
+      await browser.page.waitForTimeout(50);
+    }
     assert.equal(await app.probe('focused', `{${cards}[${i}]}`), 'true', 'Tab never reaches card ' + i);
     await browser.page.keyboard.press('Enter');
   };

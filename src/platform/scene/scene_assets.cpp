@@ -1,5 +1,7 @@
 #include "platform/scene/scene_assets.h"
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,6 +20,11 @@ constexpr int kMaxTemplateDepth = 16;
 bool LooksLikeResourcePath(const std::string& s) {
   return s.size() > 2 && s.size() < 256 && s.find('/') != std::string::npos &&
          s.find_first_of(" \t\n\"\\") == std::string::npos && s.front() != '@' && s.front() != '/';
+}
+
+bool LooksLikeTemplateName(const std::string& s) {
+  return !s.empty() && s.size() <= 64 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
 std::set<std::string> Walk(const Resources& resources, std::string_view sceneName, bool shownOnly, bool later) {
@@ -50,8 +57,12 @@ std::set<std::string> Walk(const Resources& resources, std::string_view sceneNam
         for (const auto& item : j->items()) stack.push_back(&item.value());
       } else if (j->is_array()) {
         for (const auto& item : *j) stack.push_back(&item);
-      } else if (j->is_string() && LooksLikeResourcePath(j->get_ref<const std::string&>())) {
-        paths.insert(j->get<std::string>());
+      } else if (j->is_string()) {
+        const std::string& text = j->get_ref<const std::string&>();
+        if (LooksLikeResourcePath(text)) paths.insert(text);
+        // A template a component places as it runs is named by a field ("MemoryCard").
+        else if (later && LooksLikeTemplateName(text) && templatesSeen.insert(text).second)
+          self(self, "templates/" + text + ".json", depth + 1);
       }
     }
   };
