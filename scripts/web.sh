@@ -194,6 +194,7 @@ cp -a "$content/." "$site.new/content/"
 rm -rf "$site.new/content/.stamps" "$site.new/content/.checks"
 mkdir -p "$site.new/content/Fonts"
 cp /usr/share/fonts/truetype/andika/Andika-Regular.ttf /usr/share/fonts/truetype/andika/Andika-Bold.ttf "$site.new/content/Fonts/"
+cp -r "$build_dir/app/locale" "$site.new/content/locale"
 node "$build_dir/app/tovik_site_list.js" "$site.new/content" >"$site.new/content/files.json"
 # A new build is a new offline copy: the service worker's version is the site's own checksum.
 version=$(cd "$site.new" && find . -type f -print0 | sort -z | xargs -0 sha1sum | sha1sum | cut -c1-16)

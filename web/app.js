@@ -84,7 +84,7 @@
   const video = {
     videoOpen(path, withSound) {
       const el = document.createElement('video');
-      const v = { el, status: 0, problem: '', canvas: null, ctx: null, last: -1, lastAsked: -1, frames: 0, drawn: -1 };
+      const v = { el, withSound, status: 0, problem: '', canvas: null, ctx: null, last: -1, lastAsked: -1, frames: 0, drawn: -1 };
       el.muted = !withSound;
       el.playsInline = true;
       el.preload = 'auto';
@@ -140,6 +140,13 @@
       v.ctx.drawImage(el, 0, 0, width, height);
       Module.HEAPU8.set(v.ctx.getImageData(0, 0, width, height).data, rgba);
       return el.currentTime;
+    },
+    // The player's level, as the desktop's mixer plays the clip's sound (0 silent, 1 full).
+    videoVolume(id, volume) {
+      const v = videos.get(id);
+      if (!v) return;
+      v.el.volume = Math.min(1, Math.max(0, volume));
+      v.el.muted = !v.withSound || volume <= 0;
     },
     videoClose(id) {
       const v = videos.get(id);
@@ -301,7 +308,14 @@
       return;
     }
     files = index.files;
-    const boot = Object.keys(files).filter((p) => bootPrefixes.some((b) => p.startsWith(b)));
+    // The grown-ups' texts in the browser's languages, most wanted first, as gettext takes them
+    // from LANGUAGE: a country's catalogue ("pt_BR"), then its language's ("pt").
+    const languages = [...new Set((navigator.languages || [navigator.language]).filter(Boolean).flatMap((l) => {
+      const name = l.replace('-', '_');
+      return name.includes('_') ? [name, name.split('_')[0]] : [name];
+    }))];
+    const catalogues = languages.map((l) => `locale/${l}/LC_MESSAGES/tovik.mo`).filter((p) => p in files);
+    const boot = Object.keys(files).filter((p) => bootPrefixes.some((b) => p.startsWith(b)) || catalogues.includes(p));
     const bootData = Promise.all(boot.map(async (p) => [p, await fetchFile(p)]));
     const tapped = waitForTap();
     const args = ['--content', contentRoot.slice(0, -1)];
@@ -322,6 +336,7 @@
       onRuntimeInitialized: async () => {
         for (const [p, data] of bootFiles) write(p, data);
         write('files.json', listing);
+        if (languages.length) Module.ENV.LANGUAGE = languages.join(':');
         await tapped;
         $('canvas').focus();
         Module.callMain(args);

@@ -16,6 +16,7 @@
 #include "platform/pictures/material.h"
 #include "platform/pictures/sprite.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/video/video_clip.h"
 #include "support/media_files.h"
 #include "support/test_runtime.h"
 

@@ -3,7 +3,7 @@
 //   node --test tests/web/
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { winGame } from './games.mjs';
 import { App, Browser, gitRoot, serve } from './page.mjs';
@@ -335,6 +335,49 @@ test('with the network off, the app starts from its offline copy and opens a gam
     await app.screenshot(join(shots, 'offline-game.png'));
   } finally {
     await browser.context.setOffline(false);
+  }
+});
+
+// A catalogue's singular texts (msgid -> msgstr), enough to compare with what the page shows.
+function catalogue(language) {
+  const texts = {};
+  const unquote = (line) => JSON.parse(line.substring(line.indexOf('"')));
+  let id = null;
+  for (const line of readFileSync(join(root, 'po', language + '.po'), 'utf8').split('\n')) {
+    if (line.startsWith('msgid ')) id = unquote(line);
+    else if (line.startsWith('msgstr ') && id) texts[id] = unquote(line);
+  }
+  return texts;
+}
+
+test("the grown-ups' texts are in the browser's language: the gate asks in French and opens in French", async () => {
+  const fr = catalogue('fr');
+  const words = ['one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine'].map((w) => fr[w]);
+  const french = new Browser();
+  try {
+    await french.launch({ autoplay: true, locale: 'fr-FR' });
+    await french.context.route(/^https:/, (route) => route.fulfill({ contentType: 'text/html', body: '<title>About</title>' }));
+    await french.page.goto(server.url + '?nosw&scene=GameScene');
+    const visit = new App(french);
+    await visit.waitScene('GameScene', 30);
+    await visit.tap('SettingsButton');
+    await visit.until('the settings panel', () => visit.shown('AboutButton'));
+    await visit.tap('AboutButton');
+    await visit.until('the gate', () => visit.shown('AboutGate'));
+    await visit.screenshot(join(shots, 'gate-fr.png'));
+    const question = await visit.value('ParentalGate.Question.Text.text');
+    // The sentence is the catalogue's, with its number words in their places.
+    const pattern = fr['Tap {1}, {2}, then {3}.'].replace(/[.*+?^$()[\]\\|]/g, '\\$&').replace(/\{\d\}/g, '(\\S+)');
+    const asked = new RegExp('^' + pattern + '$').exec(question);
+    assert.ok(asked, question);
+    const numbers = asked.slice(1).map((w) => words.indexOf(w) + 1);
+    assert.ok(numbers.every((n) => n > 0), question);
+    const opened = french.context.waitForEvent('page', { timeout: 20000 });
+    for (const n of numbers) await visit.tap('Key' + n);
+    await opened;
+  } finally {
+    await french.close();
+    french.dispose();
   }
 });
 

@@ -327,12 +327,12 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
 
 int RunApp(const AppOptions& o) {
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
+  StartTranslations(DefaultLocaleDir());
 #ifdef __EMSCRIPTEN__
   // The page keeps the app running after this returns, so nothing may be shut down here.
   if (!o.headless && o.monkey <= 0) return RunInBrowser(o);
 #endif
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
-  StartTranslations(DefaultLocaleDir());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
                    : o.headless ? RunHeadless(o)
                                 : RunWindowed(o, firstScene);
