@@ -294,6 +294,31 @@
     });
   }
 
+  // ?headless: the project's scripted runs (docs/scripts.md) on the headless backend, inside the
+  // page. A run goes through every frame at once, with no frame given back to the browser, so the
+  // content comes first, all of it but the clips: a run that plays a clip waits for a decoder
+  // that cannot move before the run gives the page back.
+  async function scripted() {
+    showWait(true);
+    await fillFiles();
+    showWait(false);
+    let runs = 0;
+    window.tovikScript = (text, args = []) => {
+      const file = `/tmp/script-${++runs}.txt`;
+      Module.FS.mkdirTree('/tmp');
+      Module.FS.writeFile(file, text);
+      const from = window.tovikState.log.length;
+      let code;
+      try {
+        code = Module.callMain(['--headless', '--script', file, ...args]);
+      } catch (e) {
+        code = e && typeof e.status === 'number' ? e.status : String(e);
+      }
+      return { code, log: window.tovikState.log.slice(from) };
+    };
+    window.tovikState.scriptReady = true;
+  }
+
   async function boot() {
     window.tovikState = { started: false, log: [], frameMs: [], scenesDrawn: [] };
     if ('serviceWorker' in navigator && !params.has('nosw'))
@@ -317,7 +342,7 @@
     const catalogues = languages.map((l) => `locale/${l}/LC_MESSAGES/tovik.mo`).filter((p) => p in files);
     const boot = Object.keys(files).filter((p) => bootPrefixes.some((b) => p.startsWith(b)) || catalogues.includes(p));
     const bootData = Promise.all(boot.map(async (p) => [p, await fetchFile(p)]));
-    const tapped = waitForTap();
+    const tapped = params.has('headless') ? null : waitForTap();
     const args = ['--content', contentRoot.slice(0, -1)];
     if (params.get('scene')) args.push('--scene', params.get('scene'));
     if (params.get('seed')) args.push('--seed', params.get('seed'));
@@ -337,6 +362,7 @@
         for (const [p, data] of bootFiles) write(p, data);
         write('files.json', listing);
         if (languages.length) Module.ENV.LANGUAGE = languages.join(':');
+        if (params.has('headless')) return scripted();
         await tapped;
         $('canvas').focus();
         Module.callMain(args);

@@ -270,26 +270,34 @@ test('a game is played to its win by the keyboard alone', async () => {
   const n = Number(await app.value(cards));
   const names = [];
   for (let i = 0; i < n; ++i) names.push(await app.value(`${cards}[${i}].TapDetector.itemname`));
-  // Tab until the card has the focus, as a child would, then Enter turns it.
-  const turn = async (i) => {
-    // A frame between keys, as between a child's, so each press is seen before the next.
-    for (let k = 0; k < 2 * n + 10 && await app.probe('focused', `{${cards}[${i}]}`) !== 'true'; ++k) {
-      await browser.page.keyboard.press('Tab');
-      await browser.page.waitForTimeout(50);
+  // Tab until the card has the focus, as a child would, then Enter turns it. The first key after
+  // the focus had to move (a matched pair gone) only shows where it went: Enter again then.
+  const turn = async (i, turned) => {
+    for (let tries = 0; tries < 3; ++tries) {
+      for (let k = 0; k < 2 * n + 10 && await app.probe('focused', `{${cards}[${i}]}`) !== 'true'; ++k) {
+        await browser.page.keyboard.press('Tab');
+        await browser.page.waitForTimeout(50);
+      }
+      assert.equal(await app.probe('focused', `{${cards}[${i}]}`), 'true', 'Tab never reaches card ' + i);
+      await browser.page.keyboard.press('Enter');
+      const end = Date.now() + 1500;
+      while (Date.now() < end) {
+        if (await turned()) return;
+        await browser.page.waitForTimeout(50);
+      }
     }
-    assert.equal(await app.probe('focused', `{${cards}[${i}]}`), 'true', 'Tab never reaches card ' + i);
-    await browser.page.keyboard.press('Enter');
+    assert.fail('Enter never turns card ' + i);
   };
+  const idle = async () => await app.value('PelmanismScript.isTweening') !== 'true';
   const done = new Set();
   for (let i = 0; i < n; ++i) {
     const j = names.findIndex((name, k) => k !== i && name === names[i]);
     if (j < 0 || done.has(i)) continue;
     done.add(i).add(j);
-    await turn(i);
-    await app.until('card ' + i + ' open', async () => await app.value('PelmanismScript.isFirstSelected') === 'true' &&
-      await app.value('PelmanismScript.isTweening') !== 'true');
-    await turn(j);
-    await app.until('cards ' + i + ' and ' + j + ' turned', async () => await app.value('PelmanismScript.isTweening') !== 'true');
+    await app.until('the cards to take keys', idle);
+    await turn(i, async () => await app.value('PelmanismScript.isFirstSelected') === 'true' && await idle());
+    await turn(j, async () => await app.value('PelmanismScript.isFirstSelected') !== 'true');
+    await app.until('cards ' + i + ' and ' + j + ' turned', idle);
   }
   await app.until('the game won', async () => await app.value('PelmanismScript.isGameWin') === 'true', 30);
   await app.until('the level-up screen', () => app.shown('{PelmanismScript.LevelUp}'), 30);
@@ -405,6 +413,26 @@ test('with every unit won, the hub plays the reward video', async () => {
   } finally {
     await done.close();
     done.dispose();
+  }
+});
+
+test("the project's own scripts run in the page on the headless backend: the hub's road", async () => {
+  const scripted = new Browser();
+  try {
+    await scripted.launch({ autoplay: true });
+    await scripted.page.goto(server.url + '?nosw&headless');
+    await scripted.page.waitForFunction(() => window.tovikState?.scriptReady === true, null, { timeout: 120000 });
+    const script = readFileSync(join(root, 'tests', 'progress', 'scripts', 'hub_road.txt'), 'utf8');
+    const run = await scripted.page.evaluate(([text]) => window.tovikScript(text, ['--scene', 'GameScene']), [script]);
+    assert.equal(run.code, 0, run.log.join('\n'));
+    assert.ok(run.log.some((l) => l.includes('Load Menu')), run.log.join('\n'));
+    // A failing step fails the run there too.
+    const failing = await scripted.page.evaluate(([text]) => window.tovikScript(text, ['--scene', 'GameScene']),
+      ['wait-scene GameScene 5\nexpect-shown Games false\n']);
+    assert.equal(failing.code, 1, failing.log.join('\n'));
+  } finally {
+    await scripted.close();
+    scripted.dispose();
   }
 });
 

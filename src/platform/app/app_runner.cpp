@@ -18,6 +18,7 @@
 
 #include "platform/system/instance_lock.h"
 #include "platform/app/monkey.h"
+#include "platform/core/threads.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/window_backend.h"
 #include "platform/log/log.h"
@@ -142,7 +143,8 @@ int RunHeadless(const AppOptions& o) {
       return 2;
     }
     driver->SetTimeLimit(o.timeLimit);
-    deadline.emplace(ScriptDeadline(o.timeLimit));
+    // A page has no second thread to watch from: what drives it there keeps its own time limit.
+    if (kThreads) deadline.emplace(ScriptDeadline(o.timeLimit));
   }
   HeadlessBackend backend(o.width, o.height);
   if (!backend.Renderer()) return 1;
