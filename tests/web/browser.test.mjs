@@ -36,6 +36,18 @@ async function recordAsks(page) {
   });
 }
 
+// A browser of its own for one test (a store of its own, other settings), closed after it.
+async function inBrowser(options, use) {
+  const own = new Browser();
+  try {
+    await own.launch(options);
+    return await use(own);
+  } finally {
+    await own.close();
+    own.dispose();
+  }
+}
+
 const asked = () => browser.page.evaluate(() => window.tovikAsked);
 
 // Picture differences between two screenshots of a region: the share of bytes that changed.
@@ -361,9 +373,7 @@ function catalogue(language) {
 test("the grown-ups' texts are in the browser's language: the gate asks in French and opens in French", async () => {
   const fr = catalogue('fr');
   const words = ['one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine'].map((w) => fr[w]);
-  const french = new Browser();
-  try {
-    await french.launch({ autoplay: true, locale: 'fr-FR' });
+  await inBrowser({ autoplay: true, locale: 'fr-FR' }, async (french) => {
     await french.context.route(/^https:/, (route) => route.fulfill({ contentType: 'text/html', body: '<title>About</title>' }));
     await french.page.goto(server.url + '?nosw&scene=GameScene');
     const visit = new App(french);
@@ -383,16 +393,11 @@ test("the grown-ups' texts are in the browser's language: the gate asks in Frenc
     const opened = french.context.waitForEvent('page', { timeout: 20000 });
     for (const n of numbers) await visit.tap('Key' + n);
     await opened;
-  } finally {
-    await french.close();
-    french.dispose();
-  }
+  });
 });
 
 test('with every unit won, the hub plays the reward video', async () => {
-  const done = new Browser();
-  try {
-    await done.launch({ autoplay: true });
+  await inBrowser({ autoplay: true }, async (done) => {
     await done.page.addInitScript(() => {
       if (localStorage.getItem('tovik.pref.isUnit8Completed')) return;
       for (let u = 1; u <= 8; ++u) {
@@ -410,16 +415,11 @@ test('with every unit won, the hub plays the reward video', async () => {
       return v && /Reward/.test(v.src) && v.frames > 10;
     }, 30);
     await hub.screenshot(join(shots, 'reward-video.png'));
-  } finally {
-    await done.close();
-    done.dispose();
-  }
+  });
 });
 
 test("the project's own scripts run in the page on the headless backend: the hub's road", async () => {
-  const scripted = new Browser();
-  try {
-    await scripted.launch({ autoplay: true });
+  await inBrowser({ autoplay: true }, async (scripted) => {
     await scripted.page.goto(server.url + '?nosw&headless');
     await scripted.page.waitForFunction(() => window.tovikState?.scriptReady === true, null, { timeout: 120000 });
     const script = readFileSync(join(root, 'tests', 'progress', 'scripts', 'hub_road.txt'), 'utf8');
@@ -430,16 +430,11 @@ test("the project's own scripts run in the page on the headless backend: the hub
     const failing = await scripted.page.evaluate(([text]) => window.tovikScript(text, ['--scene', 'GameScene']),
       ['wait-scene GameScene 5\nexpect-shown Games false\n']);
     assert.equal(failing.code, 1, failing.log.join('\n'));
-  } finally {
-    await scripted.close();
-    scripted.dispose();
-  }
+  });
 });
 
 test('where the browser refuses storage, the app plays, keeps the visit\'s changes and says once why', async () => {
-  const refused = new Browser();
-  try {
-    await refused.launch({ autoplay: true });
+  await inBrowser({ autoplay: true }, async (refused) => {
     // As in a private window whose quota is nil: every write throws.
     await refused.page.addInitScript(() => {
       Storage.prototype.setItem = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
@@ -454,8 +449,5 @@ test('where the browser refuses storage, the app plays, keeps the visit\'s chang
     const why = refused.log.filter((l) => l.includes('preferences are kept in memory for this run'));
     assert.equal(why.length, 1, refused.log.join('\n'));
     assert.match(why[0], /QuotaExceededError/);
-  } finally {
-    await refused.close();
-    refused.dispose();
-  }
+  });
 });
