@@ -134,7 +134,8 @@ build_deps() {
   mkdir -p "$cache/src" "$cache/build" "$prefix"
   export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$prefix/share/pkgconfig
   local emcc_version
-  emcc_version=$(emcc --version | head -1)
+  # All of it read: emcc stops with a broken pipe when a reader leaves after its first line.
+  emcc_version=$(emcc --version | sed -n 1p)
   while read -r pkg version; do
     [[ -z "$pkg" || "$pkg" == \#* ]] && continue
     # A library is rebuilt when its version, the compiler or this script's recipe for it changes.
