@@ -37,14 +37,28 @@ done
 mount -t tmpfs tmpfs "$root/dev/shm"
 mounted+=("$root/dev/shm")
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# The suites a Debian 13 install has, not only the one debootstrap sets up: the updates and the
+# security fixes, as on the Debian 12 machines the scripts know.
+mirror=$(awk '$1 == "deb" {print $2; exit}' "$root/etc/apt/sources.list" 2>/dev/null || true)
+if [[ -n $mirror ]]; then
+  printf 'deb %s trixie main\ndeb %s trixie-updates main\ndeb %s-security trixie-security main\n' \
+    "$mirror" "$mirror" "${mirror%/}" >"$root/etc/apt/sources.list"
+fi
+# The certificate authorities this machine adds to Debian's (a proxy's, say) are trusted inside
+# too, so that what reaches the network from here (npm) reaches it from there.
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
 
 rm -rf "$root/root/tovik"
 mkdir -p "$root/root/tovik"
-tar -C "$TOVIK_ROOT" --exclude-vcs --exclude='./build*' --exclude='./obj-*' -cf - . | tar -C "$root/root/tovik" -xf -
+tar -C "$TOVIK_ROOT" --exclude-vcs --exclude='./build*' --exclude='./obj-*' --exclude='./tests/web/node_modules' -cf - . | tar -C "$root/root/tovik" -xf -
 chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   LANG=C.UTF-8 TOVIK_JOBS="$jobs" /bin/bash -c '
     set -euo pipefail
     cd /root/tovik
+    if command -v update-ca-certificates >/dev/null; then update-ca-certificates >/dev/null; fi
     scripts/test.sh
     scripts/package.sh'
 echo "debian13: every test passed and the packages are fine on Debian $(cat "$root/etc/debian_version")"

@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { winGame } from './games.mjs';
-import { App, Browser, gitRoot, serve } from './page.mjs';
+import { App, Browser, serve, sourceRoot } from './page.mjs';
 
-const root = gitRoot();
+const root = sourceRoot();
 const site = process.env.TOVIK_WEB_SITE || join(root, 'build-web', 'site');
 const shots = join(root, 'build-web', 'shots');
 mkdirSync(shots, { recursive: true });

@@ -2,10 +2,11 @@
 // built site on loopback, starts the browser on a profile of its own, and plays the page with real
 // touch, pointer and key events. Where to aim and what came of it are asked of the app in the words
 // of the project's scripts (docs/scripts.md): targets, references, scene names.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 // The browser: TOVIK_CHROMIUM, else the first chromium on PATH.
@@ -183,6 +184,7 @@ export class App {
   async screenshot(file) { await this.page.screenshot({ path: file }); }
 }
 
-export function gitRoot() {
-  return execFileSync('git', ['rev-parse', '--show-toplevel'], { cwd: new URL('.', import.meta.url).pathname }).toString().trim();
+// The source tree: two folders above this one, in a git checkout or in a copy without its history.
+export function sourceRoot() {
+  return fileURLToPath(new URL('../..', import.meta.url)).replace(/\/$/, '');
 }
