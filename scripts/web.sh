@@ -49,7 +49,9 @@ apt_private() {
           n=split($0, l, "\n"); for (i=1;i<=n;i++) { split(l[i], kv, ": ");
             if (kv[1]=="URIs") u=kv[2]; if (kv[1]=="Suites") s=kv[2]; if (kv[1]=="Components") c=kv[2] }
           split(s, ss, " "); for (j in ss) print u, ss[j], c}' "$f"
-      done) | grep -E 'debian' | sort -u)
+      done) | grep -E 'debian' |
+      # The pinned versions are Debian 12's: on a later release its suites come from the same mirrors.
+      awk '{print; s = $2; sub(/^[a-z]+/, "bookworm", s); $2 = s; print}' | sort -u)
     [[ -n "$mirrors" ]] || fail "no Debian mirror found in /etc/apt/sources.list*"
     awk '{print "deb-src", $0}' <<<"$mirrors" >"$list"
   fi
@@ -115,7 +117,10 @@ build_dep() {
     # Debian's zlib source lacks the Windows files its CMake project names.
     zlib) (cd "$src" && CHOST=wasm32 emconfigure ./configure --static --prefix="$prefix" >"$cache/build/zlib.log" 2>&1 &&
       emmake make -j "$jobs" install >>"$cache/build/zlib.log" 2>&1) ;;
-    libpng1.6) cmake_dep "$src" libpng -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF ;;
+    # libpng and FreeType leave an error by longjmp: WebAssembly's own, the one kind that goes with
+    # its exceptions (the app's), and the only kind later emscriptens link with them.
+    libpng1.6) cmake_dep "$src" libpng -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF \
+      -DCMAKE_C_FLAGS=-sSUPPORT_LONGJMP=wasm ;;
     libdeflate)
       if [[ -f "$src/CMakeLists.txt" ]]; then
         cmake_dep "$src" libdeflate -DLIBDEFLATE_BUILD_SHARED_LIB=OFF -DLIBDEFLATE_BUILD_GZIP=OFF
@@ -126,7 +131,7 @@ build_dep() {
             "$prefix" "${3%%-*}" >"$prefix/lib/pkgconfig/libdeflate.pc")
       fi ;;
     freetype) cmake_dep "$src" freetype -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
-      -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON ;;
+      -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON -DCMAKE_C_FLAGS=-sSUPPORT_LONGJMP=wasm ;;
     harfbuzz) cmake_dep "$src" harfbuzz -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF ;;
     libsdl2) cmake_dep "$src" sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF ;;
     libsdl2-ttf) cmake_dep "$src" sdl2_ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF ;;

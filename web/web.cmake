@@ -6,9 +6,10 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(WEB_DEPS REQUIRED sdl2 freetype2 harfbuzz libpng vorbisfile libzstd libdeflate)
 list(PREPEND WEB_DEPS_STATIC_LIBRARIES SDL2_ttf)
 
-# Exceptions the code catches (a scene file that is not JSON) are caught by WebAssembly's own.
-add_compile_options(-fwasm-exceptions)
-add_link_options(-fwasm-exceptions)
+# Exceptions the code catches (a scene file that is not JSON) are caught by WebAssembly's own, and
+# libpng's longjmp is WebAssembly's too (as scripts/web.sh builds the libraries that use one).
+add_compile_options(-fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
+add_link_options(-fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
 
 file(GLOB_RECURSE TOVIK_WEB_SOURCES CONFIGURE_DEPENDS
   src/platform/*.cpp src/shell/*.cpp src/progress/*.cpp src/media/*.cpp src/games/*.cpp)

@@ -42,7 +42,7 @@ bool Resources::SafeRelative(std::string_view path) const {
   // Resource paths come from the content, but a path must never leave the content root.
   const fs::path p(path);
   if (p.is_absolute()) return false;
-  for (auto& part : p)
+  for (const auto& part : p)
     if (part == "..") return false;
   return true;
 }
