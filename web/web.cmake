@@ -9,7 +9,8 @@ list(PREPEND WEB_DEPS_STATIC_LIBRARIES SDL2_ttf)
 # Exceptions the code catches (a scene file that is not JSON) are caught by WebAssembly's own, and
 # libpng's longjmp is WebAssembly's too (as scripts/web.sh builds the libraries that use one).
 add_compile_options(-fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
-add_link_options(-fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
+# The stack is named: emscripten's default fell from 5 MB to 64 KB (Debian 13's), too small for the app.
+add_link_options(-fwasm-exceptions -sSUPPORT_LONGJMP=wasm -sTOTAL_STACK=5MB)
 
 file(GLOB_RECURSE TOVIK_WEB_SOURCES CONFIGURE_DEPENDS
   src/platform/*.cpp src/shell/*.cpp src/progress/*.cpp src/media/*.cpp src/games/*.cpp)
@@ -30,7 +31,7 @@ target_link_options(tovik PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2
   -sEXPORTED_RUNTIME_METHODS=FS,callMain,ccall,ENV -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
-  --js-library ${CMAKE_SOURCE_DIR}/web/library.js "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['tovik_sdl_needs']")
+  --js-library ${CMAKE_SOURCE_DIR}/web/library.js "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['tovik_sdl_needs','tovik_js_string']")
 set_target_properties(tovik PROPERTIES SUFFIX ".js")
 
 # The grown-ups' texts in their languages, as the desktop's: the site keeps them with the content.

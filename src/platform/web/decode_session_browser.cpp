@@ -18,7 +18,7 @@ EM_JS(int, tovik_video_open, (const char* path, int withSound), {
 });
 // 0 opening, 1 ready, 2 failed (the reason written to `why`'s buffer is not kept: it is logged).
 EM_JS(int, tovik_video_status, (int id), { return Module.tovikPage.videoStatus(id); });
-EM_JS(char*, tovik_video_problem, (int id), { return allocateUTF8(Module.tovikPage.videoProblem(id)); });
+EM_JS(char*, tovik_video_problem, (int id), { return _tovik_js_string(Module.tovikPage.videoProblem(id)); });
 // Follows `time` (seconds into the clip); writes the picture shown into `rgba` when it is a new
 // one of this size and gives its time, else -1. The size is read with tovik_video_size.
 EM_JS(double, tovik_video_picture, (int id, double time, std::uint8_t* rgba, int width, int height), {

@@ -16,7 +16,7 @@ EM_JS(char*, tovik_storage_problem, (), {
     localStorage.removeItem(probe);
     return 0;
   } catch (e) {
-    return allocateUTF8('the browser keeps nothing for this page: ' + (e && e.name ? e.name + ': ' + e.message : e));
+    return _tovik_js_string('the browser keeps nothing for this page: ' + (e && e.name ? e.name + ': ' + e.message : e));
   }
 });
 // Every kept value under the prefix, as a JSON object (to be freed by the caller).
@@ -27,14 +27,14 @@ EM_JS(char*, tovik_storage_read, (const char* prefix), {
     const k = localStorage.key(i);
     if (k.startsWith(p)) all[k.substring(p.length)] = localStorage.getItem(k);
   }
-  return allocateUTF8(JSON.stringify(all));
+  return _tovik_js_string(JSON.stringify(all));
 });
 EM_JS(char*, tovik_storage_write, (const char* key, const char* value), {
   try {
     localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
     return 0;
   } catch (e) {
-    return allocateUTF8(e && e.name ? e.name + ': ' + e.message : String(e));
+    return _tovik_js_string(e && e.name ? e.name + ': ' + e.message : String(e));
   }
 });
 
