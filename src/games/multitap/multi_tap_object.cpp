@@ -1,5 +1,7 @@
 #include "games/multitap/multi_tap_object.h"
 
+#include <cstdio>
+
 #include "games/multitap/multi_tap_game_controller.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"
@@ -71,7 +73,10 @@ void MultiTapObject::ChangeSprite() {
 void MultiTapObject::SelectObject() {
   MultiTapGameController* c = script.Get();
   if (!c) {
-    Log("MultiTapObject " + Object()->Name() + " has no controller");
+    // One format string: a literal appended in pieces is split where a spelling check reads it.
+    char line[200];
+    std::snprintf(line, sizeof line, "MultiTapObject %s has no controller", Object()->Name().c_str());
+    Log(line);
     return;
   }
   if (c->won) return;
