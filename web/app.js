@@ -265,7 +265,9 @@
     navigator.serviceWorker.addEventListener('message', (e) => {
       if (e.data && e.data.tovikCached) window.tovikState.cached = e.data.tovikCached === 'all';
     });
-    worker.postMessage({ tovikFill: Object.keys(files).map((p) => 'content/' + p.split('/').map(encodeURIComponent).join('/')) });
+    // The clips last: they are most of the bytes, and a screen is no use without its pictures.
+    const order = Object.keys(files).sort((a, b) => streamed.test(a) - streamed.test(b));
+    worker.postMessage({ tovikFill: order.map((p) => ['content/' + p.split('/').map(encodeURIComponent).join('/'), files[p]]) });
   }
 
   function soundBlocked() {

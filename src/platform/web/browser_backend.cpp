@@ -60,8 +60,6 @@ class BrowserBackend : public Backend {
   static std::string NeedsOf(Runtime& rt, std::string_view scene) {
     std::string list;
     for (const std::string& path : SceneFilePaths(rt.GetResources(), scene)) list += path + '\n';
-    // A game's tiles pick their pictures as they run, from the folder named after its scene.
-    list += "Games/" + std::string(scene) + '\n';
     return list;
   }
 
