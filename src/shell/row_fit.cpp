@@ -10,6 +10,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
+#include "shell/shrink_to_fit.h"
 
 namespace tovik {
 
@@ -42,7 +43,7 @@ void RowFit::Fit() {
   const float centre = camera->Object()->WorldPosition().x;
   float extent = 0;
   for (const Authored& a : authored_) extent = std::max(extent, std::fabs(a.position.x - centre) + a.halfWidth);
-  factor = extent > 0 ? std::min(1.f, (halfView - margin) / extent) : 1;
+  factor = ShrinkToFit(halfView, margin, extent);
   for (const Authored& a : authored_) {
     SceneObject* o = a.object.Get();
     if (!o) continue;
