@@ -176,6 +176,7 @@ if [[ ! -f "$content/scenes/GameScene.json" ]]; then
 fi
 
 say "building the app"
+mkdir -p "$build_dir"
 emcmake cmake -S "$TOVIK_ROOT" -B "$build_dir/app" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_ROOT_PATH="$prefix" >"$build_dir/configure.log" 2>&1 || { cat "$build_dir/configure.log"; fail "configuring failed"; }
 cmake --build "$build_dir/app" -j "$jobs"

@@ -2,7 +2,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
-#include "platform/time/routine.h"
+#include "platform/scene/routine.h"
 
 namespace tovik {
 

@@ -7,7 +7,7 @@
 #include "platform/scene/lifetime.h"
 #include "platform/scene/play_guide.h"
 #include "platform/scene/registry.h"
-#include "platform/time/routine.h"
+#include "platform/scene/routine.h"
 
 namespace tovik {
 

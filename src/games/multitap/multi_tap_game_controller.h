@@ -6,7 +6,7 @@
 #include "games/frame/game_frame.h"
 #include "platform/core/types.h"
 #include "platform/scene/lifetime.h"
-#include "platform/time/routine.h"
+#include "platform/scene/routine.h"
 
 namespace tovik {
 

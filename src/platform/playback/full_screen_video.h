@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/scene/lifetime.h"
-#include "platform/time/routine.h"
+#include "platform/scene/routine.h"
 
 namespace tovik {
 

@@ -21,11 +21,14 @@
 #include "platform/store/preference_store.h"
 #include "platform/time/delayed_calls.h"
 #include "platform/time/routine_scheduler.h"
+#include "platform/time/schedulers.h"
 #include "platform/time/tweens.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/playback/video_system.h"
 
 namespace tovik {
+
+Runtime& Component::rt() const { return Service<Runtime>(); }
 
 Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), options_(std::move(options)) {
   ForgetLoggedOnce();
@@ -48,13 +51,16 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   tweens_ = std::make_unique<Tweens>();
   routines_ = std::make_unique<RoutineScheduler>();
   delayed_ = std::make_unique<DelayedCalls>();
+  schedulers_ = std::make_unique<Schedulers>(*routines_, *delayed_, clock_);
   input_ = std::make_unique<Input>(*this);
   focus_ = std::make_unique<KeyboardFocus>(*this);
   device_ = std::make_unique<Device>(backend_, [this] { RequestQuit(); });
   renderer_ = std::make_unique<Renderer>(*this);
   audio_ = std::make_unique<AudioSystem>(backend_.IsHeadless(), options_.audioDump, options_.soundDevice);
   video_ = std::make_unique<VideoSystem>(backend_.IsHeadless());
-  world_ = std::make_unique<World>(*this);
+  services_.Provide(*this);
+  services_.Provide<Timers>(*schedulers_);
+  world_ = std::make_unique<World>(*resources_, services_);
   startTime_ = backend_.Now();
   traceFirstFrame_ = std::getenv("TOVIK_TRACE_START") != nullptr;
 }
@@ -100,18 +106,18 @@ void Runtime::BeginFrame() {
   backend_.BeginFrame(*this);
   const double now = backend_.Now() - startTime_;
   // A long stall (a window being dragged) must not make tweens and timers jump.
-  deltaTime_ = static_cast<float>(std::clamp(now - time_ - backend_.IdleRestSeconds(), 0.0, 0.1));
-  time_ = now;
-  ++frame_;
+  clock_.delta = static_cast<float>(std::clamp(now - clock_.time - backend_.IdleRestSeconds(), 0.0, 0.1));
+  clock_.time = now;
+  ++clock_.frame;
 }
 
 void Runtime::RunLogic() {
   focus_->Process();  // 1
   input_->Process();
-  world_->TickControllers();         // 2
-  routines_->RunDue(time_, frame_);  // 3
-  tweens_->Update(deltaTime_);       // 4
-  delayed_->RunDue(time_);           // 5
+  world_->TickControllers();                     // 2
+  routines_->RunDue(clock_.time, clock_.frame);  // 3
+  tweens_->Update(clock_.delta);                 // 4
+  delayed_->RunDue(clock_.time);                 // 5
   // A new scene may reuse freed texture addresses: never take its first frame for the old one.
   if (world_->HasPendingLoad()) renderer_->MarkDirty();
   // 6; a scene whose files are still on their way loads on a later frame.

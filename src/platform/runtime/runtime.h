@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/sound_device.h"
+#include "platform/scene/services.h"
 
 namespace tovik {
 
@@ -20,6 +21,7 @@ class Random;
 class Tweens;
 class RoutineScheduler;
 class DelayedCalls;
+class Schedulers;
 class Input;
 class KeyboardFocus;
 class Device;
@@ -43,7 +45,8 @@ struct RuntimeOptions {
   SoundDeviceOpener soundDevice;
 };
 
-// The runtime's own context: everything a scene needs, reachable from every scene object.
+// The composition root: it makes every service, puts into the world's services the ones a scene's
+// parts use, and runs the frame. The app's controllers reach the whole of it (Component::rt).
 class Runtime {
  public:
   Runtime(Backend& backend, RuntimeOptions options);
@@ -70,9 +73,9 @@ class Runtime {
   const RuntimeOptions& Options() const { return options_; }
 
   // Seconds since start and since the previous frame, from the backend's clock.
-  double Time() const { return time_; }
-  float DeltaTime() const { return deltaTime_; }
-  uint64_t FrameCount() const { return frame_; }
+  double Time() const { return clock_.time; }
+  float DeltaTime() const { return clock_.delta; }
+  uint64_t FrameCount() const { return clock_.frame; }
 
   // Loads a scene by name at the end of the current frame.
   void LoadScene(std::string_view name);
@@ -122,17 +125,17 @@ class Runtime {
   std::unique_ptr<Tweens> tweens_;
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<DelayedCalls> delayed_;
+  std::unique_ptr<Schedulers> schedulers_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<KeyboardFocus> focus_;
   std::unique_ptr<Device> device_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<AudioSystem> audio_;
   std::unique_ptr<VideoSystem> video_;
+  Services services_;
   std::unique_ptr<World> world_;
-  double time_ = 0;
+  FrameClock clock_;
   double startTime_ = 0;
-  float deltaTime_ = 0;
-  uint64_t frame_ = 0;
   bool quit_ = false;
   bool traceFirstFrame_ = false;
 };

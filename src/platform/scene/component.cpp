@@ -1,15 +1,14 @@
 #include "platform/scene/component.h"
 
 #include "platform/log/log.h"
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
-#include "platform/time/delayed_calls.h"
-#include "platform/time/routine_scheduler.h"
+#include "platform/scene/timers.h"
+#include "platform/scene/world.h"
 
 namespace tovik {
 
-Runtime& Component::rt() const { return object_->rt(); }
+const Services& Component::WorldServices() const { return object_->GetWorld().GetServices(); }
 
 const std::string& Component::TypeName() const {
   static const std::string unknown = "Component";
@@ -32,22 +31,20 @@ void Component::SetEnabled(bool enabled) {
     OnDisable();
 }
 
-void Component::StartRoutine(Routine routine) {
-  rt().Routines().Start(this, std::move(routine), rt().Time(), rt().FrameCount());
-}
+void Component::StartRoutine(Routine routine) { Service<Timers>().StartRoutine(*this, std::move(routine)); }
 
-void Component::StopAllRoutines() { rt().Routines().StopOwnedBy(this); }
+void Component::StopAllRoutines() { Service<Timers>().StopRoutines(*this); }
 
 void Component::Invoke(std::string_view op, float delay) {
   if (!type_ || !type_->FindOperation(op, 0)) {
     Log("No operation " + std::string(op) + " on " + TypeName() + " to call later");
     return;
   }
-  rt().Delayed().Add(this, std::string(op), rt().Time() + delay);
+  Service<Timers>().CallLater(*this, std::string(op), delay);
 }
 
-void Component::CancelInvoke(std::string_view op) { rt().Delayed().Cancel(this, op); }
+void Component::CancelInvoke(std::string_view op) { Service<Timers>().CancelCalls(*this, op); }
 
-bool Component::IsInvoking(std::string_view op) const { return rt().Delayed().IsPending(this, op); }
+bool Component::IsInvoking(std::string_view op) const { return Service<Timers>().CallPending(*this, op); }
 
 }  // namespace tovik

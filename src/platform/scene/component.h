@@ -6,7 +6,8 @@
 #include "platform/core/types.h"
 #include "platform/scene/lifetime.h"
 #include "platform/scene/value.h"
-#include "platform/time/routine.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/services.h"
 
 namespace tovik {
 
@@ -38,7 +39,14 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   SceneObject* Object() const { return object_; }
+  // The whole runtime, for the app's controllers above it (defined with it). The runtime's own
+  // parts take only the service they use.
   Runtime& rt() const;
+  // A service of the world this component's object lives in.
+  template <class T>
+  T& Service() const {
+    return WorldServices().Get<T>();
+  }
   const TypeInfo* Type() const { return type_; }
   const std::string& TypeName() const;
 
@@ -90,6 +98,7 @@ class Component {
   const Lifetime& LifetimeToken() const { return lifetime_; }
 
  private:
+  const Services& WorldServices() const;
   friend class SceneObject;
   friend class World;
   friend class FrameLoop;

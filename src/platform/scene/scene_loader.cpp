@@ -8,7 +8,6 @@
 #include "platform/resources/resources.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
-#include "platform/ui/rect_transform.h"
 
 namespace tovik {
 namespace {
@@ -146,7 +145,7 @@ class Builder : public FieldContext {
       for (auto& c : j["components"])
         if (c.is_object() && c.contains("type") && c["type"] == "Canvas") isCanvas = true;
     }
-    const bool underCanvas = parent ? parent->Rect() != nullptr : (attachParent_ && attachParent_->Rect());
+    const bool underCanvas = parent ? parent->Placement() != nullptr : (attachParent_ && attachParent_->Placement());
     if (j.contains("rect") || isCanvas || underCanvas) {
       Json fields = Json::object();
       if (j.contains("rect")) {

@@ -5,7 +5,6 @@
 #include "platform/log/log.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
-#include "platform/ui/rect_transform.h"
 
 namespace tovik {
 
@@ -15,8 +14,6 @@ SceneObject::~SceneObject() {
   lifetime_.End();
   for (auto& c : components_) c->LifetimeToken().End();
 }
-
-Runtime& SceneObject::rt() const { return world_.rt(); }
 
 bool SceneObject::ActiveInHierarchy() const {
   for (const SceneObject* o = this; o; o = o->parent_)
@@ -118,14 +115,14 @@ std::string SceneObject::Path() const {
 }
 
 Affine SceneObject::WorldTransform() const {
-  if (rect_) return rect_->ToScreen();
+  if (placement_) return placement_->ToScreen();
   const Affine local{localScale_.x, localScale_.y, localPosition_.x, localPosition_.y};
   return parent_ ? parent_->WorldTransform().Then(local) : local;
 }
 
 Vec3 SceneObject::WorldPosition() const {
-  if (rect_) {
-    const Vec2 p = rect_->ToScreen().Apply({0, 0});
+  if (placement_) {
+    const Vec2 p = placement_->ToScreen().Apply({0, 0});
     return {p.x, p.y, localPosition_.z};
   }
   const Vec2 p = ParentToWorld({localPosition_.x, localPosition_.y});
@@ -137,8 +134,8 @@ Vec3 SceneObject::WorldPosition() const {
 Vec2 SceneObject::ParentToWorld(Vec2 p) const { return parent_ ? parent_->WorldTransform().Apply(p) : p; }
 
 void SceneObject::SetWorldPosition(Vec3 p) {
-  if (rect_) {
-    rect_->SetScreenPosition({p.x, p.y});
+  if (placement_) {
+    placement_->SetScreenPosition({p.x, p.y});
     return;
   }
   float parentZ = 0;
@@ -162,7 +159,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, const TypeInfo* typ
   c->type_ = type;
   Component* raw = c.get();
   components_.push_back(std::move(c));
-  if (auto r = dynamic_cast<RectTransform*>(raw)) rect_ = r;
+  if (auto p = dynamic_cast<ScreenPlacement*>(raw)) placement_ = p;
   return raw;
 }
 

@@ -17,6 +17,16 @@ namespace tovik {
 class World;
 class RectTransform;
 
+// A component that places its object on the screen itself (the UI layer's layout rectangle): the
+// object's world position and transform then go through it.
+class ScreenPlacement : public Component {
+ public:
+  // Own units to screen pixels.
+  virtual Affine ToScreen() const = 0;
+  // Moves the object so that its pivot sits at this screen point.
+  virtual void SetScreenPosition(Vec2 screen) = 0;
+};
+
 // An entity of a scene: name, tag, active flag, parent and ordered children, local position and
 // scale, and its components. Objects under a canvas carry a RectTransform.
 class SceneObject {
@@ -60,7 +70,13 @@ class SceneObject {
   // A point given as a local position would be (in the parent's space), in world units.
   Vec2 ParentToWorld(Vec2 p) const;
 
-  RectTransform* Rect() const { return rect_; }
+  // The layout rectangle of an object under a canvas, or null. A template only so that this
+  // layer need not know the UI type: it is complete wherever a caller uses it.
+  template <class R = RectTransform>
+  R* Rect() const {
+    return static_cast<R*>(placement_);
+  }
+  ScreenPlacement* Placement() const { return placement_; }
 
   template <class T>
   T* Get() const {
@@ -100,7 +116,6 @@ class SceneObject {
   bool IsDestroyed() const { return destroyed_; }
 
   World& GetWorld() const { return world_; }
-  Runtime& rt() const;
   Lifetime& LifetimeToken() { return lifetime_; }
   const Lifetime& LifetimeToken() const { return lifetime_; }
 
@@ -129,7 +144,7 @@ class SceneObject {
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
-  RectTransform* rect_ = nullptr;
+  ScreenPlacement* placement_ = nullptr;
   Vec3 localPosition_;
   Vec3 localScale_{1, 1, 1};
   std::shared_ptr<const nlohmann::ordered_json> source_;

@@ -5,15 +5,13 @@
 
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_loader.h"
-#include "platform/time/routine_scheduler.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/scene/timers.h"
 
 namespace tovik {
 
-World::World(Runtime& rt) : rt_(rt) {}
+World::World(Resources& resources, const Services& services) : resources_(resources), services_(services) {}
 
 World::~World() {
   for (auto& r : roots_) r->MarkDestroyed();
@@ -31,7 +29,7 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
   if (parent) parent->AddChild(std::move(owned));
   else
     roots_.push_back(std::move(owned));
-  if (parent && parent->Rect()) obj->AddByTypeName("RectTransform");
+  if (parent && parent->Placement()) obj->AddByTypeName("RectTransform");
   return obj;
 }
 
@@ -55,7 +53,7 @@ SceneObject* Place(World& world, BuildResult&& r, SceneObject* parent, const std
 }  // namespace
 
 SceneObject* World::Instantiate(std::string_view templateName, SceneObject* parent) {
-  return Place(*this, BuildTemplate(*this, rt_.GetResources(), std::string(templateName), parent), parent,
+  return Place(*this, BuildTemplate(*this, resources_, std::string(templateName), parent), parent,
                "Instantiating " + std::string(templateName));
 }
 
@@ -64,7 +62,7 @@ SceneObject* World::Clone(const SceneObject* original, SceneObject* parent) {
     Log("Cannot copy " + (original ? original->Path() : std::string("a missing object")) + ": it has no source");
     return nullptr;
   }
-  return Place(*this, BuildFromSource(*this, rt_.GetResources(), original->Source(), parent, original->Path()),
+  return Place(*this, BuildFromSource(*this, resources_, original->Source(), parent, original->Path()),
                parent, "Copying " + original->Path());
 }
 
@@ -193,7 +191,7 @@ void World::DestroyNow(SceneObject& object) {
   for (auto& child : object.Children()) DestroyNow(*child);
   for (auto& c : object.Components()) {
     if (!c->awoken_) continue;
-    rt_.Routines().StopOwnedBy(c.get());
+    services_.Get<Timers>().StopRoutines(*c);
     c->OnDestroy();
   }
 }
@@ -252,8 +250,8 @@ void World::DestroyNonSurvivors() {
 
 bool World::LoadNow(std::string_view name) {
   // Held until the new scene's objects hold them.
-  const Resources::Held prefetched = rt_.GetResources().PrefetchScene(name);
-  BuildResult r = BuildSceneFile(*this, rt_.GetResources(), std::string(name));
+  const Resources::Held prefetched = resources_.PrefetchScene(name);
+  BuildResult r = BuildSceneFile(*this, resources_, std::string(name));
   if (!r.ok) {
     const std::string line = "Scene " + std::string(name) + " not loaded: " + r.error;
     LogOnce(line, line);

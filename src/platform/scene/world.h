@@ -8,18 +8,20 @@
 #include <vector>
 
 #include "platform/scene/scene_object.h"
+#include "platform/scene/services.h"
 
 namespace tovik {
 
-class Runtime;
+class Resources;
 
-// Every scene object of the running app: the active scene's and the survivors.
+// Every scene object of the running app: the active scene's and the survivors. Scenes are built
+// from the files `resources` finds; their parts take what else they use from `services`.
 class World {
  public:
-  explicit World(Runtime& rt);
+  World(Resources& resources, const Services& services);
   ~World();
 
-  Runtime& rt() const { return rt_; }
+  const Services& GetServices() const { return services_; }
 
   // A new empty object at run time, under `parent` or at the root.
   SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
@@ -86,7 +88,8 @@ class World {
   void DestroyNow(SceneObject& object);
   void DestroyNonSurvivors();
 
-  Runtime& rt_;
+  Resources& resources_;
+  const Services& services_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<Component*> awakeQueue_;
   std::string activeScene_;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/scene/lifetime.h"
-#include "platform/time/routine.h"
+#include "platform/scene/routine.h"
 
 namespace tovik {
 
