@@ -18,7 +18,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# No reset when the last client leaves: a client connecting at that moment, the app starting while
+# a test tool has just looked, would be refused.
+Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 # However long a loaded machine takes, while the server lives.
 until [[ -s $work/display ]]; do
