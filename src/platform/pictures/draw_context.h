@@ -8,7 +8,7 @@
 
 namespace tovik {
 
-class Runtime;
+class Fonts;
 class Sprite;
 
 // One drawing step of a frame. A frame is recorded as a list of these first, so that a frame
@@ -35,7 +35,7 @@ struct DrawCommand {
 // What a drawable needs for one frame. Platform-internal: controllers never see it.
 // Drawables draw only through FillRect and DrawTexture, which record into `commands`.
 struct DrawContext {
-  Runtime& rt;
+  Fonts& fonts;
   SDL_Renderer* renderer;
   int width;  // output pixels
   int height;
@@ -44,6 +44,9 @@ struct DrawContext {
   bool clipped = false;
   bool software = false;  // the renderer draws on the CPU
   Rect clip;              // screen pixels, y up, when `clipped`
+  // A drawable made a texture anew, which may have the old one's address: the frame is presented
+  // even if its commands equal the last frame's.
+  bool changedInPlace = false;
 
   // Screen rectangles are y-up; SDL's are y-down.
   SDL_FRect ToSdl(const Rect& r) const { return {r.x, static_cast<float>(height) - r.y - r.h, r.w, r.h}; }

@@ -8,7 +8,6 @@
 #include "platform/backend/backend.h"
 #include "platform/log/log.h"
 #include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/video/video_decoder.h"
@@ -42,7 +41,7 @@ VideoPlayer::~VideoPlayer() = default;
 VideoDecoder* VideoPlayer::Decoder() {
   if (!decoder && Object() != nullptr) {
     decoder = std::make_unique<VideoDecoder>(VideoDecoder::Options{
-        .mixer = &rt().GetAudio().GetMixer(), .deterministic = rt().GetVideo().Deterministic()});
+        .mixer = &Service<AudioSystem>().GetMixer(), .deterministic = Service<VideoSystem>().Deterministic()});
   }
   return decoder.get();
 }
@@ -53,7 +52,7 @@ void VideoPlayer::SyncClip() {
 }
 
 void VideoPlayer::Awake() {
-  rt().GetVideo().Register(this);
+  Service<VideoSystem>().Register(this);
 }
 
 void VideoPlayer::OnEnable() {
@@ -68,7 +67,7 @@ void VideoPlayer::OnDestroy() {
   // Joins the worker now rather than whenever the object's memory goes.
   decoder.reset();
   image.Release();
-  rt().GetVideo().Unregister(this);
+  Service<VideoSystem>().Unregister(this);
 }
 
 void VideoPlayer::Prepare() {
@@ -124,8 +123,8 @@ std::size_t VideoPlayer::EndHandlerCount() const {
 void VideoPlayer::ClearOutputImage() {
   int w = image.Width() > 0 ? image.Width() : ClipWidth();
   int h = image.Height() > 0 ? image.Height() : ClipHeight();
-  image.Clear(rt().GetBackend().Renderer(), w, h);
-  rt().GetRenderer().MarkDirty();  // the picture changed in place
+  image.Clear(Service<Backend>().Renderer(), w, h);
+  Service<Renderer>().MarkDirty();  // the picture changed in place
 }
 
 void VideoPlayer::BeforeMix(int frames) {
@@ -144,7 +143,7 @@ void VideoPlayer::Advance(double seconds, int soundLead, SDL_Renderer* renderer)
     shownSerial = decoder->FrameSerial();
     if (decoder->Frame()) {
       image.Show(renderer, decoder->Frame());
-      rt().GetRenderer().MarkDirty();  // a new frame in the same texture
+      Service<Renderer>().MarkDirty();  // a new frame in the same texture
     }
   }
   if (decoder->TakeEnded()) endPending = true;
