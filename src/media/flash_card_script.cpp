@@ -101,9 +101,13 @@ void FlashCardScript::SetUnitName(const std::string& name) {
     if (Text* t = o->Get<Text>()) t->text = name;
 }
 
+std::string FlashCardScript::UnitCards(int unit) { return "Flashcards/" + std::to_string(unit) + "/images"; }
+
+std::string FlashCardScript::UnitVideos(int unit) { return "Flashcards/" + std::to_string(unit) + "/videos"; }
+
 void FlashCardScript::Initialise() {
   if (auto* screen = Object()->Get<ActionSongScript>()) vpgo = screen->videoPlayer;
-  FlashcardsMainList = rt().GetResources().LoadSprites("Flashcards/grid");
+  FlashcardsMainList = rt().GetResources().LoadSprites(kGridFolder);
   for (size_t i = 0; i < MainFlashCards.size(); ++i) {
     SceneObject* card = MainFlashCards[i].Get();
     if (!card) continue;
@@ -122,9 +126,8 @@ void FlashCardScript::LoadFlashCard(int index) {
   SetUnitName(index >= 0 && static_cast<size_t>(index) < unitNames.size() ? unitNames[static_cast<size_t>(index)] : "");
   if (index >= 0 && index < DataManager::kUnits) {
     const UnitFolders& u = kUnitLists[index];
-    const std::string folder = "Flashcards/" + std::to_string(index + 1);
-    this->*u.sprites = rt().GetResources().LoadSprites(folder + "/images");
-    this->*u.videos = rt().GetResources().LoadVideoClips(folder + "/videos");
+    this->*u.sprites = rt().GetResources().LoadSprites(UnitCards(index + 1));
+    this->*u.videos = rt().GetResources().LoadVideoClips(UnitVideos(index + 1));
     selectedsubflashcards = this->*u.sprites;
     selectedsubvideoclips = this->*u.videos;
     noofsubflashcards = static_cast<int>(selectedsubflashcards.size());

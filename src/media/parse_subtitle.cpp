@@ -113,9 +113,7 @@ void ParseSubtitle::PlayVideo(int index) {
   const std::string& scene = rt().ActiveSceneName();
   const AudioManager* am = AudioManager::AM.Get();
   const bool subtitles = am && am->SubtitleEnabled;
-  if (scene == "ActionSongs" && subtitles) LoadSubtitleVideo("Subtitle/AS" + std::to_string(index));
-  else if (scene == "StorySongs" && subtitles)
-    LoadSubtitleVideo("Subtitle/SS" + std::to_string(index));
+  if (std::string path = SubtitlePath(scene, index); subtitles && !path.empty()) LoadSubtitleVideo(std::move(path));
   player->clip = selectedvideoclip;
   // One handler per player: a replay registers it again without running the reset twice.
   player->RemoveEndHandlers(*this);
@@ -169,6 +167,12 @@ void ParseSubtitle::CloseVideo() {
 void ParseSubtitle::ReplayVideo() {
   Reset({.showCardList = false, .everyLineInScene = false, .hidePausePanel = true, .hideLetterBox = false, .restoreSleep = false},
         vp.Get());
+}
+
+std::string ParseSubtitle::SubtitlePath(std::string_view scene, int index) {
+  if (scene == "ActionSongs") return "Subtitle/AS" + std::to_string(index);
+  if (scene == "StorySongs") return "Subtitle/SS" + std::to_string(index);
+  return {};
 }
 
 void ParseSubtitle::LoadSubtitleVideo(std::string subtitlepath) {

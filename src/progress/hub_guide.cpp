@@ -25,6 +25,12 @@ namespace {
 constexpr float kBounceSeconds = 0.22f;
 }
 
+std::string HubGuide::OpenedVoice(int unit) { return "Voice/Opened/" + std::to_string(unit); }
+
+std::string HubGuide::FinishVoice(int unit) { return "Voice/Finish/" + std::to_string(unit); }
+
+std::string HubGuide::NextVoice(std::string_view character) { return "Voice/Next/" + std::string(character); }
+
 SceneObject* HubGuide::UnitButton(int unit) const {
   SceneObject* units = Units.Get();
   return units ? units->Find("Unit" + std::to_string(unit)) : nullptr;
@@ -62,9 +68,9 @@ void HubGuide::Start() {
   if (seenOpen > 0 && open > seenOpen && open <= DataManager::kUnits) {
     Bounce(UnitButton(open), 1.3f, 3);
     if (AudioSource* fanfare = Fanfare.Get()) fanfare->Play();
-    Say("Voice/Opened/" + std::to_string(open));
+    Say(OpenedVoice(open));
   } else if (!returning) {
-    Say("Voice/Screens/Units");
+    Say(kUnitsVoice);
   }
   seenOpen = std::max(seenOpen, open);
 }
@@ -74,7 +80,7 @@ void HubGuide::Refused(int unit) {
   if (!dm) return;
   Bounce(UnitButton(unit), 0.88f, 2);
   Bounce(UnitButton(dm->nextallowedUnit), 1.2f, 3);
-  Say("Voice/Finish/" + std::to_string(dm->nextallowedUnit));
+  Say(FinishVoice(dm->nextallowedUnit));
 }
 
 void HubGuide::CharactersShown(int unit) {
@@ -83,7 +89,7 @@ void HubGuide::CharactersShown(int unit) {
   for (const char* c : DataManager::kCharacters)
     if (!dm->IsCharacterCompleted(unit, c)) {
       Bounce(rt().GetWorld().FindByName(c), 1.12f, 2);
-      return Say(std::string("Voice/Next/") + c);
+      return Say(NextVoice(c));
     }
 }
 
