@@ -94,16 +94,6 @@ cmake_dep() {
     cmake --install "$cache/build/$name" >>"$cache/build/$name.log" 2>&1
 }
 
-# An autotools project into $prefix, built in its source folder. Their config.sub predates
-# WebAssembly: a 32-bit host no C code of theirs tests for stands in, so they know they cross.
-autotools_dep() {
-  local src=$1 name=$2
-  shift 2
-  (cd "$src" && emconfigure ./configure --host=i686-pc-none --prefix="$prefix" --disable-shared --enable-static \
-    PKG_CONFIG_LIBDIR="$PKG_CONFIG_LIBDIR" "$@" >"$cache/build/$name.log" 2>&1 &&
-    emmake make -j "$jobs" >>"$cache/build/$name.log" 2>&1 && emmake make install >>"$cache/build/$name.log" 2>&1)
-}
-
 build_dep() {
   local pkg=$1 src=$2
   case $pkg in
@@ -120,7 +110,6 @@ build_dep() {
           printf 'prefix=%s\nName: libdeflate\nDescription: libdeflate\nVersion: %s\nLibs: -L${prefix}/lib -ldeflate\nCflags: -I${prefix}/include\n' \
             "$prefix" "${3%%-*}" >"$prefix/lib/pkgconfig/libdeflate.pc")
       fi ;;
-    libjpeg-turbo) cmake_dep "$src" libjpeg -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF ;;
     freetype) cmake_dep "$src" freetype -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
       -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON ;;
     harfbuzz) cmake_dep "$src" harfbuzz -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF ;;
@@ -128,10 +117,6 @@ build_dep() {
     libsdl2-ttf) cmake_dep "$src" sdl2_ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF ;;
     libogg) cmake_dep "$src" ogg -DINSTALL_DOCS=OFF ;;
     libvorbis) cmake_dep "$src" vorbis ;;
-    # Opus's release lacks a file its CMake project includes.
-    opus) autotools_dep "$src" opus --disable-doc --disable-extra-programs --disable-intrinsics --disable-asm --disable-rtcd \
-      --disable-stack-protector ;;
-    opusfile) autotools_dep "$src" opusfile --disable-http --disable-examples --disable-doc ;;
     libzstd) cmake_dep "$src/build/cmake" zstd -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
       -DZSTD_MULTITHREAD_SUPPORT=OFF ;;
     nlohmann-json3) mkdir -p "$prefix/include" && cp -r "$src/single_include/nlohmann" "$prefix/include/" ;;

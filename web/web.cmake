@@ -1,9 +1,9 @@
 # The browser build (emcmake, from scripts/web.sh): the same runtime, controllers and content,
 # compiled to WebAssembly against the C libraries scripts/web.sh built from Debian's sources.
-# Threads are left out (see src/platform/core/threads.h), and so is everything that loads FFmpeg.
+# Threads are left out (see src/platform/core/threads.h).
 find_package(PkgConfig REQUIRED)
 # SDL2_ttf's CMake build writes no pkg-config file: it comes first, before the libraries it uses.
-pkg_check_modules(WEB_DEPS REQUIRED sdl2 freetype2 harfbuzz libpng libjpeg vorbisfile opusfile libzstd libdeflate)
+pkg_check_modules(WEB_DEPS REQUIRED sdl2 freetype2 harfbuzz libpng vorbisfile libzstd libdeflate)
 list(PREPEND WEB_DEPS_STATIC_LIBRARIES SDL2_ttf)
 
 # Exceptions the code catches (a scene file that is not JSON) are caught by WebAssembly's own.
@@ -14,12 +14,11 @@ file(GLOB_RECURSE TOVIK_WEB_SOURCES CONFIGURE_DEPENDS
   src/platform/*.cpp src/shell/*.cpp src/progress/*.cpp src/media/*.cpp src/games/*.cpp)
 # The store and the video sessions have browser forms of their own (src/platform/web).
 list(FILTER TOVIK_WEB_SOURCES EXCLUDE REGEX
-  "/src/platform/video/ffmpeg/|/src/platform/store/store_database\\.cpp$|/src/platform/video/decode_session\\.cpp$|/src/platform/video/clip_decoding\\.cpp$|_linux\\.cpp$")
+  "/src/platform/store/store_database\\.cpp$|/src/platform/video/decode_session\\.cpp$|/src/platform/video/clip_decoding\\.cpp$|_linux\\.cpp$")
 add_executable(tovik src/app/main.cpp ${TOVIK_WEB_SOURCES})
-# libpng and libjpeg report errors by longjmp, which WebAssembly's exceptions cannot share a
-# function with: their callers are built without exceptions (they throw none).
-set_source_files_properties(src/platform/pictures/png_file.cpp src/platform/pictures/png_decoder.cpp
-  src/platform/pictures/jpeg_decoder.cpp PROPERTIES COMPILE_OPTIONS -fno-exceptions)
+# libpng reports errors by longjmp, which WebAssembly's exceptions cannot share a
+# function with: its callers are built without exceptions (they throw none).
+set_source_files_properties(src/platform/pictures/png_file.cpp src/platform/pictures/png_decoder.cpp PROPERTIES COMPILE_OPTIONS -fno-exceptions)
 target_include_directories(tovik PRIVATE src ${WEB_DEPS_INCLUDE_DIRS})
 target_compile_definitions(tovik PRIVATE
   TOVIK_BUILD_CONTENT_DIR="/content" TOVIK_INSTALLED_CONTENT_DIR="/content" TOVIK_VERSION="${PROJECT_VERSION}"
