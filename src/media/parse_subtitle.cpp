@@ -18,7 +18,7 @@
 #include "platform/video/fit_factor.h"
 #include "platform/playback/full_screen_video.h"
 #include "platform/playback/video_player.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 
 namespace tovik {
 

@@ -18,7 +18,7 @@
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
 #include "progress/hub_guide.h"
-#include "shell/character_animation.h"
+#include "progress/character_animation.h"
 #include "shell/pause_screen_character_size_auto_calculate.h"
 #include "support/app_script.h"
 

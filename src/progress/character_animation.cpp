@@ -1,4 +1,4 @@
-#include "shell/character_animation.h"
+#include "progress/character_animation.h"
 
 #include <numbers>
 
