@@ -41,7 +41,7 @@ class Figure:
 def fmt(v, unit):
     if v is None:
         return "-"
-    if unit in ("ms", "%", "us") and v < 10:
+    if unit in ("ms", "%", "us", "ratio") and v < 10:
         return "%.2f" % v
     if v < 100:
         return "%.1f" % v
@@ -130,14 +130,19 @@ class Bench:
         return tempfile.mktemp(dir=self.work, suffix=".db")
 
     def start_xvfb(self):
+        self.xvfb, self.display = self.new_xvfb("1920x1080")
+
+    @staticmethod
+    def new_xvfb(size):
+        """A private X server with one screen of this size: its process and display name."""
         if not shutil.which("Xvfb"):
             sys.exit("Xvfb is missing: apt-get install xvfb")
         r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                                     pass_fds=(w,), stderr=subprocess.DEVNULL)
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", size + "x24", "-nolisten", "tcp"],
+                                pass_fds=(w,), stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
-            self.display = ":" + f.readline().strip()
+            return xvfb, ":" + f.readline().strip()
 
     def stop(self):
         if self.xvfb:
@@ -234,9 +239,9 @@ class Bench:
             p.kill()
             p.wait()
 
-    def headless_peak_mb(self, scene, content=None):
+    def headless_peak_mb(self, scene, content=None, size="1920x1080"):
         args = self.app_args(scene, headless=True, content=content)[:]
-        args[args.index("--size") + 1] = "1920x1080"
+        args[args.index("--size") + 1] = size
         p = subprocess.Popen(args + ["--frames", "180"], env=self.env(False),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         _, _, usage = os.wait4(p.pid, 0)
@@ -310,9 +315,10 @@ class Bench:
         video = os.path.join(self.content, "Video")
         intro_clip = next((os.path.join(video, f) for f in sorted(os.listdir(video)) if f.startswith("Intro.")), None)
         intro_s = self.clip_seconds(intro_clip) if intro_clip else None
-        floor, headless = [], []
+        floor, headless, load = [], [], []
         seen = {s: {"intro": [], "still": [], "after": [], "home": [], "complete": []} for s in sounds}
         for _ in range(self.runs):
+            load.append(os.getloadavg()[0])
             floor.append(self.watch_window(floor_args, "dummy", 500, env=self.env(True, "no-card"))[0])
             for sound in sounds:
                 first, last, still = self.watch_window(self.app_args(), sound, 2000)
@@ -329,14 +335,17 @@ class Bench:
         clean = lambda vs: [v for v in vs if v is not None]
         floor = clean(floor)
         base = statistics.median(floor) if floor else None
+        # The machine's other work stretches a start more than the floor's: each figure says how
+        # busy the machine was (the 1-minute load average at the start of each round).
+        busy = "load %.1f-%.1f on %d cores" % (min(load), max(load), os.cpu_count() or 1) if load else ""
         figs = [Figure("floor: empty SDL window, process start to its first frame (reference)", "ms", None, floor,
-                       "bench/empty_window, software renderer, no sound opened")]
+                       "bench/empty_window, software renderer, no sound opened; " + busy)]
         budget = 1.3 * base if base else 0
 
         def against_floor(name, values):
             values = clean(values)
             note = "%.2fx the floor; budget 1.3x" % (statistics.median(values) / base) if values and base else ""
-            return Figure(name, "ms", budget, values, note)
+            return Figure(name, "ms", budget, values, note + "; " + busy)
 
         # A clip at 25 frames a second changes every 40 ms: three missed frames is a stall one sees.
         moving = 120
@@ -395,9 +404,9 @@ class Bench:
             figs.append(Figure("app logic per frame, worst scene (%s)" % worst, "ms", 0.2, [logic[worst]],
                                "median of the scenes %s ms" % fmt(statistics.median(logic.values()), "ms")))
         for r in results:
-            if r["name"].startswith("SetGameData"):
-                figs.append(Figure("durable store write (SetGameData)", "ms", 1,
-                                   [r["real_time"] * UNIT_MS[r["time_unit"]]]))
+            if r["name"].startswith("SetGameData") and not r.get("error_occurred"):
+                figs.append(Figure("durable store write (SetGameData, a first win: two keys changed and synced)", "ms",
+                                   1, [r["real_time"] * UNIT_MS[r["time_unit"]]]))
         return figs
 
     def window_cpu(self):
@@ -410,6 +419,97 @@ class Bench:
             Figure("CPU, still home menu in the window (of one core)", "%", 0.3, clean(still)),
             Figure("CPU, 720p song video in the window (of one core)", "%", 35, clean(song)),
         ]
+
+    def full_screen_cpu(self, cmd, display, server, env=None, settle=2.0):
+        """Percent of one core that a full-screen player and the X server showing it spend together."""
+        p = subprocess.Popen(cmd, env=dict(env or self.env(True), DISPLAY=display), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(settle)
+            if p.poll() is not None:
+                return None
+            c0, x0, t0 = self.ticks(p.pid), self.ticks(server.pid), time.monotonic()
+            time.sleep(self.seconds)
+            c1, x1, t1 = self.ticks(p.pid), self.ticks(server.pid), time.monotonic()
+            return 100.0 * (c1 - c0 + x1 - x0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
+        finally:
+            p.kill()
+            p.wait()
+
+    def video_full_screen(self):
+        """A song's clip full screen, in the app and in mpv (x11 output, the same clip, no sound
+        device either), one after the other in each round, at 1920x1080 and 3840x2160."""
+        progress("full-screen video against mpv (about %d s)" % (4 * (self.runs // 2 or 1) * (self.seconds + 2)))
+        content = self.song_content()
+        folder = os.path.join(self.content, "Video", "ActionSongs")
+        clip = os.path.join(folder, next(f for f in sorted(os.listdir(folder)) if f.startswith("0.")))
+        app = self.app_args("BenchSong", content=content)
+        at = app.index("--size")
+        app = app[:at] + ["--fullscreen"] + app[at + 2:]
+        mpv = ["mpv", "--no-config", "--vo=x11", "--ao=null", "--fs", "--loop-file=inf", "--really-quiet", clip]
+        r = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "stream=width,height",
+                            "-of", "csv=p=0", clip], capture_output=True, text=True)
+        shape = r.stdout.strip().replace(",", "x") or "?"
+        figs = []
+        for size in ("1920x1080", "3840x2160"):
+            server, display = (self.xvfb, self.display) if size == "1920x1080" else self.new_xvfb(size)
+            ours, theirs = [], []
+            try:
+                for _ in range(self.runs // 2 or 1):
+                    ours.append(self.full_screen_cpu(app, display, server))
+                    if shutil.which("mpv"):
+                        theirs.append(self.full_screen_cpu(mpv, display, server))
+            finally:
+                if server is not self.xvfb:
+                    server.terminate()
+                    server.wait()
+            ours, theirs = [v for v in ours if v is not None], [v for v in theirs if v is not None]
+            what = "%s song clip full screen at %s" % (shape, size)
+            figs.append(Figure("CPU, %s, app + X server (of one core)" % what, "%", None, ours))
+            figs.append(Figure("CPU, %s, mpv --vo=x11 + X server (of one core)" % what, "%", None, theirs,
+                               "" if theirs else "mpv is missing: apt-get install mpv"))
+            pairs = [a / b for a, b in zip(ours, theirs) if b]
+            figs.append(Figure("CPU, %s, app's share of mpv's, same rounds" % what, "ratio",
+                               0.5 if size == "1920x1080" else None, pairs))
+        return figs
+
+    def dense(self):
+        """A dense screen, headless at 3840x2160: every frame drawn whole, the intro as it plays,
+        and peak memory against the same scenes at 1920x1080."""
+        progress("a dense screen: frames and memory at 3840x2160")
+        size = "3840x2160"
+        results = self.gbench("scene_bench", "^(DrawnFrame/|PlayedFrame/Splash/)",
+                              env={"TOVIK_CONTENT": self.content, "TOVIK_BENCH_SIZE": size})
+        drawn, intro = {}, None
+        for r in results:
+            if r.get("error_occurred"):
+                continue
+            part, scene = r["name"].split("/")[:2]
+            if part == "DrawnFrame":
+                drawn[scene] = r["real_time"] * UNIT_MS[r["time_unit"]]
+            elif part == "PlayedFrame":
+                intro = r
+        figs = []
+        if drawn:
+            worst = max(drawn, key=drawn.get)
+            figs.append(Figure("CPU per drawn frame, whole screen redrawn, headless %s, all threads, worst scene (%s)" % (
+                size, worst), "ms", 4, [drawn[worst]], "median of %d scenes %s ms" % (
+                len(drawn), fmt(statistics.median(drawn.values()), "ms"))))
+        figs.append(Figure("CPU per drawn frame, the intro video as it plays, headless %s, all threads" % size, "ms", 4,
+                           [intro["per_drawn_ms"]] if intro else [],
+                           "%.0f %% of the frames drew" % (100 * intro["drawn"]) if intro else ""))
+        scenes = [s for s in self.scenes() if s != "Splash"] + ["Splash"]
+        with ThreadPoolExecutor(max_workers=4) as pool:
+            hd = dict(pool.map(lambda s: (s, self.headless_peak_mb(s)), scenes))
+            uhd = dict(pool.map(lambda s: (s, self.headless_peak_mb(s, size=size)), scenes))
+        worst = max(scenes, key=lambda s: uhd[s])
+        ratio = max(scenes, key=lambda s: uhd[s] / hd[s])
+        figs.append(Figure("peak resident memory, headless %s, worst scene (%s)" % (size, worst), "MB", None,
+                           [uhd[worst]], "%s MB at 1920x1080" % fmt(hd[worst], "MB")))
+        figs.append(Figure("peak resident memory, headless %s against 1920x1080, worst scene (%s)" % (size, ratio),
+                           "ratio", 1.5, [uhd[ratio] / hd[ratio]], "%s MB against %s MB" % (
+                               fmt(uhd[ratio], "MB"), fmt(hd[ratio], "MB"))))
+        return figs
 
     def decode(self):
         progress("video decode")
@@ -764,8 +864,8 @@ def main():
     ap.add_argument("--skip-content-build", action="store_true")
     ap.add_argument("--growth-words", default="48,56",
                     help="with content-build: also build from scratch with this many words (a multiple of the units)")
-    groups = ["startup", "scenes", "window-cpu", "decode", "memory", "installed", "package", "code", "growth", "web",
-              "content-build"]
+    groups = ["startup", "scenes", "window-cpu", "video-full-screen", "dense", "decode", "memory", "installed", "package",
+              "code", "growth", "web", "content-build"]
     ap.add_argument("--only", help="a comma-separated subset of: " + ", ".join(groups))
     a = ap.parse_args()
     only = set(a.only.split(",")) if a.only else set(groups)
@@ -779,6 +879,7 @@ def main():
         bench.start_xvfb()
         figs = []
         runs = [("startup", bench.startup), ("scenes", bench.scene_figures), ("window-cpu", bench.window_cpu),
+                ("video-full-screen", bench.video_full_screen), ("dense", bench.dense),
                 ("decode", bench.decode), ("memory", bench.memory),
                 ("installed", lambda: bench.installed_size() + bench.content_size()),
                 ("package", lambda: bench.package_closure(a.root)), ("code", lambda: bench.video_code_lines(a.root)),

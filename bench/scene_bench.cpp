@@ -6,9 +6,10 @@
 //   DrawnFrame/NAME    a frame whose whole screen is redrawn (software, 1280x720), in steady play
 //   PlayedFrame/NAME   a frame as steady play runs it: the renderer draws only when the picture
 //                      changed, so on a still screen most frames draw nothing (counter "drawn":
-//                      the share of frames that drew)
+//                      the share of frames that drew; "per_drawn_ms": the CPU time per frame drawn)
 //   Logic/NAME         the app's own logic of a frame: input, ticks, routines, tweens, delayed calls
-//   SetGameData        one completion code written through to the store
+//   SetGameData        a first win's completion code written through to the store
+// TOVIK_BENCH_SIZE=WxH draws at another size (3840x2160 for a dense screen).
 // Frame figures count the CPU time of every thread of the process (decoders and loaders too).
 // The scenes' debug lines go to stderr; run with 2>/dev/null to read the table alone.
 #include <benchmark/benchmark.h>
@@ -30,6 +31,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
+#include "platform/store/preference_store.h"
 #include "platform/ui/rect_transform.h"
 #include "progress/data_manager.h"
 #include "progress/main_game_script.h"
@@ -38,8 +40,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+struct Size {
+  int width = 1280, height = 720;
+};
+
+Size OutputSize() {
+  Size size;
+  if (const char* asked = std::getenv("TOVIK_BENCH_SIZE")) {
+    int w = 0, h = 0;
+    if (std::sscanf(asked, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) size = {w, h};
+  }
+  return size;
+}
 // Enough frames for a scene's start animations and first prompts to be under way.
 constexpr int kSettleFrames = 90;
 // The least time between what tells the app where the child is going and the load: a home
@@ -82,7 +94,7 @@ double WallSeconds() {
 // A headless app over a private store, with the services of the home menu in place, as they are
 // when a child reaches any screen.
 struct App {
-  App() : backend(kWidth, kHeight) {
+  App() : backend(OutputSize().width, OutputSize().height) {
     std::string pattern = (fs::temp_directory_path() / "tovik-scene-bench-XXXXXX").string();
     if (mkdtemp(pattern.data())) dir = pattern;
     tovik::RuntimeOptions o;
@@ -127,7 +139,7 @@ void ComeTowards(App& app, const std::string& scene) {
     if (auto* hub = cameras.empty() ? nullptr : cameras.front()->Get<tovik::MainGameScript>()) hub->SelectGameUnit(unit);
   } else if (tovik::SceneObject* button = world.FindByPath("Canvas/Buttons/" + scene); button && button->Rect()) {
     const tovik::Rect r = button->Rect()->ScreenRect();
-    const tovik::Vec2 centre{r.x + r.w / 2, kHeight - (r.y + r.h / 2)};
+    const tovik::Vec2 centre{r.x + r.w / 2, static_cast<float>(app.backend.Height()) - (r.y + r.h / 2)};
     app.rt->GetInput().PushPointer(0, tovik::PointerPhase::Down, centre);
     app.Frames(1);
     app.rt->GetInput().PushPointer(0, tovik::PointerPhase::Up, centre);
@@ -165,14 +177,18 @@ void Frame(benchmark::State& state, const std::string& scene, bool wholeRedraw) 
   app.rt->LoadSceneNow(scene);
   app.Frames(kSettleFrames);
   const std::uint64_t drawnBefore = app.rt->GetRenderer().FramesDrawn();
+  double cpu = 0;
   for (auto _ : state) {
     const double start = ProcessCpuSeconds();
     if (wholeRedraw) app.rt->GetRenderer().MarkDirty();
     app.rt->RunFrame();
-    state.SetIterationTime(ProcessCpuSeconds() - start);
+    const double spent = ProcessCpuSeconds() - start;
+    cpu += spent;
+    state.SetIterationTime(spent);
   }
   const double drawn = static_cast<double>(app.rt->GetRenderer().FramesDrawn() - drawnBefore);
   state.counters["drawn"] = drawn / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["per_drawn_ms"] = drawn > 0 ? cpu * 1e3 / drawn : 0;
 }
 
 void Logic(benchmark::State& state, const std::string& scene) {
@@ -188,7 +204,9 @@ void Logic(benchmark::State& state, const std::string& scene) {
   }
 }
 
-// Writes the same code again and again: each call still writes through, as a replayed game does.
+// A first win each time: the game's mark goes from "false" to "true" and the unit last played
+// changes, so both keys are written and synced. A value the store already holds changes no page,
+// and SQLite commits it without touching the disk: timing that would time nothing.
 void SetGameData(benchmark::State& state) {
   App app;
   auto* data = tovik::DataManager::DM.Get();
@@ -196,11 +214,19 @@ void SetGameData(benchmark::State& state) {
     state.SkipWithError("the home menu holds no DataManager");
     return;
   }
+  tovik::PreferenceStore& prefs = app.rt->Prefs();
+  if (!prefs.IsPersistent()) {
+    state.SkipWithError("the store is not on disk");
+    return;
+  }
   for (auto _ : state) {
+    prefs.SetString("isZebra1Completed", "false");
+    data->currentGameUnit = data->currentGameUnit == 1 ? 2 : 1;
     const double start = WallSeconds();
     data->SetGameData("U1Z1");
     state.SetIterationTime(WallSeconds() - start);
   }
+  if (prefs.GetString("isZebra1Completed", "false") != "true") state.SkipWithError("the win was not stored");
 }
 
 }  // namespace

@@ -553,6 +553,53 @@ TEST(FramePacingTest, AStillPictureIsDrawnOnceAndEveryChangeIsDrawn) {
   }
 }
 
+// Each change redraws only the part of the screen it touches, and leaves the very picture a whole
+// redraw of the same frame gives.
+TEST(FramePacingTest, AChangeRedrawsOnlyItsPartAndLeavesTheWholeRedrawsPicture) {
+  TestRuntime app(320, 180, "Fixture");
+  Renderer& r = app.rt.GetRenderer();
+  app.rt.RunFrame();
+  SceneObject* panel = app.Find("Canvas/Panel");
+  SceneObject* square = app.Find("Canvas/Panel/Square");
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"tint", [&] { panel->Get<Image>()->color.a = 0.5f; }},
+      {"text", [&] { app.Find("Canvas/Panel/Title")->Get<Text>()->text = "Hello Tovil"; }},
+      {"world move", [&] { app.Find("Ball")->SetLocalPosition({-3, 0, 0}); }},
+      {"hidden", [&] { square->SetActive(false); }},
+      {"shown again", [&] { square->SetActive(true); }},
+      {"moved inside its panel", [&] { square->Rect()->anchoredPosition = {7, -83}; }},
+      {"pulsing", [&] { square->Add<Pulse>()->period = 0.5f; }},
+      {"pulsing on", [] {}},
+  };
+  const auto pixels = [&] {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < app.backend.Height(); ++y)
+      for (int x = 0; x < app.backend.Width(); ++x) out.push_back(app.backend.PixelAt(x, y));
+    return out;
+  };
+  int partial = 0;
+  for (const Change& c : changes) {
+    c.apply();
+    const uint64_t before = r.FramesDrawn();
+    app.rt.RunFrame();
+    ASSERT_EQ(r.FramesDrawn(), before + 1) << c.what;
+    if (const SDL_Rect* part = r.Changed()) {
+      ++partial;
+      EXPECT_LT(part->w * part->h, 320 * 180) << c.what;
+    }
+    const std::vector<uint32_t> drawn = pixels();
+    r.MarkDirty();
+    ASSERT_TRUE(r.Draw(app.rt.GetWorld()));
+    EXPECT_EQ(r.Changed(), nullptr);
+    EXPECT_EQ(pixels(), drawn) << c.what;
+  }
+  EXPECT_GE(partial, 6);
+}
+
 TEST(FramePacingTest, RunningTweensDrawEveryFrame) {
   TestRuntime app(320, 180, "Fixture");
   SceneObject* square = app.Find("Canvas/Panel/Square");

@@ -15,6 +15,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 #include "platform/playback/video_surface.h"
+#include "platform/render/renderer.h"
 #include "support/media_files.h"
 #include "support/test_runtime.h"
 
@@ -140,6 +141,39 @@ TEST_F(VideoPlayerTest, PlaysOnTheSurfaceAndEndsOnceAtTheClipsLength) {
   player->Play();
   Frames(70);
   EXPECT_EQ(ends.size(), 2u);
+}
+
+// While a clip plays, each new picture redraws the video's rectangle alone, and leaves what a
+// whole redraw gives.
+TEST_F(VideoPlayerTest, EachPictureRedrawsOnlyTheVideosRectangle) {
+  PrepareThenPlay(player);
+  Frames(1);  // the scene's first frame, drawn whole
+  Renderer& r = run->rt.GetRenderer();
+  const SDL_Rect video{80, 45, 160, 90};
+  int pictures = 0;
+  for (int i = 0; i < 12; ++i) {
+    const std::uint64_t before = r.FramesDrawn();
+    Frames(1);
+    if (r.FramesDrawn() == before) continue;
+    ++pictures;
+    const SDL_Rect* part = r.Changed();
+    ASSERT_NE(part, nullptr);
+    // The video's pixels, and the one pixel around them that rounding may touch.
+    SDL_Rect around{video.x - 1, video.y - 1, video.w + 2, video.h + 2}, both{};
+    ASSERT_TRUE(SDL_IntersectRect(part, &around, &both));
+    EXPECT_TRUE(SDL_RectEquals(&both, part)) << part->x << "," << part->y << " " << part->w << "x" << part->h;
+    EXPECT_GE(part->w, video.w);
+    EXPECT_GE(part->h, video.h);
+    std::vector<std::uint32_t> drawn;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) drawn.push_back(run->backend.PixelAt(x, y));
+    r.MarkDirty();
+    ASSERT_TRUE(r.Draw(run->rt.GetWorld()));
+    std::size_t at = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) ASSERT_EQ(run->backend.PixelAt(x, y), drawn[at++]) << x << "," << y;
+  }
+  EXPECT_GE(pictures, 5);
 }
 
 TEST_F(VideoPlayerTest, PauseHoldsTheFrameAndTimeStopRestarts) {

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+struct SDL_Rect;
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace tovik {
 
@@ -27,7 +29,13 @@ class Backend {
   // Output size in pixels.
   virtual int Width() const = 0;
   virtual int Height() const = 0;
-  virtual void Present() = 0;
+  // Shows the frame drawn; `changed`, when given, is the only part of it that differs from the
+  // frame shown before.
+  virtual void Present(const SDL_Rect* changed) = 0;
+  // The pixels the renderer draws into, where it draws in software and they can be written
+  // directly (between drawing and presenting); null otherwise. Their picture stays from one frame
+  // to the next, so a frame may redraw only what changed.
+  virtual SDL_Surface* OutputSurface() { return nullptr; }
   // True once after the window's old picture was lost (exposed, resized, device reset): the next
   // frame must be drawn even if nothing in the scene changed.
   virtual bool TakeRedrawRequest() { return false; }

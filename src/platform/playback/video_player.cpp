@@ -124,7 +124,15 @@ void VideoPlayer::ClearOutputImage() {
   int w = image.Width() > 0 ? image.Width() : ClipWidth();
   int h = image.Height() > 0 ? image.Height() : ClipHeight();
   image.Clear(Service<Backend>().Renderer(), w, h);
-  Service<Renderer>().MarkDirty();  // the picture changed in place
+  MarkImageChanged();
+}
+
+void VideoPlayer::MarkImageChanged() {
+  // Its pixels change in place; a cleared image may draw as no texture at all, which the frame's
+  // commands show by themselves.
+  Renderer& renderer = Service<Renderer>();
+  renderer.MarkChanged(static_cast<const DirectPicture*>(&image));
+  renderer.MarkChanged(image.CurrentTexture());
 }
 
 void VideoPlayer::BeforeMix(int frames) {
@@ -142,8 +150,8 @@ void VideoPlayer::Advance(double seconds, int soundLead, SDL_Renderer* renderer)
   if (decoder->FrameSerial() != shownSerial) {
     shownSerial = decoder->FrameSerial();
     if (decoder->Frame()) {
-      image.Show(renderer, decoder->Frame());
-      Service<Renderer>().MarkDirty();  // a new frame in the same texture
+      image.Show(renderer, decoder->Frame(), Service<Backend>().OutputSurface());
+      MarkImageChanged();
     }
   }
   if (decoder->TakeEnded()) endPending = true;

@@ -84,6 +84,7 @@ class VideoPlayer : public Component {
   VideoDecoder* Decoder();
   void SyncClip();
   float TimeProperty() const { return static_cast<float>(Time()); }
+  void MarkImageChanged();
 
   std::unique_ptr<VideoDecoder> decoder;
   std::uint64_t shownSerial = 0;

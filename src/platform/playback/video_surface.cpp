@@ -18,6 +18,11 @@ void VideoSurface::Draw(DrawContext& ctx) {
   if (tint.a <= 0) return;
   const Rect screen = rect->ScreenRect();
   VideoPlayer* player = source.Get();
+  if (player != nullptr && player->OutputImage().DrawsInto(ctx.output) && ToByte(tint.r) == 255 &&
+      ToByte(tint.g) == 255 && ToByte(tint.b) == 255 && ToByte(tint.a) == 255 && screen.w > 0 && screen.h > 0) {
+    DrawDirect(ctx, player->OutputImage(), screen);
+    return;
+  }
   SDL_Texture* texture = player != nullptr ? player->OutputImage().Texture() : nullptr;
   if (texture == nullptr) {
     FillRect(ctx, screen, Color{0, 0, 0, tint.a});

@@ -171,6 +171,63 @@ void ResolvePictures(const DrawContext& ctx, std::vector<DrawCommand>& commands)
 }
 }  // namespace
 
+namespace {
+// The whole pixels a command can touch on the screen: its rectangle rounded out, with a pixel to
+// spare for how SDL rounds, inside its clip.
+SDL_Rect Touched(const DrawCommand& c, const SDL_Rect& screen) {
+  const int x0 = static_cast<int>(std::floor(c.dst.x)) - 1, y0 = static_cast<int>(std::floor(c.dst.y)) - 1;
+  const int x1 = static_cast<int>(std::ceil(c.dst.x + c.dst.w)) + 1, y1 = static_cast<int>(std::ceil(c.dst.y + c.dst.h)) + 1;
+  SDL_Rect t{x0, y0, x1 - x0, y1 - y0};
+  if (c.clip.w > 0 && !SDL_IntersectRect(&t, &c.clip, &t)) return {};
+  if (!SDL_IntersectRect(&t, &screen, &t)) return {};
+  return t;
+}
+
+// Where the frame about to be drawn can differ from the one on screen: wherever the two lists
+// differ, command by command (every pixel outside that is covered by the same commands in the
+// same order), and wherever a picture that changed in place is drawn. Empty when nowhere.
+SDL_Rect ChangedArea(const std::vector<DrawCommand>& before, const std::vector<DrawCommand>& now,
+                     const std::vector<const void*>& changed, const SDL_Rect& screen) {
+  SDL_Rect area{};
+  auto add = [&](const DrawCommand& c) {
+    const SDL_Rect t = Touched(c, screen);
+    if (t.w <= 0 || t.h <= 0) return;
+    if (area.w <= 0) area = t;
+    else
+      SDL_UnionRect(&area, &t, &area);
+  };
+  auto inPlace = [&](const DrawCommand& c) {
+    return std::any_of(changed.begin(), changed.end(), [&](const void* w) { return w == c.texture || w == c.direct; });
+  };
+  for (size_t i = 0; i < std::max(before.size(), now.size()); ++i) {
+    if (i >= before.size()) add(now[i]);
+    else if (i >= now.size())
+      add(before[i]);
+    else if (!(before[i] == now[i]))
+      add(before[i]), add(now[i]);
+    else if (inPlace(now[i]))
+      add(now[i]);
+  }
+  return area;
+}
+
+// A direct picture's whole pixels: its edges rounded, so that rectangles side by side meet.
+SDL_Rect WholePixels(const SDL_FRect& f) {
+  const int x0 = static_cast<int>(std::lround(f.x)), y0 = static_cast<int>(std::lround(f.y));
+  return {x0, y0, static_cast<int>(std::lround(f.x + f.w)) - x0, static_cast<int>(std::lround(f.y + f.h)) - y0};
+}
+}  // namespace
+
+void DrawDirect(DrawContext& ctx, const DirectPicture& picture, const Rect& screen) {
+  if (!ctx.commands || !ctx.output) return;
+  DrawCommand c;
+  c.direct = &picture;
+  c.dst = ctx.ToSdl(screen);
+  c.clip = ClipOf(ctx);
+  c.opaque = true;
+  ctx.commands->push_back(c);
+}
+
 Renderer::Renderer(Backend& backend, Fonts& fonts) : backend_(backend), fonts_(fonts) {}
 Renderer::~Renderer() = default;
 
@@ -186,11 +243,26 @@ bool Renderer::Draw(World& world) {
 
   const bool redraw = backend.TakeRedrawRequest();
   const int width = backend.Width(), height = backend.Height();
-  if (!dirty_ && !redraw && current_ == previous_ && width == previousW_ && height == previousH_) {
+  const bool sameSize = width == previousW_ && height == previousH_;
+  partial_ = false;
+  if (!dirty_ && !redraw && changed_.empty() && current_ == previous_ && sameSize) {
     ++skipped_;
     return false;
   }
-  Replay(r, current_);
+  // Only where the picture stays from one frame to the next can a frame draw over part of it.
+  if (!dirty_ && !redraw && sameSize && backend.OutputSurface() != nullptr) {
+    const SDL_Rect screen{0, 0, width, height};
+    area_ = ChangedArea(previous_, current_, changed_, screen);
+    changed_.clear();
+    if (area_.w <= 0 || area_.h <= 0) {
+      previous_.swap(current_);
+      ++skipped_;
+      return false;
+    }
+    partial_ = !SDL_RectEquals(&area_, &screen);
+  }
+  changed_.clear();
+  Replay(r, current_, partial_ ? &area_ : nullptr);
   previous_.swap(current_);
   previousW_ = width;
   previousH_ = height;
@@ -224,7 +296,7 @@ std::shared_ptr<const Sprite> Renderer::Still(World& world) {
 const Sprite* Renderer::Record(World& world, SDL_Renderer* r) {
   Backend& backend = backend_;
   current_.clear();
-  DrawContext ctx{fonts_, r, backend.Width(), backend.Height(), 1, &current_, false, SoftwareRenderer(r), {}};
+  DrawContext ctx{fonts_, r, backend.Width(), backend.Height(), 1, &current_, false, SoftwareRenderer(r), backend.OutputSurface(), {}};
   Camera* camera = Camera::Main(world);
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   FillRect(ctx, {0, 0, static_cast<float>(ctx.width), static_cast<float>(ctx.height)}, {bg.r, bg.g, bg.b, 1});
@@ -259,7 +331,7 @@ const Sprite* Renderer::Record(World& world, SDL_Renderer* r) {
   return trusted;
 }
 
-void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded) {
+void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded, const SDL_Rect* area) {
   if (copiesFor_ != r) {
     copies_.reset();
     copiesFor_ = r;
@@ -270,17 +342,37 @@ void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded)
     copies_->Substitute(r, recorded, replayed_);
     commands = &replayed_;
   }
+  Backend& backend = backend_;
+  const SDL_Rect screen{0, 0, backend.Width(), backend.Height()};
   bool first = true;
   for (const DrawCommand& c : *commands) {
-    SDL_RenderSetClipRect(r, c.clip.w > 0 ? &c.clip : nullptr);
+    SDL_Rect clip = c.clip;
+    if (area != nullptr) {
+      const SDL_Rect touched = Touched(c, screen);
+      if (!SDL_HasIntersection(&touched, area) || !SDL_IntersectRect(c.clip.w > 0 ? &c.clip : area, area, &clip)) {
+        first = false;
+        continue;
+      }
+    }
+    SDL_RenderSetClipRect(r, clip.w > 0 ? &clip : nullptr);
     SDL_Texture* texture = c.texture ? c.texture : c.sprite ? c.sprite->Texture(r)
                                                             : nullptr;
-    if (!c.texture && !c.sprite) {
+    if (c.direct) {
+      const SDL_Rect dst = WholePixels(c.dst);
+      SDL_Rect inside = clip.w > 0 ? clip : screen;
+      SDL_Surface* out = backend.OutputSurface();
+      if (out && SDL_IntersectRect(&inside, &dst, &inside) && SDL_IntersectRect(&inside, &screen, &inside)) {
+        // What SDL has queued lies under it.
+        SDL_RenderFlush(r);
+        c.direct->DrawInto(out, dst, inside);
+      }
+    } else if (!c.texture && !c.sprite) {
       // The background replaces whatever the last frame left; an opaque fill replaces what it
       // covers (the same pixels as blending it, far cheaper in software); everything else blends.
       SDL_SetRenderDrawBlendMode(r, first || c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-      if (first) SDL_RenderClear(r);
+      // A clear fills the whole output, clip or not.
+      if (first && area == nullptr) SDL_RenderClear(r);
       else
         SDL_RenderFillRectF(r, &c.dst);
     } else if (texture) {

@@ -47,8 +47,16 @@ class Renderer {
   std::shared_ptr<const Sprite> Still(World& world);
   // Drawn over everything else in every frame (the keyboard focus ring), by its owner.
   void SetOverlay(std::function<void(DrawContext&)> overlay) { overlay_ = std::move(overlay); }
-  // Forces the next frame to be drawn: for pixels that change in place (video frames).
+  // Forces the next frame to be drawn whole.
   void MarkDirty() { dirty_ = true; }
+  // The pixels of this texture or direct picture changed in place: the next frame draws again
+  // wherever it was drawn or is drawn (a software renderer only there, a GPU the whole frame).
+  void MarkChanged(const void* what) {
+    if (what != nullptr) changed_.push_back(what);
+  }
+  // The part of the frame last drawn that differs from the one before, when only that part was
+  // drawn; null when it was drawn whole.
+  const SDL_Rect* Changed() const { return partial_ ? &area_ : nullptr; }
   // Frames drawn and frames skipped as unchanged, for tests and measurements.
   uint64_t FramesDrawn() const { return drawn_; }
   uint64_t FramesSkipped() const { return skipped_; }
@@ -59,7 +67,8 @@ class Renderer {
   // Records this frame's commands into current_, its pictures decoded; gives the picture taken
   // as opaque by its file's word before it was decoded, if one hid what is under it.
   const Sprite* Record(World& world, SDL_Renderer* r);
-  void Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands);
+  // Draws the commands, only inside `area` when one is given.
+  void Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands, const SDL_Rect* area = nullptr);
 
   Backend& backend_;
   Fonts& fonts_;
@@ -69,6 +78,9 @@ class Renderer {
   SDL_Renderer* copiesFor_ = nullptr;
   int previousW_ = 0, previousH_ = 0;
   bool dirty_ = true;
+  std::vector<const void*> changed_;
+  SDL_Rect area_{};
+  bool partial_ = false;
   uint64_t drawn_ = 0, skipped_ = 0;
 };
 

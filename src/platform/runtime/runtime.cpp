@@ -142,7 +142,7 @@ bool Runtime::DrawFrame() {
   UpdateLayout(*world_);                     // 8
   focus_->AfterFrame();
   if (!renderer_->Draw(*world_)) return false;
-  backend_.Present();
+  backend_.Present(renderer_->Changed());
   if (traceFirstFrame_) {
     traceFirstFrame_ = false;
     // The monotonic clock is the one the start-up benchmark reads before it starts the process.

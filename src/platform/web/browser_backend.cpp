@@ -31,7 +31,8 @@ class BrowserBackend : public Backend {
   SDL_Renderer* Renderer() override { return window_->Renderer(); }
   int Width() const override { return window_->Width(); }
   int Height() const override { return window_->Height(); }
-  void Present() override { window_->Present(); }
+  void Present(const SDL_Rect* changed) override { window_->Present(changed); }
+  SDL_Surface* OutputSurface() override { return window_->OutputSurface(); }
   bool TakeRedrawRequest() override { return window_->TakeRedrawRequest(); }
   bool SaveScreenshot(const std::filesystem::path& file) override { return window_->SaveScreenshot(file); }
   // A new tab, so the app stays where the child left it.

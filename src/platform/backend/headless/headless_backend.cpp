@@ -45,7 +45,7 @@ void HeadlessBackend::Resize(int width, int height) {
   height_ = std::clamp(height, 1, surfaceHeight_);
 }
 
-void HeadlessBackend::Present() {
+void HeadlessBackend::Present(const SDL_Rect*) {
   if (renderer_) SDL_RenderPresent(renderer_);
 }
 

@@ -25,7 +25,8 @@ class HeadlessBackend : public Backend {
   SDL_Renderer* Renderer() override { return renderer_; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  void Present() override;
+  void Present(const SDL_Rect* changed) override;
+  SDL_Surface* OutputSurface() override { return surface_; }
   bool SaveScreenshot(const std::filesystem::path& file) override;
   bool OpenURL(const std::string& url) override;
   bool TakeURLFailure() override { return std::exchange(urlFailed_, false); }

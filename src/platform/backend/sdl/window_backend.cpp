@@ -143,6 +143,8 @@ class WindowBackend : public Backend {
       Log(std::string("No renderer for the window: ") + SDL_GetError());
       return false;
     }
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     PrefaultWindowPixels();
     SDL_DisplayMode mode;
     const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
@@ -178,13 +180,25 @@ class WindowBackend : public Backend {
     return true;
   }
 
-  void Present() override {
+  void Present(const SDL_Rect* changed) override {
     if (!screenshot_.empty()) {
       WriteScreenshot(screenshot_);
       screenshot_.clear();
     }
-    SDL_RenderPresent(renderer_);
+    if (changed != nullptr && software_) {
+      // Only the part that changed goes to the window: a software renderer's presenting is
+      // exactly this, for the whole window.
+      SDL_RenderFlush(renderer_);
+      SDL_UpdateWindowSurfaceRects(window_, changed, 1);
+    } else {
+      SDL_RenderPresent(renderer_);
+    }
     presented_ = true;
+  }
+
+  SDL_Surface* OutputSurface() override {
+    if (!software_ || SDL_GetRenderTarget(renderer_) != nullptr) return nullptr;
+    return SDL_GetWindowSurface(window_);
   }
 
   double IdleRestSeconds() const override { return idleRest_; }
@@ -246,8 +260,7 @@ class WindowBackend : public Backend {
   // in a page at a time (thousands of faults, most of its presenting): a worker maps them in at
   // once while the first scene loads. Their content is left as it is.
   void PrefaultWindowPixels() {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
+    if (!software_) return;
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!s || !s->pixels) return;
     prefault_ = system::PrefaultPagesAhead(s->pixels, static_cast<size_t>(s->pitch) * s->h);
@@ -389,6 +402,7 @@ class WindowBackend : public Backend {
   bool focused_ = false;
   bool redraw_ = true;
   bool presented_ = false;
+  bool software_ = false;
   bool iconSet_ = false;
   bool started_ = false;
   Uint64 nextFrame_ = 0;
