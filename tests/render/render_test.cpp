@@ -178,6 +178,48 @@ SDL_Surface* GradientPicture(int w, int h, bool opaque) {
   return s;
 }
 
+// A translucent picture blended in SIMD rows lands where SDL's software renderer puts it, with
+// SDL's colours, only inside its clip; formats whose bytes differ are left to SDL.
+TEST(DrawnCopiesTest, BlendingInRowsDrawsWhatSdlDraws) {
+  struct Case {
+    const char* what;
+    SDL_FRect dst;
+    SDL_Rect clip;
+  };
+  const Case cases[] = {
+      {"whole pixels", {10, 6, 60, 40}, {0, 0, 160, 90}},
+      {"fractional corner", {10.6f, 5.5f, 60, 40}, {0, 0, 160, 90}},
+      {"partly off the screen", {-20.25f, 70.75f, 60, 40}, {0, 0, 160, 90}},
+      {"clipped", {10, 6, 60, 40}, {25, 12, 30, 17}},
+  };
+  SDL_Surface* s = GradientPicture(60, 40, false);
+  for (const Case& c : cases) {
+    SoftwareTarget sdl(160, 90), rows(160, 90);
+    SDL_Texture* bySdl = MakeTexture(sdl.renderer, s);
+    SDL_Texture* byRows = MakeTexture(rows.renderer, s);
+    DrawCommand cmd;
+    cmd.texture = bySdl;
+    cmd.dst = c.dst;
+    cmd.clip = c.clip;
+    sdl.Draw({cmd});
+    rows.Draw({});
+    SDL_RenderFlush(rows.renderer);
+    const SDL_Rect dst{static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), 60, 40};
+    ASSERT_TRUE(BlendInto(rows.surface, byRows, dst, c.clip)) << c.what;
+    EXPECT_LE(rows.Difference(sdl, {0, 0, 160, 90}), 3) << c.what;  // rounding; a pixel off shows as 190
+    SDL_DestroyTexture(bySdl);
+    SDL_DestroyTexture(byRows);
+  }
+  SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888);
+  SoftwareTarget target(16, 16);
+  SDL_Texture* t = MakeTexture(target.renderer, s);
+  EXPECT_FALSE(BlendInto(other, t, {0, 0, 60, 40}, {0, 0, 16, 16}));
+  EXPECT_FALSE(BlendInto(target.surface, t, {0, 0, 30, 20}, {0, 0, 16, 16})) << "scaled";
+  SDL_DestroyTexture(t);
+  SDL_FreeSurface(other);
+  SDL_FreeSurface(s);
+}
+
 TEST(DrawnCopiesTest, ACopyDrawsWhatSdlDrawsFromThePictureItself) {
   struct Case {
     const char* what;
@@ -285,8 +327,8 @@ TEST(DrawnCopiesTest, CopiesFollowThePictureAndGoWhenNotDrawn) {
   copies.Substitute(target.renderer, {}, out);
   EXPECT_EQ(copies.Held(), 0u);
 
-  // Drawn at its own size and untinted, from a texture it cannot read, or larger than it is (a
-  // copy would hold more than the picture), it is drawn from the picture itself.
+  // Drawn at its own size and untinted, or from a texture it cannot read, it is drawn from the
+  // picture itself; drawn larger than it is and blended, from a copy of the size it is drawn at.
   SDL_Surface* s = GradientPicture(100, 60, false);
   cmd.texture = MakeTexture(target.renderer, s);
   SDL_Texture* plain = SDL_CreateTextureFromSurface(target.renderer, s);
@@ -300,9 +342,12 @@ TEST(DrawnCopiesTest, CopiesFollowThePictureAndGoWhenNotDrawn) {
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].texture, cmd.texture);
   EXPECT_EQ(out[1].texture, plain);
-  EXPECT_EQ(out[2].texture, cmd.texture);
-  EXPECT_EQ(out[2].a, 128);
-  EXPECT_EQ(copies.Held(), 0u);
+  ASSERT_NE(out[2].texture, cmd.texture);
+  int w = 0, h = 0;
+  SDL_QueryTexture(out[2].texture, nullptr, nullptr, &w, &h);
+  EXPECT_EQ(w, 150);
+  EXPECT_EQ(h, 61);
+  EXPECT_EQ(copies.Held(), 1u);
   SDL_DestroyTexture(cmd.texture);
   SDL_DestroyTexture(plain);
 }

@@ -6,6 +6,11 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#if TOVIK_LIBYUV
+#include <libyuv/planar_functions.h>
+#endif
 
 #include "platform/core/threads.h"
 #include "platform/pictures/draw_context.h"
@@ -267,15 +272,56 @@ DrawnCopies::~DrawnCopies() {
   for (auto& [_, copy] : copies_) SDL_DestroyTexture(copy.texture);
 }
 
+namespace {
+// Formats whose 32-bit pixels hold the same colours in the same bytes, alpha (or nothing) last.
+bool SameOrder(Uint32 texture, Uint32 out) {
+  if (texture == SDL_PIXELFORMAT_ARGB8888) return out == SDL_PIXELFORMAT_ARGB8888 || out == SDL_PIXELFORMAT_RGB888;
+  if (texture == SDL_PIXELFORMAT_ABGR8888) return out == SDL_PIXELFORMAT_ABGR8888 || out == SDL_PIXELFORMAT_BGR888;
+  return false;
+}
+}  // namespace
+
+bool BlendInto(SDL_Surface* out, SDL_Texture* texture, const SDL_Rect& dst, const SDL_Rect& clip) {
+#if TOVIK_LIBYUV
+  Uint32 format = 0;
+  int access = 0, w = 0, h = 0;
+  if (!out || !texture || SDL_QueryTexture(texture, &format, &access, &w, &h) != 0 ||
+      access != SDL_TEXTUREACCESS_STREAMING || w != dst.w || h != dst.h || !SameOrder(format, out->format->format)) {
+    return false;
+  }
+  const SDL_Rect bounds{0, 0, out->w, out->h};
+  SDL_Rect inside;
+  if (!SDL_IntersectRect(&dst, &clip, &inside) || !SDL_IntersectRect(&inside, &bounds, &inside)) return true;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+  // The blend takes colours already multiplied by their alpha; the copy keeps them plain.
+  thread_local std::vector<Uint8> row;
+  row.resize(static_cast<size_t>(inside.w) * 4);
+  for (int y = inside.y; y < inside.y + inside.h; ++y) {
+    const auto* from = static_cast<const Uint8*>(pixels) + (y - dst.y) * pitch + (inside.x - dst.x) * 4;
+    auto* to = static_cast<Uint8*>(out->pixels) + y * out->pitch + inside.x * 4;
+    libyuv::ARGBAttenuate(from, 0, row.data(), 0, inside.w, 1);
+    libyuv::ARGBBlend(row.data(), 0, to, 0, to, 0, inside.w, 1);
+  }
+  SDL_UnlockTexture(texture);
+  return true;
+#else
+  (void)out, (void)texture, (void)dst, (void)clip;
+  return false;
+#endif
+}
+
 bool DrawnAsCopy(const DrawCommand& c, int w, int h) {
   // A flipped copy goes through SDL's rotating path, which scales on its own.
   if ((!c.texture && !c.sprite) || c.flip != SDL_FLIP_NONE) return false;
   // The size SDL's software renderer draws it at: it truncates the rectangle.
   const int dw = static_cast<int>(c.dst.w), dh = static_cast<int>(c.dst.h);
   const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
-  if (dw <= 0 || dh <= 0 || (dw == w && dh == h && !tinted)) return false;
-  // A copy of a picture drawn larger than it is would hold more than the picture itself.
-  return static_cast<long>(dw) * dh <= static_cast<long>(w) * h;
+  // Drawn larger than it is too: SDL's software renderer would otherwise make a blended picture's
+  // scaled pixels anew in a buffer of the drawn size on every frame, which on a dense screen costs
+  // more than the rest of the frame.
+  return dw > 0 && dh > 0 && (dw != w || dh != h || tinted);
 }
 
 void DrawnCopies::Substitute(SDL_Renderer* renderer, const std::vector<DrawCommand>& commands,
