@@ -39,6 +39,17 @@ constexpr UnitFolders kUnitLists[DataManager::kUnits] = {
     {"FlashcardSubList8Sprites", &FlashCardScript::FlashcardSubList8Sprites, "FlashcardSubList8Videos", &FlashCardScript::FlashcardSubList8Videos},
 };
 
+// The grid shows as the screen starts; a unit's cards and clips only once the child opens it.
+std::vector<std::string> Grid(const Json&, const Resources&) { return {FlashCardScript::kGridFolder}; }
+std::vector<std::string> OpenedUnits(const Json&, const Resources&) {
+  std::vector<std::string> paths;
+  for (int unit = 1; unit <= DataManager::kUnits; ++unit) {
+    paths.push_back(FlashCardScript::UnitCards(unit));
+    paths.push_back(FlashCardScript::UnitVideos(unit));
+  }
+  return paths;
+}
+
 void Show(const Ref<SceneObject>& o, bool shown) {
   if (SceneObject* p = o.Get()) p->SetActive(shown);
 }
@@ -56,7 +67,7 @@ void DestroyChildren(SceneObject* parent) {
 }  // namespace
 
 void FlashCardScript::Describe(TypeBuilder<FlashCardScript>& t) {
-  t.Field("FlashcardsMainList", &FlashCardScript::FlashcardsMainList);
+  t.Loads(Grid).LoadsLater(OpenedUnits).Field("FlashcardsMainList", &FlashCardScript::FlashcardsMainList);
   for (const UnitFolders& u : kUnitLists) t.Field(u.spritesField, u.sprites).Field(u.videosField, u.videos);
   t.Field("currentplayingGO", &FlashCardScript::currentplayingGO)
       .Field("CurrentSelectedMainFlashcardIndex", &FlashCardScript::CurrentSelectedMainFlashcardIndex)
