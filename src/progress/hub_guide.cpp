@@ -13,7 +13,7 @@
 #include "platform/scene/world.h"
 #include "platform/time/tweens.h"
 #include "progress/data_manager.h"
-#include "shell/character_animation.h"
+#include "progress/character_animation.h"
 
 namespace tovik {
 
