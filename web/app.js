@@ -84,15 +84,24 @@
   function readPicture(v, el, rgba, width, height) {
     if (gl === null) {
       const context = new OffscreenCanvas(1, 1).getContext('webgl2', { antialias: false, depth: false });
-      gl = context ? { context, texture: context.createTexture(), framebuffer: context.createFramebuffer() } : false;
+      gl = context ? { context, texture: null, framebuffer: context.createFramebuffer(), width: 0, height: 0 } : false;
     }
-    if (gl) {
+    if (gl && el.videoWidth === width && el.videoHeight === height) {
       const c = gl.context;
+      // One texture of the clip's size, its pictures written into it in place.
+      if (gl.width !== width || gl.height !== height) {
+        if (gl.texture) c.deleteTexture(gl.texture);
+        gl.texture = c.createTexture();
+        c.bindTexture(c.TEXTURE_2D, gl.texture);
+        c.texStorage2D(c.TEXTURE_2D, 1, c.RGBA8, width, height);
+        c.bindFramebuffer(c.FRAMEBUFFER, gl.framebuffer);
+        c.framebufferTexture2D(c.FRAMEBUFFER, c.COLOR_ATTACHMENT0, c.TEXTURE_2D, gl.texture, 0);
+        gl.width = width;
+        gl.height = height;
+      }
       c.bindTexture(c.TEXTURE_2D, gl.texture);
-      c.texImage2D(c.TEXTURE_2D, 0, c.RGBA, c.RGBA, c.UNSIGNED_BYTE, el);
-      c.bindFramebuffer(c.FRAMEBUFFER, gl.framebuffer);
-      c.framebufferTexture2D(c.FRAMEBUFFER, c.COLOR_ATTACHMENT0, c.TEXTURE_2D, gl.texture, 0);
-      if (c.checkFramebufferStatus(c.FRAMEBUFFER) === c.FRAMEBUFFER_COMPLETE && el.videoWidth === width && el.videoHeight === height) {
+      c.texSubImage2D(c.TEXTURE_2D, 0, 0, 0, width, height, c.RGBA, c.UNSIGNED_BYTE, el);
+      if (c.checkFramebufferStatus(c.FRAMEBUFFER) === c.FRAMEBUFFER_COMPLETE) {
         c.readPixels(0, 0, width, height, c.RGBA, c.UNSIGNED_BYTE, Module.HEAPU8, rgba);
         return;
       }
