@@ -417,7 +417,7 @@ class Bench:
         clean = lambda vs: [v for v in vs if v is not None]
         return [
             Figure("CPU, still home menu in the window (of one core)", "%", 0.3, clean(still)),
-            Figure("CPU, 720p song video in the window (of one core)", "%", 35, clean(song)),
+            Figure("CPU, 1080p song video in the window (of one core)", "%", 35, clean(song)),
         ]
 
     def full_screen_cpu(self, cmd, display, server, env=None, settle=2.0):
@@ -527,7 +527,7 @@ class Bench:
                                  prefix=("taskset", "-c", "0")):
                 if "x_realtime" in r:
                     values.append(r["x_realtime"])
-        return [Figure("video decode of the content's 720p clips on one core (x real time, slowest)", "x", 8,
+        return [Figure("video decode of the content's clips (songs 1080p, the rest 720p) on one core (x real time, slowest)", "x", 8,
                        [min(values)] if values else [], "higher is better; %d clips, each at its own frame rate" % len(clips))]
 
     def memory(self):

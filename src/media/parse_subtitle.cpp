@@ -55,7 +55,7 @@ struct ParseSubtitle::ResetSteps {
 };
 
 namespace {
-constexpr float kLineWidth = 1920, kLineHeight = 100;
+constexpr float kLineWidth = 1920, kLineHeight = 150;
 
 void Show(const Ref<SceneObject>& o, bool shown) {
   if (SceneObject* p = o.Get()) p->SetActive(shown);
@@ -105,7 +105,11 @@ void ParseSubtitle::PlayVideo(int index) {
   const RectTransform* canvas = MainCanvas.Get();
   const Vec2 area = canvas ? canvas->Size() : Vec2{1920, 1080};
   selectedvideoclip = Songs[static_cast<size_t>(index)];
-  const float s = FitFactor(area.x, area.y, selectedvideoclip->Width(), selectedvideoclip->Height());
+  // The layout sets the box, and its subtitle bar with it; the clip fills the box whatever its
+  // pixel size, so a sharper clip shows no smaller.
+  const RectTransform* rect = Object()->Rect();
+  const Vec2 box = rect ? rect->Size() : Vec2{static_cast<float>(selectedvideoclip->Width()), static_cast<float>(selectedvideoclip->Height())};
+  const float s = FitFactor(area.x, area.y, box.x, box.y);
   Show(LetterBox, true);
   full_screen_video::Show(*player);
   Object()->SetLocalScale({s, s, 1});

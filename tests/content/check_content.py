@@ -135,18 +135,20 @@ class ContentTree(unittest.TestCase):
         song["lines"] = []
         self.assertEqual(read_subtitle(T.subtitle_text(song)), ([], []))
 
-    def test_videos_are_av1_720p_webm_with_opus_sound(self):
-        files = [path("Video/Intro", ".webm"), path("Video/Reward", ".webm"), path("Video/ActionSongs/0", ".webm"),
-                 path("Video/StorySongs/%d" % (len(MAN["songs"]["story"]) - 1), ".webm")]
+    def test_videos_are_av1_webm_with_opus_sound_songs_at_1080p(self):
+        files = [(path("Video/Intro", ".webm"), 720), (path("Video/Reward", ".webm"), 720),
+                 (path("Video/ActionSongs/0", ".webm"), 1080),
+                 (path("Video/StorySongs/%d" % (len(MAN["songs"]["story"]) - 1), ".webm"), 1080)]
         for u in MAN["units"]:
             d = path("Flashcards/%d/videos" % u["unit"])
-            files.append(os.path.join(d, sorted(os.listdir(d))[0]))
-        for f in files:
+            files.append((os.path.join(d, sorted(os.listdir(d))[0]), 720))
+        for f, height in files:
             with self.subTest(video=os.path.relpath(f, CONTENT)):
                 info = probe(f)
                 v = [s for s in info["streams"] if s["codec_type"] == "video"][0]
                 a = [s for s in info["streams"] if s["codec_type"] == "audio"]
-                self.assertEqual((v["codec_name"], v["width"], v["height"], v["pix_fmt"]), ("av1", 1280, 720, "yuv420p"))
+                self.assertEqual((v["codec_name"], v["width"], v["height"], v["pix_fmt"]),
+                                 ("av1", height * 16 // 9, height, "yuv420p"))
                 self.assertEqual(a[0]["codec_name"], "opus")
                 self.assertEqual(info["format"]["format_name"], "matroska,webm")
                 self.assertGreater(float(info["format"]["duration"]), 2.0)
@@ -188,9 +190,9 @@ class ContentTree(unittest.TestCase):
                                     "stream=r_frame_rate", "-of", "csv=p=0", f], stdout=subprocess.PIPE, check=True)
                 num, den = r.stdout.decode().strip().split("/")
                 fps = float(num) / float(den)
-                r = subprocess.run(["ffmpeg", "-v", "error", "-i", f, "-vf", "crop=1280:2:0:%d" % (V.BEAT_DOTS_Y - 1), "-f", "rawvideo",
-                                    "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE, check=True)
-                rows = np.frombuffer(r.stdout, dtype=np.uint8).reshape(-1, 2, 1280, 3)[:, 1]
+                r = subprocess.run(["ffmpeg", "-v", "error", "-i", f, "-vf", "crop=%d:2:0:%d" % (V.SONG_W, V.BEAT_DOTS_Y - 1),
+                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE, check=True)
+                rows = np.frombuffer(r.stdout, dtype=np.uint8).reshape(-1, 2, V.SONG_W, 3)[:, 1]
 
                 def shown(t):  # the frame on screen at time t
                     return rows[int(t * fps)]
@@ -198,7 +200,7 @@ class ContentTree(unittest.TestCase):
                 for line in M.song_timing(song)[0]:
                     n, times = len(line["words"]), line["times"]
                     for k, at in enumerate(times):
-                        x = int(640 + (k - (n - 1) / 2) * 70)
+                        x = int((640 + (k - (n - 1) / 2) * 70) * V.K)
                         if k + 1 == n or times[k + 1] - at > 2 / fps:
                             self.assertTrue(blue(shown(at + 0.55 / fps)[x]), (line["words"][k], at))
                         if k > 0 and at - 1.55 / fps > times[0]:
@@ -745,11 +747,32 @@ class SceneTemplateChecks(unittest.TestCase):
             box = json.load(fh)["object"]
         video = [c for c in box["children"] if c["name"] == "Video"][0]
         bar = [c for c in video["children"] if c["name"] == "Subtitles"][0]["rect"]
-        # the bar sits on the video, in its pixels, so the screen's shape changes nothing
-        self.assertEqual(video["rect"]["size"], [V.W, V.H])
+        # the bar sits in the video's box, which a song video fills pixel for pixel, so the screen's shape changes nothing
+        self.assertEqual(video["rect"]["size"], [V.SONG_W, V.SONG_H])
         self.assertEqual((bar["anchorMin"], bar["pivot"]), ([0.5, 0], [0.5, 0]), "measured from the bottom")
-        bar_top_from_top = V.H - (bar["pos"][1] + bar["size"][1])
+        bar_top_from_top = V.SONG_H - (bar["pos"][1] + bar["size"][1])
         self.assertLess(V.BEAT_DOTS_Y + V.BEAT_DOT_REACH, bar_top_from_top)
+
+    def test_dense_pictures_are_their_ordinary_pictures_at_twice_the_pixels(self):
+        import picture_jobs
+        with open(os.path.join(ROOT, "src", "platform", "resources", "resources.h"), encoding="utf-8") as fh:
+            self.assertIn('kDenseFolder = "%s"' % picture_jobs.DENSE, fh.read(), "the app looks where the build writes")
+        dense_root = path(picture_jobs.DENSE)
+        found = set()
+        for dirpath, _, files in os.walk(dense_root):
+            for fn in files:
+                rel = os.path.relpath(os.path.join(dirpath, fn), dense_root)
+                found.add(rel)
+                with self.subTest(picture=rel):
+                    self.assertTrue(fn.endswith(".png"), "only pictures have a dense set")
+                    ordinary = path(rel)
+                    self.assertTrue(os.path.isfile(ordinary), "a dense picture with no ordinary one")
+                    with Image.open(ordinary) as a, Image.open(os.path.join(dirpath, fn)) as b:
+                        self.assertEqual(b.size, (a.width * picture_jobs.DENSE_SCALE, a.height * picture_jobs.DENSE_SCALE))
+        for w in M.all_words(MAN):
+            self.assertIn("Words/%s.png" % w["id"], found)
+            self.assertIn("Targets/%sPlaced.png" % w["id"], found)
+        self.assertTrue({"Characters/%s.png" % c for c in M.CHARACTERS} <= found)
 
     def test_scene_sources_keep_numbers_with_their_fields(self):
         # A scene written out one number a line (1,968 lines for the hub) hides its objects.

@@ -21,8 +21,8 @@
 
 namespace tovik::testing {
 
-// Made once per test process: songs 0 to 12 in both song screens (1 s clips of 1280x720, the
-// size the song screens are laid out for), the music, and flash-card unit 3 with three cards of
+// Made once per test process: songs 0 to 12 in both song screens (1 s clips of 1280x720; song 10
+// of 1920x1080 and song 11 of 640x480, the size and the shape the box is laid out for and not), the music, and flash-card unit 3 with three cards of
 // 1 s 160x90 clips (and unit 4 with a picture more than it has videos). Subtitle files are
 // written by the tests.
 inline const std::filesystem::path& MediaContent() {
@@ -38,12 +38,17 @@ inline const std::filesystem::path& MediaContent() {
   fs::create_directories(root / "Music");
   fs::copy_file(shell / "Music/Background.wav", root / "Music/Background.wav");
   fs::create_directories(root / "Subtitle");
-  const fs::path song = root / "song.webm", clip = root / "clip.webm";
+  const fs::path song = root / "song.webm", clip = root / "clip.webm", sharp = root / "sharp.webm", square = root / "square.webm";
   EXPECT_TRUE(test::MakeVideo(song, 1280, 720, 1.0, true, 10)) << "ffmpeg could not make the test song";
+  EXPECT_TRUE(test::MakeVideo(sharp, 1920, 1080, 1.0, true, 10)) << "ffmpeg could not make the 1080p test song";
+  EXPECT_TRUE(test::MakeVideo(square, 640, 480, 1.0, true, 10)) << "ffmpeg could not make the 4:3 test song";
   EXPECT_TRUE(test::MakeVideo(clip, 160, 90, 1.0)) << "ffmpeg could not make the test clip";
   for (const char* folder : {"Video/ActionSongs", "Video/StorySongs"}) {
     fs::create_directories(root / folder);
-    for (int i = 0; i <= 12; ++i) fs::copy_file(song, root / folder / (std::to_string(i) + ".webm"));
+    for (int i = 0; i <= 12; ++i)
+      fs::copy_file(i == 10 ? sharp : i == 11 ? square
+                                              : song,
+                    root / folder / (std::to_string(i) + ".webm"));
   }
   const fs::path picture = shell / "UI/ExitConfirm.png";
   fs::create_directories(root / "Flashcards/grid");

@@ -74,18 +74,37 @@ TEST(SongPlayerTest, ABrokenOrMissingSubtitleFileLeavesAClosableSongWithoutSubti
   }
 }
 
-TEST(SongPlayerTest, TheVideoIsFittedToTheCanvasByTheSmallerRatio) {
+// The layout's 1920x1080 box is fitted to the canvas by the smaller ratio whatever the clip's
+// pixel size; a clip of another shape shows whole inside it, black beside it.
+TEST(SongPlayerTest, TheBoxIsFittedToTheCanvasAndTheClipFillsItKeepingItsShape) {
   const struct {
     int width, height;
     float scale;
-  } cases[] = {{960, 540, 1.5f}, {1920, 1200, 1728.f / 1280}, {2520, 1080, 1.5f}, {1440, 1080, 1440.f / 1280}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    MediaScreen s("ActionSongs", c.width, c.height);
-    s.screen->PlaySong(0);  // 1280x720
-    EXPECT_NEAR(s.player->Object()->LocalScale().x, c.scale, 1e-4);
-    EXPECT_NEAR(s.player->Object()->LocalScale().y, c.scale, 1e-4);
-    EXPECT_EQ(s.player->Object()->LocalScale().z, 1.f);
+  } screens[] = {{960, 540, 1.0f}, {1920, 1200, 0.9f}, {2520, 1080, 1.0f}, {1440, 1080, 0.75f}};
+  for (const auto& c : screens) {
+    for (int song : {0, 10, 11}) {  // 1280x720, 1920x1080, 640x480
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " song " + std::to_string(song));
+      MediaScreen s("ActionSongs", c.width, c.height);
+      ASSERT_TRUE(s.Play(song));
+      s.app.Frames(2);
+      EXPECT_NEAR(s.player->Object()->LocalScale().x, c.scale, 1e-4);
+      EXPECT_NEAR(s.player->Object()->LocalScale().y, c.scale, 1e-4);
+      EXPECT_EQ(s.player->Object()->LocalScale().z, 1.f);
+      const Rect box = s.player->Object()->Rect()->ScreenRect();
+      const float canvas = c.height / 1080.f;  // screen pixels per canvas unit
+      EXPECT_NEAR(box.w, 1920 * c.scale * canvas, 1);
+      EXPECT_NEAR(box.h, 1080 * c.scale * canvas, 1);
+      // Where a 4:3 picture leaves the box black: an eighth of its width on each side.
+      const int y = static_cast<int>(box.y + box.h / 2);
+      const auto lit = [&](float x) {
+        const uint32_t p = s.app.backend->PixelAt(static_cast<int>(x), y);
+        return (p >> 24) + ((p >> 16) & 255) + ((p >> 8) & 255) > 60;
+      };
+      const bool square = song == 11;
+      EXPECT_EQ(lit(box.x + box.w * 0.06f), !square);
+      EXPECT_EQ(lit(box.x + box.w * 0.94f), !square);
+      EXPECT_TRUE(lit(box.x + box.w * 0.2f));
+    }
   }
 }
 

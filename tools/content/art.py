@@ -115,22 +115,26 @@ class Canvas:
 
     Opaque fills and fully transparent ones (used to cut holes) are drawn directly; translucent
     fills are drawn on a small layer and composited, since Pillow would otherwise replace the
-    pixels below instead of blending with them."""
+    pixels below instead of blending with them.
 
-    def __init__(self, w, h, bg=(0, 0, 0, 0)):
-        self.w, self.h = w, h
-        self.im = Image.new("RGBA", (w * SS, h * SS), bg)
+    Drawn at `scale` (the pictures for dense screens), the same calls give an image `scale` times
+    as many pixels each way: coordinates and widths stay in the picture's own units."""
+
+    def __init__(self, w, h, bg=(0, 0, 0, 0), scale=1):
+        self.w, self.h, self.scale = w, h, scale
+        self.u = SS * scale
+        self.im = Image.new("RGBA", (round(w * self.u), round(h * self.u)), bg)
         self.d = ImageDraw.Draw(self.im)
 
     def s(self, v):
-        return [c * SS for c in v] if isinstance(v, (list, tuple)) else v * SS
+        return [c * self.u for c in v] if isinstance(v, (list, tuple)) else v * self.u
 
     def _paint(self, pts, colors, width, draw):
         translucent = [c for c in colors if c is not None and len(c) > 3 and 0 < c[3] < 255]
         if not translucent:
             draw(self.d, 0, 0)
             return
-        pad = int(width * SS) + 4
+        pad = int(width * self.u) + 4
         xs = [p[0] for p in pts]
         ys = [p[1] for p in pts]
         x0 = max(0, int(min(xs)) - pad)
@@ -151,14 +155,14 @@ class Canvas:
         b = self.s(box)
         self._paint(self._box_pts(b), [fill, outline], width,
                     lambda d, ox, oy: d.ellipse((b[0] - ox, b[1] - oy, b[2] - ox, b[3] - oy), fill=fill,
-                                                outline=outline, width=int(width * SS)))
+                                                outline=outline, width=int(width * self.u)))
 
     def rrect(self, box, r, fill, outline=None, width=0):
         b = self.s(box)
         self._paint(self._box_pts(b), [fill, outline], width,
                     lambda d, ox, oy: d.rounded_rectangle((b[0] - ox, b[1] - oy, b[2] - ox, b[3] - oy),
-                                                          radius=r * SS, fill=fill, outline=outline,
-                                                          width=int(width * SS)))
+                                                          radius=r * self.u, fill=fill, outline=outline,
+                                                          width=int(width * self.u)))
 
     def rect(self, box, fill):
         # Pillow 9 drew a box given corner to corner either way; Pillow 10 on (Debian 13) refuses
@@ -169,18 +173,18 @@ class Canvas:
                     lambda d, ox, oy: d.rectangle((b[0] - ox, b[1] - oy, b[2] - ox, b[3] - oy), fill=fill))
 
     def poly(self, pts, fill, outline=None, width=0):
-        p = [(x * SS, y * SS) for x, y in pts]
+        p = [(x * self.u, y * self.u) for x, y in pts]
         self._paint(p, [fill, outline], width,
                     lambda d, ox, oy: d.polygon([(x - ox, y - oy) for x, y in p], fill=fill, outline=outline,
-                                                width=int(width * SS)))
+                                                width=int(width * self.u)))
 
     def line(self, pts, fill, width, joint="curve"):
-        p = [(x * SS, y * SS) for x, y in pts]
-        r = width * SS / 2
+        p = [(x * self.u, y * self.u) for x, y in pts]
+        r = width * self.u / 2
 
         def draw(d, ox, oy):
             q = [(x - ox, y - oy) for x, y in p]
-            d.line(q, fill=fill, width=int(width * SS), joint=joint)
+            d.line(q, fill=fill, width=int(width * self.u), joint=joint)
             for x, y in (q[0], q[-1]):
                 d.ellipse((x - r, y - r, x + r, y + r), fill=fill)
         self._paint(p, [fill], width, draw)
@@ -189,10 +193,10 @@ class Canvas:
         b = self.s(box)
         self._paint(self._box_pts(b), [fill], width,
                     lambda d, ox, oy: d.arc((b[0] - ox, b[1] - oy, b[2] - ox, b[3] - oy), start, end, fill=fill,
-                                            width=int(width * SS)))
+                                            width=int(width * self.u)))
 
     def done(self):
-        return self.im.resize((self.w, self.h), Image.LANCZOS)
+        return self.im.resize((round(self.w * self.scale), round(self.h * self.scale)), Image.LANCZOS)
 
 
 def vgradient(w, h, top, bottom):

@@ -12,13 +12,15 @@ def character_art(ch, size):
     return emoji(ch["emoji"], size)
 
 
-def character(ch, size=512):
+def character(ch, scale=1):
+    """The character over its shadow, 512 pixels square, or `scale` times that for dense screens."""
+    size = 512 * scale
     im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     c = Canvas(size, size)
     c.ellipse((size * 0.18, size * 0.86, size * 0.82, size * 0.97), (30, 40, 80, 70))
-    im.alpha_composite(c.done().filter(ImageFilter.GaussianBlur(8)))
+    im.alpha_composite(c.done().filter(ImageFilter.GaussianBlur(8 * scale)))
     e = character_art(ch, int(size * 0.84))
-    with_shadow(im, e, (size / 2, size * 0.86 - e.height / 2), radius=8, offset=(0, 8), opacity=0.25)
+    with_shadow(im, e, (size / 2, size * 0.86 - e.height / 2), radius=8 * scale, offset=(0, 8 * scale), opacity=0.25)
     return im
 
 

@@ -323,6 +323,12 @@ def _snips(open=1.0):
             '<circle cx="-4" cy="3.4" r="3.2" fill="none" stroke="#ff7043" stroke-width="2"/></g>' % (-gap, gap))
 
 
+def _slit(dx=0.0, dy=0.0):
+    """The cut the scissors leave in paper, from where they started to (dx, dy)."""
+    return ('<path d="M0 0 L%g %g" stroke="#455a64" stroke-width="1.6" stroke-linecap="round"/>'
+            '<path d="M0 0.9 L%g %g" stroke="#ffffff" stroke-width="0.7" stroke-linecap="round"/>' % (dx, dy, dx, dy + 0.9))
+
+
 def _foam():
     """Toothpaste foam at a mouth: white puffs, not bubbles."""
     return ('<path d="M-6 0 q-2 -5 3 -6 q2 -5 7 -2 q5 -2 6 3 q4 2 0 6 q-2 4 -7 2 q-4 3 -7 -1 q-4 0 -2 -2 Z" '
@@ -416,7 +422,7 @@ SHAPES = {
     "motion": _motion, "burst": _burst, "hoparc": _hop_arc, "shadow": _shadow, "table": _table, "easel": _easel, "paper": _paper,
     "glue": _glue, "strip": _cut_strip, "blocks": _blocks, "sink": _sink, "ticket": _ticket, "dunes": _dunes,
     "lake": _lake, "barn": _barn, "fence": _fence, "ground": _ground, "water": _water, "tray": _tray,
-    "branch": _branch, "stone": _stone, "snips": _snips, "foam": _foam, "drops": _drops, "sea": _sea,
+    "branch": _branch, "stone": _stone, "snips": _snips, "slit": _slit, "foam": _foam, "drops": _drops, "sea": _sea,
     "jungle": _jungle, "bowl": _bowl, "plate": _plate, "farshore": _far_shore, "circusball": _circus_ball,
 }
 
@@ -448,9 +454,13 @@ def compose(layers):
 # How a drawn child moves in its flash-card clip: for each pose, the pose it swings to and back
 # (hands, feet, lift and tilt, in the figure's units), the seconds of one swing, and what else moves:
 # props that go with a hand ("carry": glyph or shape -> hand), props that fly off ("fly"), shapes that
-# change ("open"), and how far the whole child drops ("drop", for a jump that lands).
+# change ("open", opening and closing "snaps" times a swing), and how far the whole child drops
+# ("drop", for a jump that lands). A "push" swing goes slowly to its pose and quickly back; a
+# "slit" is left in the paper behind the tips of the shape named, as far as they went; "steps"
+# is how many drawings one swing has (ACT_STEPS when not given).
 ACTIONS = {
-    "cut": {"to": {"hands": [(-18, -20), (20, -22)]}, "period": 0.5, "open": ["snips"]},
+    "cut": {"to": {"hands": [(-20, -24), (14, -23)]}, "period": 2.4, "push": True, "carry": {"snips": 1},
+            "open": ["snips"], "snaps": 5, "slit": "snips", "steps": 36},
     "paint": {"to": {"hands": [(-18, -14), (26, -22)]}, "period": 0.9},
     "press": {"to": {"hands": [(-8, 3), (14, 3)], "tilt": 10}, "period": 0.8},
     "jump": {"to": {"hands": [(-18, -8), (18, -8)], "feet": [(-7, 30), (7, 30)], "lift": 0, "face": "open"},
@@ -468,6 +478,23 @@ ACTIONS = {
 }
 
 
+def _swing(act, phase):
+    """How far (0 to 1) a swing is towards its pose: there and back evenly, or for a push slowly
+    there over three quarters of it and quickly back."""
+    if not act.get("push"):
+        return 0.5 - 0.5 * math.cos(2 * math.pi * phase)
+    if phase < 0.75:
+        return 0.5 - 0.5 * math.cos(math.pi * phase / 0.75)
+    return 0.5 + 0.5 * math.cos(math.pi * (phase - 0.75) / 0.25)
+
+
+def _blade_tip(layer):
+    """Where the tips of a "snips" layer lie from its place: its blades run 16 units at -20 degrees."""
+    k = layer.get("scale", 1.0)
+    x, y = 16 * math.cos(math.radians(-20)) * k, 16 * math.sin(math.radians(-20)) * k
+    return (-x if layer.get("flip") else x), y
+
+
 def _mix(a, b, w):
     if isinstance(a, (int, float)):
         return a + (b - a) * w
@@ -482,7 +509,7 @@ def acting_layers(layers, phase):
         return layers
     name = child["child"]
     act = ACTIONS[name]
-    w = 0.5 - 0.5 * math.cos(2 * math.pi * phase)
+    w = _swing(act, phase)
     rest = dict(POSES[name])
     moved = dict(rest)
     for key, value in act["to"].items():
@@ -495,6 +522,10 @@ def acting_layers(layers, phase):
     for layer in layers:
         layer = dict(layer)
         key = layer.get("emoji") or layer.get("shape")
+        if key in act.get("open", []):
+            # opens wider than drawn still and shuts: 1 (as drawn) at the start of every swing
+            layer["args"] = dict(layer.get("args", {}), open=1 + 1.1 * math.sin(2 * math.pi * act.get("snaps", 1) * phase)
+                                 if "snaps" in act else abs(math.cos(2 * math.pi * phase)))
         if "child" in layer:
             layer["child"] = moved
             if "drop" in act:
@@ -503,14 +534,20 @@ def acting_layers(layers, phase):
             hand = act["carry"][key]
             hx, hy = rest["hands"][hand]
             mx, my = moved["hands"][hand]
-            layer["at"] = [layer["at"][0] + (mx - hx) * k, layer["at"][1] + (my - hy) * k - (moved.get("lift", 0) - rest.get("lift", 0)) * k]
+            at = layer["at"]
+            layer["at"] = [at[0] + (mx - hx) * k, at[1] + (my - hy) * k - (moved.get("lift", 0) - rest.get("lift", 0)) * k]
+            if key == act.get("slit") and phase > 0:
+                # the cut runs from where the tips started to as far as they have gone this swing
+                far = 1.0 if act.get("push") and phase > 0.75 else w
+                tx, ty = act["to"]["hands"][hand]
+                x0, y0 = _blade_tip(layer)
+                out.append({"shape": "slit", "at": [at[0] + x0, at[1] + y0],
+                            "args": {"dx": (tx - hx) * k * far, "dy": (ty - hy) * k * far}})
         elif key in act.get("fly", {}):
             # the ball flies off as the foot comes back through it, and is back at the foot for the next kick
             fx, fy = act["fly"][key]
             f = max(0.0, math.sin(math.pi * min(1.0, phase * 2))) if phase < 0.5 else 0.0
             layer["at"] = [layer["at"][0] + fx * f, layer["at"][1] + fy * f]
-        elif key in act.get("open", []):
-            layer["args"] = dict(layer.get("args", {}), open=abs(math.cos(2 * math.pi * phase)))
         elif key == "shadow" and "drop" in act:
             layer["args"] = dict(layer.get("args", {}), w=layer.get("args", {}).get("w", 30) * (0.8 + 0.4 * w))
         out.append(layer)

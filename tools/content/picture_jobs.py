@@ -18,6 +18,16 @@ def _save(out, rel, im):
     os.replace(tmp, path)
 
 
+def _save_dense(out, rel, im):
+    """A picture for dense screens, in 256 colours: at four times the pixels it would be most of the
+    content's size in full colour, and libimagequant's palette (with its opacity) is within 7 of
+    255 on 99.9 % of the pixels of the word pictures, their cards and the characters."""
+    path = os.path.join(out, rel)
+    tmp = path + ".tmp.png"
+    im.quantize(256, method=Image.Quantize.LIBIMAGEQUANT, dither=Image.Dither.FLOYDSTEINBERG).save(tmp, optimize=True)
+    os.replace(tmp, path)
+
+
 def _save_rgb(out, rel, im, colors=None):
     path = os.path.join(out, rel)
     tmp = path + ".tmp.png"
@@ -29,6 +39,16 @@ def _save_rgb(out, rel, im, colors=None):
     os.replace(tmp, path)
 
 
+# The folder of the pictures drawn again at twice the pixels each way, for dense screens: under it
+# each keeps its resource path, and the app loads it in place of the ordinary one.
+DENSE = "@2x"
+DENSE_SCALE = 2
+
+
+def dense(rel):
+    return DENSE + "/" + rel
+
+
 def word(out, word, accent, outputs):
     pic = P.word_picture(word)
     _save(out, outputs["picture"], pic)
@@ -36,6 +56,17 @@ def word(out, word, accent, outputs):
     _save(out, outputs["highlight"], P.target_highlight(pic))
     _save(out, outputs["placed"], P.target_placed(pic))
     _save(out, outputs["card"], P.flash_card(word, pic, art.hex_rgb(accent)))
+
+
+# A drop target's silhouette and highlight are soft shapes and glows, sharp enough blown up.
+DENSE_WORD_OUTPUTS = ("picture", "placed", "card")
+
+
+def dense_word(out, word, accent, outputs):
+    pic = P.word_picture(word, DENSE_SCALE)
+    _save_dense(out, outputs["picture"], pic)
+    _save_dense(out, outputs["placed"], P.target_placed(pic))
+    _save_dense(out, outputs["card"], P.flash_card(word, pic, art.hex_rgb(accent)))
 
 
 def copy_picture(out, src, dst):
@@ -61,6 +92,11 @@ def characters(out, chars, outputs):
         _save(out, outputs[name], C.character(ch))
         w, h = ch["pauseSize"]
         _save(out, outputs[name + "Still"], C.pause_still(name, ch, w, h))
+
+
+def dense_characters(out, chars, outputs):
+    for name, ch in chars.items():
+        _save_dense(out, outputs[name], C.character(ch, DENSE_SCALE))
 
 
 def buttons(out, outputs):

@@ -41,7 +41,7 @@ def _ringmaster(size):
 
 def _glue(size):
     """Pasting: a glue bottle squeezing a wavy line of glue onto a sheet of paper."""
-    s = size / 384
+    s = size / WORD_SIZE
     im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     paste(im, emoji("📄", int(260 * s)), (150 * s, 215 * s))
     c = Canvas(size, size)
@@ -49,13 +49,13 @@ def _glue(size):
     c.line(pts, (120, 170, 230, 255), 16 * s)
     c.line(pts, (250, 252, 255, 255), 10 * s)
     im.alpha_composite(c.done())
-    b = Canvas(160, 300)
+    b = Canvas(160, 300, scale=size // WORD_SIZE)
     b.rrect((20, 90, 140, 290), 28, (255, 255, 255, 255), (90, 120, 170, 255), 5)
     b.rrect((20, 150, 140, 230), 6, (255, 93, 143, 255))
     b.rrect((34, 50, 126, 100), 14, (255, 159, 28, 255))
     b.poly([(58, 52), (80, 0), (102, 52)], (255, 159, 28, 255))
     bottle = b.done().rotate(145, resample=Image.BICUBIC, expand=True)
-    bottle = bottle.resize((int(bottle.width * 0.9 * s), int(bottle.height * 0.9 * s)), Image.LANCZOS)
+    bottle = bottle.resize((int(bottle.width * 0.9), int(bottle.height * 0.9)), Image.LANCZOS)
     paste(im, bottle, (275 * s, 150 * s))
     return im
 
@@ -69,17 +69,22 @@ def _motion_lines(size, side="left", color=(120, 170, 230, 220)):
     return c.done()
 
 
-def word_picture(word):
-    """The word's picture on a transparent square, with a soft shadow."""
+def word_picture(word, scale=1):
+    """The word's picture on a transparent square, with a soft shadow; `scale` times as many pixels
+    each way for dense screens."""
     a = word["art"]
-    size = WORD_SIZE
+    k = scale
+    size = WORD_SIZE * k
     im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     layout = a.get("layout", "single")
     em = a.get("emoji", [])
+
+    def glyph(ch, px, flip=False):
+        return emoji(ch, px * k, flip=flip)
     if "layers" in a:
         # cropped to its ink and drawn at the size it fills, so a small scene is not shown small
         body = Image.new("RGBA", (size, size), (0, 0, 0, 0))
-        paste(body, figures.compose(a["layers"]).fit_image(330), (size / 2, size / 2))
+        paste(body, figures.compose(a["layers"]).fit_image(330 * k), (size / 2, size / 2))
     elif a.get("draw") == "ringmaster":
         body = _ringmaster(size)
     elif a.get("draw") == "glue":
@@ -87,41 +92,41 @@ def word_picture(word):
     else:
         body = Image.new("RGBA", (size, size), (0, 0, 0, 0))
         if layout == "single":
-            paste(body, emoji(em[0], 300), (size / 2, size / 2))
+            paste(body, glyph(em[0], 300), (size / 2, size / 2))
         elif layout == "action":
-            paste(body, emoji(em[1], 270), (size * 0.44, size * 0.44))
-            paste(body, emoji(em[0], 200), (size * 0.64, size * 0.64))
+            paste(body, glyph(em[1], 270), (size * 0.44, size * 0.44))
+            paste(body, glyph(em[0], 200), (size * 0.64, size * 0.64))
         elif layout == "flock":
-            paste(body, emoji(em[0], 170), (size * 0.30, size * 0.36))
-            paste(body, emoji(em[1], 150, flip=True), (size * 0.72, size * 0.30))
-            paste(body, emoji(em[2], 180), (size * 0.52, size * 0.68))
+            paste(body, glyph(em[0], 170), (size * 0.30, size * 0.36))
+            paste(body, glyph(em[1], 150, flip=True), (size * 0.72, size * 0.30))
+            paste(body, glyph(em[2], 180), (size * 0.52, size * 0.68))
         elif layout == "grove":
-            paste(body, emoji(em[0], 280), (size * 0.36, size * 0.45))
-            paste(body, emoji(em[1], 200), (size * 0.70, size * 0.62))
-            paste(body, emoji(em[2], 150), (size * 0.60, size * 0.30))
+            paste(body, glyph(em[0], 280), (size * 0.36, size * 0.45))
+            paste(body, glyph(em[1], 200), (size * 0.70, size * 0.62))
+            paste(body, glyph(em[2], 150), (size * 0.60, size * 0.30))
         elif layout == "hop":
-            c = Canvas(size, size)
+            c = Canvas(WORD_SIZE, WORD_SIZE, scale=k)
             for i in range(5):
                 x = 50 + i * 34
                 y = 300 - math.sin(i / 4 * math.pi) * 120
                 c.ellipse((x - 7, y - 7, x + 7, y + 7), (120, 170, 230, 200))
             body.alpha_composite(c.done())
-            paste(body, emoji(em[0], 250), (size * 0.62, size * 0.42))
+            paste(body, glyph(em[0], 250), (size * 0.62, size * 0.42))
         elif layout == "kick":
             body.alpha_composite(_motion_lines(size))
-            paste(body, emoji(em[0], 240), (size * 0.62, size * 0.5))
+            paste(body, glyph(em[0], 240), (size * 0.62, size * 0.5))
         else:
             raise ValueError("word %s: unknown picture layout %r" % (word["id"], layout))
     # a soft contact shadow under the picture and a drop shadow behind it
-    box = body.getbbox() or (0, 0, size, size)
-    c = Canvas(size, size)
+    box = [v // k for v in body.getbbox() or (0, 0, size, size)]
+    c = Canvas(WORD_SIZE, WORD_SIZE, scale=k)
     cx = (box[0] + box[2]) / 2
     w = (box[2] - box[0]) * 0.42
     c.ellipse((cx - w, box[3] - 18, cx + w, box[3] + 6), (30, 40, 80, 60))
-    sh = c.done().filter(ImageFilter.GaussianBlur(6))
+    sh = c.done().filter(ImageFilter.GaussianBlur(6 * k))
     im.alpha_composite(sh)
-    with_shadow(im, body, (0, 0), radius=6, offset=(0, 6), opacity=0.25, center=False)
-    return _fit_square(im, size)
+    with_shadow(im, body, (0, 0), radius=6 * k, offset=(0, 6 * k), opacity=0.25, center=False)
+    return _fit_square(im, size, 8 * k)
 
 
 def _fit_square(im, size, margin=8):
@@ -146,34 +151,40 @@ def _in_glow(pic, color, radius, body):
     return out
 
 
+def _scale_of(pic):
+    return pic.width // WORD_SIZE
+
+
 def target_silhouette(pic):
     """Drop target: a soft dark shape of the picture with a dashed-looking light rim."""
-    return _in_glow(pic, (255, 255, 255, 255), 10, art.silhouette(pic, (60, 70, 120, 120)))
+    return _in_glow(pic, (255, 255, 255, 255), 10 * _scale_of(pic), art.silhouette(pic, (60, 70, 120, 120)))
 
 
 def target_highlight(pic):
-    return _in_glow(pic, (255, 214, 40, 255), 16, art.silhouette(pic, (255, 246, 200, 200)))
+    return _in_glow(pic, (255, 214, 40, 255), 16 * _scale_of(pic), art.silhouette(pic, (255, 246, 200, 200)))
 
 
 def target_placed(pic):
-    return _in_glow(pic, (255, 214, 40, 255), 16, pic)
+    return _in_glow(pic, (255, 214, 40, 255), 16 * _scale_of(pic), pic)
 
 
 # ---------------------------------------------------------------- cards
 
 def flash_card(word, pic, accent, w=512, h=512):
-    """A picture card: rounded white card, coloured frame, the picture and its word."""
-    im = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    c = Canvas(w, h)
+    """A picture card: rounded white card, coloured frame, the picture and its word; as many times
+    the pixels as the picture has over an ordinary one."""
+    k = _scale_of(pic)
+    im = Image.new("RGBA", (w * k, h * k), (0, 0, 0, 0))
+    c = Canvas(w, h, scale=k)
     c.rrect((14, 10, w - 14, h - 22), 48, accent)
     c.rrect((26, 22, w - 26, h - 34), 38, (255, 253, 246, 255))
     c.rrect((40, h - 150, w - 40, h - 48), 30, lighter(accent, 0.78))
     card = c.done()
-    with_shadow(im, card, (0, 0), radius=8, offset=(0, 8), opacity=0.3, center=False)
-    p = pic.resize((300, 300), Image.LANCZOS)
-    paste(im, p, (w / 2, 190))
-    label = art.fit_text(M.written(word), w - 110, 78, fill=INK)
-    paste(im, label, (w / 2, h - 99))
+    with_shadow(im, card, (0, 0), radius=8 * k, offset=(0, 8 * k), opacity=0.3, center=False)
+    p = pic.resize((300 * k, 300 * k), Image.LANCZOS)
+    paste(im, p, (w / 2 * k, 190 * k))
+    label = art.fit_text(M.written(word), (w - 110) * k, 78 * k, fill=INK)
+    paste(im, label, (w / 2 * k, (h - 99) * k))
     return im
 
 

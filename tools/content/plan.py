@@ -5,6 +5,7 @@ import os
 import buttons
 import guide
 import manifest as M
+import picture_jobs
 import scenery
 import svg
 import video
@@ -80,6 +81,11 @@ def make_plan(m, root):
             outs["card"] = "Flashcards/%d/images/%s.png" % (u["unit"], M.card_name(j, w["id"]))
             tasks.append(Task("picture/" + w["id"], outs.values(), "picture_jobs.word",
                               {"word": w, "accent": u["colors"]["accent"], "outputs": outs}, deps=art_deps, code=pic_code))
+            # the same pictures for dense screens: the ones a child looks at closest, in every game and card
+            dense = {k: picture_jobs.dense(outs[k]) for k in picture_jobs.DENSE_WORD_OUTPUTS}
+            tasks.append(Task("picture/" + picture_jobs.dense(w["id"]), dense.values(), "picture_jobs.dense_word",
+                              {"word": w, "accent": u["colors"]["accent"], "outputs": dense},
+                              deps=art_deps, code=pic_code, cost=3))
         tasks.append(Task("picture/grid%d" % u["unit"], ["Flashcards/grid/Unit%d.png" % u["unit"]], "picture_jobs.grid",
                           {"unit": u, "rel": "Flashcards/grid/Unit%d.png" % u["unit"]}, deps=art_deps, code=pic_code))
         rel = "Backgrounds/Unit%d.png" % u["unit"]
@@ -96,6 +102,10 @@ def make_plan(m, root):
         c_outs[name + "Still"] = "PauseCharacters/%sStill.png" % name
     tasks.append(Task("picture/characters", c_outs.values(), "picture_jobs.characters",
                       {"chars": chars, "outputs": c_outs}, deps=art_deps, code=pic_code))
+    # the pause stills are drawn at twice their size already
+    dense_chars = {name: picture_jobs.dense(c_outs[name]) for name in M.CHARACTERS}
+    tasks.append(Task("picture/" + picture_jobs.dense("characters"), dense_chars.values(), "picture_jobs.dense_characters",
+                      {"chars": chars, "outputs": dense_chars}, deps=art_deps, code=pic_code))
     b_outs = {n: "UI/%s.png" % n for n in buttons.BUTTONS}
     tasks.append(Task("picture/buttons", b_outs.values(), "picture_jobs.buttons", {"outputs": b_outs}, deps=art_deps, code=pic_code))
     ui_names = ["Panel", "PanelSmall", "Banner", "LevelUp", "Star", "StarEmpty", "PageDot", "PageDotOn", "Logo",
@@ -165,13 +175,15 @@ def make_plan(m, root):
                               deps=["OUT:Words/%s.png" % w["id"], "OUT:Speech/%s.ogg" % w["id"]] + art_deps,
                               code=vid_code + ["figures"], stage=1, cost=10))
     for s in songs:
-        deps = ["OUT:Characters/%s.png" % s["song"]["character"], "OUT:Backgrounds/Unit%d.png" % s["song"]["unit"]]
+        deps = ["OUT:" + picture_jobs.dense("Characters/%s.png" % s["song"]["character"]),
+                "OUT:Backgrounds/Unit%d.png" % s["song"]["unit"]]
         checks = ".checks/%s.json" % os.path.splitext(s["video"])[0]
         tasks.append(Task("video/" + s["video"], [s["video"], checks], "video.song_job",
                           {"song": s["song"], "words": _song_word_pictures(m, s["song"]), "rel": s["video"],
                            "checks": checks, "keywords": [w["say"] for w in units[s["song"]["unit"]]["words"]]},
-                          deps=deps + ["OUT:Words/%s.png" % w for w in _song_word_pictures(m, s["song"]).values()]
-                          + drawn("song"), code=vid_code, stage=1, cost=M.song_timing(s["song"])[1] * 2))
+                          deps=deps + ["OUT:" + picture_jobs.dense("Words/%s.png" % w)
+                                       for w in _song_word_pictures(m, s["song"]).values()]
+                          + drawn("song"), code=vid_code + ["picture_jobs"], stage=1, cost=M.song_timing(s["song"])[1] * 3))
     tasks.append(Task("video/Intro", ["Video/Intro.webm"], "video.intro_job", {"chars": chars, "rel": "Video/Intro.webm"},
                       deps=["OUT:Backgrounds/Home.png", "OUT:UI/Logo.png"] + ["OUT:Characters/%s.png" % c for c in M.CHARACTERS]
                       + drawn("intro"), code=vid_code, stage=1, cost=8))

@@ -1,4 +1,5 @@
-"""Videos: frames drawn with Pillow and piped to ffmpeg (AV1 yuv420p + Opus in WebM, 1280x720)."""
+"""Videos: frames drawn with Pillow and piped to ffmpeg (AV1 yuv420p + Opus in WebM; songs 1920x1080,
+the rest 1280x720)."""
 import functools
 import math
 import os
@@ -13,13 +14,18 @@ import art
 import figures
 import manifest as M
 import midi
+import picture_jobs
 import song_audio
 import sound
 
 W, H, FPS = 1280, 720, 25
+# Songs fill the whole screen for minutes: drawn at 1080p, sharp on the screens children use. Their
+# pictures are laid out in the 1280x720 frame of the other videos and drawn K times larger.
+SONG_W, SONG_H = 1920, 1080
+K = SONG_W / W
 # The song videos' row of beat dots runs along the top, clear of the app's subtitle bar at the bottom:
-# its centre height and the largest dot's radius with its ring, in video pixels from the top.
-BEAT_DOTS_Y, BEAT_DOT_REACH = 66, 26
+# its centre height and the largest dot's radius with its ring, in song video pixels from the top.
+BEAT_DOTS_Y, BEAT_DOT_REACH = 99, 39
 # A song's picture changes on its beats and words: drawn on twos, as cartoons are, each word still
 # lights up within half a frame (40 ms) of being sung, and the songs cost half as much to encode.
 SONG_FPS = 12.5
@@ -37,12 +43,12 @@ AUDIO_CODEC = ["-c:a", "libopus", "-b:a", "64k", "-ac", "2", "-ar", "48000"]
 EXT = ".webm"
 
 
-def _ffmpeg_encode(frames, audio_wav, dst, seconds, fps=FPS):
+def _ffmpeg_encode(frames, audio_wav, dst, seconds, fps=FPS, size=(W, H)):
     """Streams frames into the AV1 encoder. Its thread count is fixed so the output is the same on
     any machine. The frames go in as BGR, for which ffmpeg's conversion to 4:2:0 costs half that of
     RGB."""
     tmp = dst + ".tmp" + EXT
-    cmd = ["ffmpeg", "-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "%dx%d" % (W, H),
+    cmd = ["ffmpeg", "-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "%dx%d" % size,
            "-r", str(fps), "-i", "-", "-i", audio_wav, "-map", "0:v", "-map", "1:a"] + VIDEO_CODEC + \
           ["-g", str(int(round(2 * fps)))] + AUDIO_CODEC + \
           ["-t", "%.3f" % seconds, "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
@@ -64,8 +70,9 @@ def _load(out, rel):
     return Image.open(os.path.join(out, rel)).convert("RGBA")
 
 
-def _background(out, rel):
-    return _load(out, rel).resize((W, H), Image.LANCZOS)
+def _background(out, rel, size=(W, H)):
+    im = _load(out, rel)
+    return im if im.size == size else im.resize(size, Image.LANCZOS)
 
 
 def _scaled(im, s):
@@ -240,7 +247,8 @@ def _acting_frames(word, size):
     if not _actor(word):
         return None
     layers = word["art"]["layers"]
-    scenes = [figures.compose(figures.acting_layers(layers, k / ACT_STEPS)) for k in range(ACT_STEPS)]
+    steps = figures.ACTIONS[_actor(word)].get("steps", ACT_STEPS)
+    scenes = [figures.compose(figures.acting_layers(layers, k / steps)) for k in range(steps)]
     boxes = [sc.ink_box() for sc in scenes[::3]]
     box = (min(b[0] for b in boxes) - 2, min(b[1] for b in boxes) - 2, max(b[2] for b in boxes) + 2,
            max(b[3] for b in boxes) + 2)
@@ -287,6 +295,7 @@ def flashcard_job(out, word, unit, rel):
         p = p.transpose(Image.FLIP_LEFT_RIGHT) if flip else p
         return p if (w, h) == p.size else p.resize((w, h), Image.BILINEAR)
     period = figures.ACTIONS[_actor(word)]["period"] if acting else 1.0
+    steps = len(acting) if acting else 1
 
     def frames():
         for k in range(int(round(seconds * FPS))):
@@ -296,7 +305,7 @@ def flashcard_job(out, word, unit, rel):
             dx, dy, angle, sx, sy = pose(motion, t)
             if acting:  # the child's own limbs carry the action; the picture as a whole only sways
                 dx, dy, angle = dx * 0.3, dy * 0.3, angle * 0.3
-            phase = int(max(0.0, t - 0.8) / period * ACT_STEPS) % ACT_STEPS if acting else 0
+            phase = int(max(0.0, t - 0.8) / period * steps) % steps if acting else 0
             key = (sx < 0, max(1, int(pic.width * abs(sx))), max(1, int(pic.height * sy)), phase)
             p = turned(key, sized(*key), angle)
             x = centre[0] + dx
@@ -338,15 +347,17 @@ def lit_word(times, now):
 def song_job(out, song, words, rel, checks, keywords):
     lines, total = M.song_timing(song)
     spb = 60.0 / song["bpm"]
-    unit_bg = _background(out, "Backgrounds/Unit%d.png" % song["unit"]).convert("RGB")
-    char = _load(out, "Characters/%s.png" % song["character"])
+    unit_bg = _background(out, "Backgrounds/Unit%d.png" % song["unit"], (SONG_W, SONG_H)).convert("RGB")
+    # drawn from the pictures for dense screens, which 1080p shows larger than the ordinary ones are
+    dense = picture_jobs.DENSE_SCALE
+    char = _load(out, picture_jobs.dense("Characters/%s.png" % song["character"]))
     pics = {}
     for k, v in words.items():
         # the shadow is drawn once; frames only scale the finished picture while it pops in
-        p = _scaled(_load(out, "Words/%s.png" % v), 1.05)
-        sh, pad = art.shadow_of(p, 8, 0.25)
+        p = _scaled(_load(out, picture_jobs.dense("Words/%s.png" % v)), 1.05 * K / dense)
+        sh, pad = art.shadow_of(p, round(8 * K), 0.25)
         full = Image.new("RGBA", sh.size, (0, 0, 0, 0))
-        full.alpha_composite(sh, (0, 10))
+        full.alpha_composite(sh, (0, round(10 * K)))
         full.alpha_composite(p, (pad, pad))
         pics[k] = full
     rot_cache = {}
@@ -354,18 +365,21 @@ def song_job(out, song, words, rel, checks, keywords):
     def char_at(lean):
         key = round(lean * 2) / 2
         if key not in rot_cache:
-            rot_cache[key] = _scaled(char, 0.78).rotate(key, resample=Image.BICUBIC, expand=True)
+            rot_cache[key] = _scaled(char, 0.78 * K / dense).rotate(key, resample=Image.BICUBIC, expand=True)
         return rot_cache[key]
 
     def dot(r, col):
-        d = art.Canvas(2 * r + 8, 2 * r + 8)
-        d.ellipse((4, 4, 2 * r + 4, 2 * r + 4), col, (52, 58, 94, 120), 3)
+        ring = round(4 * K)
+        d = art.Canvas(2 * r + 2 * ring, 2 * r + 2 * ring)
+        d.ellipse((ring, ring, 2 * r + ring, 2 * r + ring), col, (52, 58, 94, 120), round(3 * K))
         return d.done()
-    dot_now, dot_past, dot_next = (dot(BEAT_DOT_REACH - 4, (20, 142, 206, 255)), dot(14, (255, 255, 255, 255)),
-                                   dot(14, (255, 255, 255, 150)))
-    title = art.fit_text(song["title"], 900, 110, fill=(255, 255, 255, 255), outline=(52, 58, 94, 255), stroke=8)
+    small = round(14 * K)
+    dot_now, dot_past, dot_next = (dot(BEAT_DOT_REACH - round(4 * K), (20, 142, 206, 255)), dot(small, (255, 255, 255, 255)),
+                                   dot(small, (255, 255, 255, 150)))
+    title = art.fit_text(song["title"], round(900 * K), round(110 * K), fill=(255, 255, 255, 255), outline=(52, 58, 94, 255),
+                         stroke=round(8 * K))
     rng = random.Random(song["bpm"] * 7 + song["unit"])
-    notes_em = [art.emoji(ch, 70) for ch in EMOJI["song"]]
+    notes_em = [art.emoji(ch, 70 * K) for ch in EMOJI["song"]]
     floaters = [(rng.uniform(100, W - 100), rng.uniform(0, 1), rng.choice(notes_em)) for _ in range(6)]
     keyword_events = []  # (time, picture key)
     for key in sorted(pics, key=lambda k: tuple(int(x) for x in k.split(":"))):
@@ -388,12 +402,12 @@ def song_job(out, song, words, rel, checks, keywords):
             f = unit_bg.copy()
             # floating music notes
             for x, phase, em in floaters:
-                y = H - ((t * 40 + phase * H) % (H + 100))
-                _over(f, em, (x + math.sin(t + phase * 6) * 20, y))
+                y = (H - ((t * 40 + phase * H) % (H + 100))) * K
+                _over(f, em, ((x + math.sin(t + phase * 6) * 20) * K, y))
             # the character dances on the beat: hop on each beat, lean left and right every two
             hop = abs(math.sin(math.pi * beat)) * 28
             lean = math.sin(math.pi * beat / 2) * 6
-            _over(f, char_at(lean), (300, 470 - hop))
+            _over(f, char_at(lean), (300 * K, (470 - hop) * K))
             # the picture of the last sung keyword, popping in when it is sung
             shown = None
             for at, key in keyword_events:
@@ -403,14 +417,14 @@ def song_job(out, song, words, rel, checks, keywords):
             if shown and li is not None and int(shown[1].split(":")[0]) == li:
                 s = _pop(now - shown[0], 0.4)
                 p = pics[shown[1]] if s == 1.0 else _scaled(pics[shown[1]], s)
-                _over(f, p, (860, 330 + math.sin(t * 3) * 10))
+                _over(f, p, (860 * K, (330 + math.sin(t * 3) * 10) * K))
             # a row of beat dots: one per word of the line, the sung one big and bright
             if li is not None and now <= lines[li]["end"] + 0.4:
                 line = lines[li]
                 n = len(line["words"])
                 cur = lit_word(line["times"], now)
                 for i in range(n):
-                    x = W / 2 + (i - (n - 1) / 2) * 70
+                    x = (W / 2 + (i - (n - 1) / 2) * 70) * K
                     _over(f, dot_now if i == cur else (dot_past if i < cur else dot_next), (x, BEAT_DOTS_Y))
             # title over the intro
             intro_end = lines[0]["times"][0]
@@ -420,13 +434,13 @@ def song_job(out, song, words, rel, checks, keywords):
                 ti = _scaled(title, s)
                 if a < 1:
                     ti.putalpha(ti.getchannel("A").point(lambda v: int(v * a)))
-                _over(f, ti, (W / 2, 160))
+                _over(f, ti, (W / 2 * K, 160 * K))
             yield f
 
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "song.wav")
         song_audio.song_audio(song, wav, os.path.join(out, checks), keywords)
-        _ffmpeg_encode(frames(), wav, os.path.join(out, rel), total, SONG_FPS)
+        _ffmpeg_encode(frames(), wav, os.path.join(out, rel), total, SONG_FPS, (SONG_W, SONG_H))
 
 
 # ---------------------------------------------------------------- intro and reward

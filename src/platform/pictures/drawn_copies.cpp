@@ -48,9 +48,9 @@ Source SourceOf(const DrawCommand& c, SDL_Renderer* renderer) {
   SDL_Texture* texture = c.texture;
   if (!texture && c.sprite) {
     const Sprite& sp = *c.sprite;
-    if (sp.HoldsPixels()) return {sp.Serial(), sp.Width(), sp.Height(), sp.Pixels(), nullptr, nullptr, sp.Opaque()};
+    if (sp.HoldsPixels()) return {sp.Serial(), sp.PixelWidth(), sp.PixelHeight(), sp.Pixels(), nullptr, nullptr, sp.Opaque()};
     // Nothing is decoded unless a copy is made.
-    if (sp.PixelsPending()) return {sp.Serial(), sp.Width(), sp.Height(), nullptr, nullptr, &sp, false};
+    if (sp.PixelsPending()) return {sp.Serial(), sp.PixelWidth(), sp.PixelHeight(), nullptr, nullptr, &sp, false};
     // Its texture took the pixels; none if it could not be decoded.
     texture = sp.Texture(renderer);
   }
@@ -158,7 +158,7 @@ void RunAll(std::vector<Job>& jobs) {
   if (jobs.empty()) return;
   long pixels = 0;
   for (const Job& j : jobs)
-    pixels += static_cast<long>(j.to->w) * j.to->h + (j.pending ? static_cast<long>(j.owner->Width()) * j.owner->Height() : 0);
+    pixels += static_cast<long>(j.to->w) * j.to->h + (j.pending ? static_cast<long>(j.owner->PixelWidth()) * j.owner->PixelHeight() : 0);
   const unsigned workers = static_cast<unsigned>(std::min<long>(
       {kMaxWorkers, static_cast<long>(Cores()), std::max(1L, pixels / kPixelsPerWorker)}));
   // Largest first, so one big picture does not start last.
@@ -168,7 +168,7 @@ void RunAll(std::vector<Job>& jobs) {
   std::condition_variable done;
   std::vector<bool> taken(jobs.size(), false);
   bool largeBusy = false;
-  auto large = [](const Job& j) { return j.pending && static_cast<long>(j.owner->Width()) * j.owner->Height() * 4 > kLargeSource; };
+  auto large = [](const Job& j) { return j.pending && static_cast<long>(j.owner->PixelWidth()) * j.owner->PixelHeight() * 4 > kLargeSource; };
   auto work = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
@@ -357,7 +357,7 @@ void DrawnCopies::Substitute(SDL_Renderer* renderer, const std::vector<DrawComma
   for (DrawCommand& c : out) {
     if (!c.texture && !c.sprite) continue;
     const bool bySprite = !c.texture;
-    if (bySprite && !DrawnAsCopy(c, c.sprite->Width(), c.sprite->Height())) {
+    if (bySprite && !DrawnAsCopy(c, c.sprite->PixelWidth(), c.sprite->PixelHeight())) {
       ++drawnAsItself[c.sprite];
       continue;
     }

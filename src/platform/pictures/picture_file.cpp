@@ -21,9 +21,9 @@ namespace {
 constexpr std::size_t kMaxPictureFileBytes = 64u << 20;
 }  // namespace
 
-std::shared_ptr<const Sprite> LoadPicture(const fs::path& file, std::string name) {
+std::shared_ptr<const Sprite> LoadPicture(const fs::path& file, std::string name, int density) {
   std::string problem;
-  auto sprite = OpenPicture(file, std::move(name), problem);
+  auto sprite = OpenPicture(file, std::move(name), problem, density);
   if (!sprite) LogOnce(file.string(), problem);
   return sprite;
 }
@@ -60,18 +60,18 @@ SDL_Surface* DecodePictureFile(const fs::path& file, std::string& problem) {
   return rgba;
 }
 
-std::shared_ptr<const Sprite> DecodePicture(const fs::path& file, std::string name, std::string& problem) {
+std::shared_ptr<const Sprite> DecodePicture(const fs::path& file, std::string name, std::string& problem, int density) {
   SDL_Surface* rgba = DecodePictureFile(file, problem);
-  return rgba ? std::make_shared<const Sprite>(std::move(name), file, rgba, &DecodePictureFile) : nullptr;
+  return rgba ? std::make_shared<const Sprite>(std::move(name), file, rgba, &DecodePictureFile, density) : nullptr;
 }
 
-std::shared_ptr<const Sprite> OpenPicture(const fs::path& file, std::string name, std::string& problem) {
+std::shared_ptr<const Sprite> OpenPicture(const fs::path& file, std::string name, std::string& problem, int density) {
   // Only the header is read now: a file that is no picture at all is refused at once, as before.
   const auto picture = ReadPicture(file, problem);
   if (!picture) return nullptr;
   const PictureHeader& header = picture->second;
   return std::make_shared<const Sprite>(std::move(name), file, header.width, header.height, &DecodePictureFile,
-                                        header.opaque);
+                                        header.opaque, density);
 }
 
 }  // namespace tovik

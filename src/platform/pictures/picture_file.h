@@ -17,10 +17,13 @@ class Sprite;
 SDL_Surface* DecodePictureFile(const std::filesystem::path& file, std::string& problem);
 // A picture whose pixels are decoded when first needed: only its header is read now, so a file
 // that is no picture at all is refused at once. Null and why on failure.
-std::shared_ptr<const Sprite> OpenPicture(const std::filesystem::path& file, std::string name, std::string& problem);
+// `density` is the file's pixels per pixel of the picture's laid-out size.
+std::shared_ptr<const Sprite> OpenPicture(const std::filesystem::path& file, std::string name, std::string& problem,
+                                          int density = 1);
 // The same, decoded now (ahead of its scene).
-std::shared_ptr<const Sprite> DecodePicture(const std::filesystem::path& file, std::string name, std::string& problem);
+std::shared_ptr<const Sprite> DecodePicture(const std::filesystem::path& file, std::string name, std::string& problem,
+                                            int density = 1);
 // OpenPicture, with a failure logged once for the file.
-std::shared_ptr<const Sprite> LoadPicture(const std::filesystem::path& file, std::string name);
+std::shared_ptr<const Sprite> LoadPicture(const std::filesystem::path& file, std::string name, int density = 1);
 
 }  // namespace tovik

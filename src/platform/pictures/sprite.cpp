@@ -48,13 +48,13 @@ Sprite::Sprite(std::string name, SDL_Surface* rgba) : name_(std::move(name)), su
   alphaRead_ = true;
 }
 
-Sprite::Sprite(std::string name, fs::path file, int width, int height, Decoder decoder, bool declaredOpaque)
-    : name_(std::move(name)), declaredOpaque_(declaredOpaque), width_(width), height_(height), file_(std::move(file)), decoder_(decoder), serial_(NewPictureSerial()) {
+Sprite::Sprite(std::string name, fs::path file, int width, int height, Decoder decoder, bool declaredOpaque, int density)
+    : name_(std::move(name)), declaredOpaque_(declaredOpaque), width_(width), height_(height), density_(std::max(1, density)), file_(std::move(file)), decoder_(decoder), serial_(NewPictureSerial()) {
   decoded_.store(false, std::memory_order_relaxed);
 }
 
-Sprite::Sprite(std::string name, fs::path file, SDL_Surface* rgba, Decoder decoder)
-    : name_(std::move(name)), surface_(rgba), width_(rgba ? rgba->w : 0), height_(rgba ? rgba->h : 0), file_(std::move(file)), decoder_(decoder), serial_(NewPictureSerial()) {
+Sprite::Sprite(std::string name, fs::path file, SDL_Surface* rgba, Decoder decoder, int density)
+    : name_(std::move(name)), surface_(rgba), width_(rgba ? rgba->w : 0), height_(rgba ? rgba->h : 0), density_(std::max(1, density)), file_(std::move(file)), decoder_(decoder), serial_(NewPictureSerial()) {
   opaque_ = ScanAlpha(rgba, nullptr);
 }
 
@@ -164,12 +164,17 @@ void Sprite::Restore() const {
 }
 
 int Sprite::AlphaAt(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
   Decode();
   if (opaque_) return 255;
   if (!alphaRead_) KeepAlpha();
   // A picture that could not be decoded has no pixel at all.
-  return alpha_.empty() ? 0 : alpha_[static_cast<size_t>(y) * width_ + x];
+  if (alpha_.empty()) return 0;
+  int most = 0;
+  for (int py = y * density_; py < std::min(height_, (y + 1) * density_); ++py)
+    for (int px = x * density_; px < std::min(width_, (x + 1) * density_); ++px)
+      most = std::max<int>(most, alpha_[static_cast<size_t>(py) * width_ + px]);
+  return most;
 }
 
 SDL_Texture* Sprite::Texture(SDL_Renderer* renderer) const {

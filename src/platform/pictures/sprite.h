@@ -17,7 +17,9 @@ struct SDL_Renderer;
 
 namespace tovik {
 
-// A picture loaded from the content. World sprites are 100 pixels per world unit.
+// A picture loaded from the content. World sprites are 100 pixels per world unit, counted at the
+// picture's density: a picture drawn for dense screens holds `density` pixels for each pixel of
+// its size, so it lays out as its ordinary copy does and is only sharper.
 // A picture read from a file is decoded only when something first needs its pixels (drawing it,
 // its opacity): a scene's hidden panels and the pictures it only might show cost no memory.
 class Sprite {
@@ -30,17 +32,22 @@ class Sprite {
   // A picture of this size, decoded from the file when first needed; `declaredOpaque` when the
   // file's header already says no pixel is transparent.
   Sprite(std::string name, std::filesystem::path file, int width, int height, Decoder decoder,
-         bool declaredOpaque = false);
+         bool declaredOpaque = false, int density = 1);
   // A picture decoded already (ahead of its scene), that can read its file again if need be.
-  Sprite(std::string name, std::filesystem::path file, SDL_Surface* rgba, Decoder decoder);
+  Sprite(std::string name, std::filesystem::path file, SDL_Surface* rgba, Decoder decoder, int density = 1);
   ~Sprite();
   Sprite(const Sprite&) = delete;
   Sprite& operator=(const Sprite&) = delete;
 
   const std::string& Name() const { return name_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  // Opacity 0..255 of a pixel (x right, y down from the top-left corner); 0 outside.
+  // Its size as laid out: its pixels over its density.
+  int Width() const { return (width_ + density_ / 2) / density_; }
+  int Height() const { return (height_ + density_ / 2) / density_; }
+  int PixelWidth() const { return width_; }
+  int PixelHeight() const { return height_; }
+  int Density() const { return density_; }
+  // Opacity 0..255 at a point of its laid-out size (x right, y down from the top-left corner):
+  // the most opaque of the pixels there; 0 outside.
   int AlphaAt(int x, int y) const;
   // No pixel of it is transparent at all.
   bool Opaque() const;
@@ -90,7 +97,8 @@ class Sprite {
   mutable bool alphaRead_ = false;
   mutable bool opaque_ = false;
   bool declaredOpaque_ = false;
-  int width_ = 0, height_ = 0;
+  int width_ = 0, height_ = 0;  // in pixels
+  int density_ = 1;
   std::filesystem::path file_;
   Decoder decoder_ = nullptr;
   mutable std::mutex decoding_;

@@ -7,7 +7,8 @@ namespace tovik {
 
 class VideoPlayer;
 
-// The on-screen picture of a video player's output image, filling its rectangle. Black while
+// The on-screen picture of a video player's output image, as large as fits in its rectangle keeping
+// its shape (black beside it when the clip has another shape than the box). Black while
 // the player has no image. Like any canvas element it takes presses when `raycastTarget` is on,
 // which makes it a touch target over whatever lies behind it.
 class VideoSurface : public Graphic {

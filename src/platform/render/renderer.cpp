@@ -155,7 +155,7 @@ const Sprite* DropHidden(std::vector<DrawCommand>& commands, int width, int heig
 void ResolvePictures(const DrawContext& ctx, std::vector<DrawCommand>& commands) {
   std::set<const Sprite*> asItself;
   for (const DrawCommand& c : commands)
-    if (c.sprite && (!ctx.software || !DrawnAsCopy(c, c.sprite->Width(), c.sprite->Height()))) asItself.insert(c.sprite);
+    if (c.sprite && (!ctx.software || !DrawnAsCopy(c, c.sprite->PixelWidth(), c.sprite->PixelHeight()))) asItself.insert(c.sprite);
   std::vector<const Sprite*> fresh;
   for (const Sprite* s : asItself)
     if (!s->Decoded()) fresh.push_back(s);

@@ -35,12 +35,15 @@ struct Resources::Job {
   // Ahead of a load there is time to decode the pixels; at a load a picture is only opened, and
   // decoded when first drawn, so what the scene hides costs nothing.
   bool decode = false;
+  int density = 1;
 };
 
 void Resources::RunJobs(std::vector<Job>& jobs, std::atomic<size_t>& next, std::atomic<bool>* done) {
   for (size_t i = next++; i < jobs.size(); i = next++) {
     Job& job = jobs[i];
-    if (job.picture) job.result = job.decode ? DecodePicture(job.file, job.path, job.problem) : OpenPicture(job.file, job.path, job.problem);
+    if (job.picture)
+      job.result = job.decode ? DecodePicture(job.file, job.path, job.problem, job.density)
+                              : OpenPicture(job.file, job.path, job.problem, job.density);
     else
       job.result = AudioClip::Load(job.file, job.path);
     if (done) {
@@ -89,6 +92,18 @@ std::set<std::string> Resources::PathsOf(std::string_view sceneName, bool shownO
   return scenePaths_ ? scenePaths_(*this, sceneName, shownOnly) : std::set<std::string>();
 }
 
+void Resources::SetPictureDensity(int density) {
+  density = density >= 2 ? 2 : 1;
+  if (density == density_) return;
+  density_ = density;
+  // Pictures still shown keep their set until their scene goes; the next load finds the new one.
+  sprites_.clear();
+  if (prepared_) {
+    prepared_->Stop();
+    retired_.push_back(std::move(prepared_));
+  }
+}
+
 void Resources::PrepareFirstScene(const std::string& sceneName) { Prepare({sceneName}, true); }
 
 void Resources::PrepareScenes(const std::vector<std::string>& sceneNames) { Prepare(sceneNames, false); }
@@ -118,19 +133,21 @@ void Resources::Prepare(const std::vector<std::string>& sceneNames, bool urgent)
   auto prep = std::make_unique<Preparation>();
   prep->scenes = sceneNames;
   prep->urgent = urgent;
-  auto add = [&](const std::string& path, fs::path file) {
+  auto add = [&](const std::string& path, PictureSource source) {
     if (auto it = sprites_.find(path); it != sprites_.end() && !it->second.expired()) return;
-    if (!unreadablePictures_.contains(path)) prep->jobs.push_back({path, std::move(file), true, nullptr, {}, true});
+    if (!unreadablePictures_.contains(path))
+      prep->jobs.push_back({path, std::move(source.file), true, nullptr, {}, true, source.density});
   };
   for (const auto& path : any) {
-    if (auto file = Resolve(path, {".png"})) {
-      if (common.contains(path)) add(path, *file);
+    if (auto picture = ResolvePicture(path)) {
+      if (common.contains(path)) add(path, std::move(*picture));
     } else if (auto clip = Resolve(path, {".ogg"})) {
       // Not WAV, which the content does not use: it is read whole where it is first played.
       if (auto it = audioClips_.find(path); it != audioClips_.end() && !it->second.expired()) continue;
       if (!unreadableAudio_.contains(path)) prep->jobs.push_back({path, *clip, false, nullptr, {}});
     } else if (common.contains(path) && !Resolve(path, {".wav"}) && SafeRelative(path)) {
-      for (const auto& file : ListFolder(path, {".png"})) add(ResourcePathOf(file), file);
+      for (const auto& file : ListFolder(path, {".png"}))
+        if (auto picture = ResolvePicture(ResourcePathOf(file))) add(ResourcePathOf(file), std::move(*picture));
     }
   }
   const unsigned workers = static_cast<unsigned>(
@@ -194,14 +211,15 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
   const std::set<std::string> paths = PathsOf(sceneName, false);
 
   std::vector<Job> jobs;
-  auto addPicture = [&](const std::string& path, fs::path file) {
+  auto addPicture = [&](const std::string& path, PictureSource source) {
     if (auto it = sprites_.find(path); it != sprites_.end())
       if (auto live = it->second.lock()) return held.push_back(std::move(live));
-    if (!unreadablePictures_.contains(path)) jobs.push_back({path, std::move(file), true, nullptr, {}});
+    if (!unreadablePictures_.contains(path))
+      jobs.push_back({path, std::move(source.file), true, nullptr, {}, false, source.density});
   };
   for (const auto& path : paths) {
-    if (auto file = Resolve(path, {".png"})) {
-      addPicture(path, *file);
+    if (auto picture = ResolvePicture(path)) {
+      addPicture(path, std::move(*picture));
     } else if (auto clip = Resolve(path, {".ogg", ".wav"})) {
       if (auto it = audioClips_.find(path); it != audioClips_.end())
         if (auto live = it->second.lock()) {
@@ -211,7 +229,8 @@ Resources::Held Resources::PrefetchScene(std::string_view sceneName) {
       if (!unreadableAudio_.contains(path)) jobs.push_back({path, *clip, false, nullptr, {}});
     } else if (SafeRelative(path)) {
       // A picture folder, loaded whole by the games that show one picture after another.
-      for (const auto& file : ListFolder(path, {".png"})) addPicture(ResourcePathOf(file), file);
+      for (const auto& file : ListFolder(path, {".png"}))
+        if (auto picture = ResolvePicture(ResourcePathOf(file))) addPicture(ResourcePathOf(file), std::move(*picture));
     }
   }
   if (jobs.empty()) return held;

@@ -86,16 +86,33 @@ std::string Resources::ResourcePathOf(const fs::path& file) const {
   return rel.generic_string();
 }
 
+int Resources::PictureDensityFor(int screenHeight) {
+  // Above the geometric middle of 1x and 2x the layout (1527 pixels for 1080): a 1440p screen
+  // keeps the ordinary set and its memory, a 4K one takes the dense set.
+  constexpr float kReferenceHeight = 1080, kMiddle = 1.41421356f;
+  return static_cast<float>(screenHeight) > kReferenceHeight * kMiddle ? 2 : 1;
+}
+
+std::optional<Resources::PictureSource> Resources::ResolvePicture(std::string_view path) const {
+  if (density_ > 1 && SafeRelative(path)) {
+    std::error_code ec;
+    fs::path dense = root_ / kDenseFolder / (std::string(path) + ".png");
+    if (fs::is_regular_file(dense, ec)) return PictureSource{std::move(dense), 2};
+  }
+  if (auto file = Resolve(path, {".png"})) return PictureSource{std::move(*file), 1};
+  return std::nullopt;
+}
+
 std::shared_ptr<const Sprite> Resources::LoadSprite(std::string_view path) {
   if (auto it = sprites_.find(path); it != sprites_.end())
     if (auto live = it->second.lock()) return live;
   if (unreadablePictures_.contains(path)) return nullptr;
-  auto file = Resolve(path, {".png"});
-  if (!file) {
+  auto source = ResolvePicture(path);
+  if (!source) {
     LogOnce("sprite:" + std::string(path), "Missing sprite: " + std::string(path));
     return nullptr;
   }
-  auto sprite = LoadPicture(*file, std::string(path));
+  auto sprite = LoadPicture(source->file, std::string(path), source->density);
   // Like a sound, a picture that failed is not decoded again at every scene that shows it.
   if (sprite) sprites_.insert_or_assign(std::string(path), sprite);
   else

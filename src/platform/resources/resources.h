@@ -58,6 +58,23 @@ class Resources {
   std::optional<std::string> ReadFile(std::string_view relative, std::size_t maxBytes,
                                       std::string* problem = nullptr) const;
 
+  // Pictures come in sets by density: the ordinary one, and under kDenseFolder the same pictures
+  // at twice as many pixels each way for screens that show the layout twice as large or more.
+  // A scene loaded after a change of density loads the set for it; a picture the dense set
+  // lacks loads from the ordinary one.
+  static constexpr const char* kDenseFolder = "@2x";
+  // The density whose set fits a screen this many pixels high: the one nearest, by ratio, to how
+  // many times the layout's height the screen shows.
+  static int PictureDensityFor(int screenHeight);
+  void SetPictureDensity(int density);
+  int PictureDensity() const { return density_; }
+  struct PictureSource {
+    std::filesystem::path file;
+    int density = 1;
+  };
+  // The file a picture loads from at the current density, and that file's density.
+  std::optional<PictureSource> ResolvePicture(std::string_view path) const;
+
   std::shared_ptr<const Sprite> LoadSprite(std::string_view path);
   std::vector<std::shared_ptr<const Sprite>> LoadSprites(std::string_view folder);
   std::shared_ptr<const TextAsset> LoadText(std::string_view path);
@@ -105,6 +122,7 @@ class Resources {
 
   std::filesystem::path root_;
   ScenePaths scenePaths_;
+  int density_ = 1;
   // Weak: a picture or sound stays loaded while some scene holds it, and goes with the last holder,
   // so visiting every screen does not keep every screen's assets in memory.
   std::map<std::string, std::weak_ptr<const Sprite>, std::less<>> sprites_;

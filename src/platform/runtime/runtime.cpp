@@ -89,8 +89,13 @@ PreferenceStore& Runtime::Prefs() {
 
 void Runtime::LoadScene(std::string_view name) { world_->RequestLoad(name); }
 
+void Runtime::FitPicturesToScreen() {
+  resources_->SetPictureDensity(Resources::PictureDensityFor(backend_.Height()));
+}
+
 bool Runtime::LoadSceneNow(std::string_view name) {
   renderer_->MarkDirty();
+  FitPicturesToScreen();
   return world_->LoadNow(name);
 }
 
@@ -104,6 +109,9 @@ void Runtime::RunFrame() {
 
 void Runtime::BeginFrame() {
   backend_.BeginFrame(*this);
+  // A scene loaded from now on takes the pictures that fit the screen as it is (a window gone
+  // full screen on a 4K display); what is shown keeps its pictures until its scene goes.
+  FitPicturesToScreen();
   const double now = backend_.Now() - startTime_;
   // A long stall (a window being dragged) must not make tweens and timers jump.
   clock_.delta = static_cast<float>(std::clamp(now - clock_.time - backend_.IdleRestSeconds(), 0.0, 0.1));

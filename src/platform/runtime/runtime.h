@@ -108,6 +108,8 @@ class Runtime {
   bool QuitRequested() const { return quit_; }
 
  private:
+  // The pictures loaded from now on are the set whose density fits the screen's height.
+  void FitPicturesToScreen();
   // The store the worker opened, with the lines its opening logged, which are logged now.
   void TakeOpenedStore();
 
