@@ -600,14 +600,18 @@ class Bench:
         ]
         for scene, values in w["gameP95"].items():
             figs.append(Figure("web: frame work p95, %s, 1280x720" % scene, "ms", 16.7, values))
-        figs.append(Figure("web: WebAssembly memory + JS heap, peak over home and five games", "MiB", 160, w["memoryMiB"]))
+        figs.append(Figure("web: WebAssembly memory + JS heap, peak over home, five games and a song", "MiB", 160,
+                           w["memoryMiB"]))
+        figs.append(Figure("web: 720p song clip, pictures dropped in 10 s (of %s decoded)" %
+                           "/".join(str(n) for n in w["clipShown"]), "frames", 0, w["clipDropped"]))
         errors = ", ".join(w.get("installErrorList", []))
         figs.append(Figure("web: installability errors (Chromium's own checks)", "", 0, w["installErrors"], errors))
-        for cat in ("performance", "accessibility", "best-practices"):
-            values = w["lighthouse"].get(cat, [])
-            # Scores are better higher: the table compares their shortfall from 100 with 10.
-            figs.append(Figure("web: Lighthouse %s shortfall from 100 (score >= 90)" % cat, "points", 10,
-                               [100 - v for v in values], w.get("lighthouseError", "")[:120] if not values else ""))
+        for settings, key in (("desktop", "lighthouse"), ("mobile", "lighthouseMobile")):
+            for cat in ("performance", "accessibility", "best-practices"):
+                values = w[key].get(cat, [])
+                # Scores are better higher: the table compares their shortfall from 100 with 10.
+                figs.append(Figure("web: Lighthouse %s (%s) shortfall from 100 (score >= 90)" % (cat, settings), "points", 10,
+                                   [100 - v for v in values], w.get("lighthouseError", "")[:120] if not values else ""))
         return figs
 
     def content_size(self):

@@ -12,7 +12,7 @@ const runs = Number(runsText || 3);
 const games = ['Unit1Game1ZebraPelmanism', 'Unit2Game2FlamingoDragAndDrop', 'Unit2Game3LionMultipleTap',
   'Unit1Game3LionSingleTap', 'Unit1Game2FlamingoHideAndSeek'];
 const out = { codeBytes: [], firstFrameMs: [], homeReadyMs: [], bytesBeforeHome: [], homeP95: [], gameP95: {},
-  memoryMiB: [], lighthouse: {}, installErrors: [] };
+  memoryMiB: [], clipDropped: [], clipShown: [], lighthouse: {}, lighthouseMobile: {}, installErrors: [] };
 const p95 = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.floor(s.length * 0.95))];
@@ -73,6 +73,20 @@ for (let run = 0; run < runs; ++run) {
       (out.gameP95[scene] ||= []).push(await frameP95(browser, 3));
       peak = Math.max(peak, await memoryMiB(browser));
     }
+    // A 720p song clip played by the browser's own decoder for ten seconds: the element's own
+    // counts of the pictures it decoded and dropped, with the app drawing each one it shows.
+    const app = new App(browser);
+    await browser.page.goto(server.url + '?nosw&scene=ActionSongs');
+    await drawn(browser, 'ActionSongs');
+    await browser.page.waitForTimeout(1000);
+    await app.tap('Song0');
+    await browser.page.waitForFunction(() => (window.tovikState.video?.time || 0) > 0.5, null, { timeout: 30000 });
+    const before = await browser.page.evaluate(() => window.tovikState.video);
+    await browser.page.waitForTimeout(10000);
+    const clip = await browser.page.evaluate(() => window.tovikState.video);
+    out.clipDropped.push(clip.dropped - before.dropped);
+    out.clipShown.push(clip.shown - before.shown);
+    peak = Math.max(peak, await memoryMiB(browser));
     out.memoryMiB.push(peak);
     await browser.close();
     browser.dispose();
@@ -90,18 +104,19 @@ for (let run = 0; run < runs; ++run) {
   browser.dispose();
 }
 
-// Lighthouse's scores with its desktop settings (simulated 10 Mbit/s, 40 ms), on the home menu.
-{
+// Lighthouse's scores on the home menu, with its desktop settings (simulated 10 Mbit/s, 40 ms) and
+// with its mobile ones (a mid-range phone: 4x slower CPU, slow 4G).
+for (const [settings, into] of [[['--preset=desktop'], out.lighthouse], [[], out.lighthouseMobile]]) {
   const report = join(mkdtempSync(join(tmpdir(), 'tovik-lighthouse-')), 'report.json');
   const lighthouse = new URL('../tests/web/node_modules/lighthouse/cli/index.js', import.meta.url).pathname;
   const flags = ['--headless=new', ...Browser.switches(), '--autoplay-policy=no-user-gesture-required'].join(' ');
   const r = spawnSync(process.execPath, [lighthouse, server.url + '?scene=GameScene', '--quiet', '--output=json',
     '--output-path=' + report, '--only-categories=performance,accessibility,best-practices',
-    '--chrome-path=' + findChromium(), '--chrome-flags=' + flags, '--preset=desktop',
+    '--chrome-path=' + findChromium(), '--chrome-flags=' + flags, ...settings,
     '--max-wait-for-load=60000'], { stdio: ['ignore', 'ignore', 'pipe'], timeout: 240000 });
   if (r.status === 0) {
     const categories = JSON.parse(readFileSync(report)).categories;
-    for (const [id, c] of Object.entries(categories)) out.lighthouse[id] = [Math.round(c.score * 100)];
+    for (const [id, c] of Object.entries(categories)) into[id] = [Math.round(c.score * 100)];
   } else {
     out.lighthouseError = String(r.stderr).slice(-400);
   }

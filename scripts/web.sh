@@ -134,7 +134,8 @@ build_deps() {
   mkdir -p "$cache/src" "$cache/build" "$prefix"
   export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$prefix/share/pkgconfig
   local emcc_version
-  emcc_version=$(emcc --version | head -1)
+  # All of it read: emcc stops with a broken pipe when a reader leaves after its first line.
+  emcc_version=$(emcc --version | sed -n 1p)
   while read -r pkg version; do
     [[ -z "$pkg" || "$pkg" == \#* ]] && continue
     # A library is rebuilt when its version, the compiler or this script's recipe for it changes.
@@ -179,10 +180,8 @@ cp -a "$content/." "$site.new/content/"
 rm -rf "$site.new/content/.stamps" "$site.new/content/.checks"
 mkdir -p "$site.new/content/Fonts"
 cp /usr/share/fonts/truetype/andika/Andika-Regular.ttf /usr/share/fonts/truetype/andika/Andika-Bold.ttf "$site.new/content/Fonts/"
-(cd "$site.new/content" && find . -type f ! -name files.json -printf '%P\t%s\n' | sort) |
-  /usr/bin/python3 -c 'import json, sys
-files = {p: int(s) for p, s in (l.rstrip("\n").split("\t") for l in sys.stdin)}
-json.dump({"files": files}, sys.stdout, separators=(",", ":"), sort_keys=True)' >"$site.new/content/files.json"
+cp -r "$build_dir/app/locale" "$site.new/content/locale"
+node "$build_dir/app/tovik_site_list.js" "$site.new/content" >"$site.new/content/files.json"
 # A new build is a new offline copy: the service worker's version is the site's own checksum.
 version=$(cd "$site.new" && find . -type f -print0 | sort -z | xargs -0 sha1sum | sha1sum | cut -c1-16)
 sed "s/@VERSION@/$version/" "$TOVIK_ROOT/web/sw.js" >"$site.new/sw.js"

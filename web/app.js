@@ -9,10 +9,9 @@
   // their pictures through them), the app's settings, the font, and the songs' subtitle files,
   // which the song screens pick by the song as they play (a few kilobytes).
   const bootPrefixes = ['scenes/', 'templates/', 'app.json', 'Fonts/', 'Subtitle/'];
-  // Played by the browser from their address; the app reads their header and checks its stills
-  // against them, so a screen that names clips has them in its files too. They are left out of
-  // the background filling of the app's files, which would keep every clip in memory.
-  const streamed = /\.(mp4|webm)$/;
+  // Played by the browser from their address: the app knows them from the listing (files.json,
+  // which holds what their headers say), so their files never come into the app's memory.
+  const streamed = /\.(webm|mkv)$/;
   const $ = (id) => document.getElementById(id);
   const params = new URLSearchParams(location.search);
 
@@ -71,6 +70,7 @@
   function filesOf(resource) {
     const out = [];
     for (const path in files) {
+      if (streamed.test(path)) continue;
       if (path === resource || path.startsWith(resource + '/') ||
           (path.startsWith(resource + '.') && path.indexOf('/', resource.length) < 0)) out.push(path);
     }
@@ -84,7 +84,7 @@
   const video = {
     videoOpen(path, withSound) {
       const el = document.createElement('video');
-      const v = { el, status: 0, problem: '', canvas: null, ctx: null, last: -1, lastAsked: -1, frames: 0, drawn: -1 };
+      const v = { el, withSound, status: 0, problem: '', canvas: null, ctx: null, last: -1, lastAsked: -1, frames: 0, drawn: -1 };
       el.muted = !withSound;
       el.playsInline = true;
       el.preload = 'auto';
@@ -140,6 +140,13 @@
       v.ctx.drawImage(el, 0, 0, width, height);
       Module.HEAPU8.set(v.ctx.getImageData(0, 0, width, height).data, rgba);
       return el.currentTime;
+    },
+    // The player's level, as the desktop's mixer plays the clip's sound (0 silent, 1 full).
+    videoVolume(id, volume) {
+      const v = videos.get(id);
+      if (!v) return;
+      v.el.volume = Math.min(1, Math.max(0, volume));
+      v.el.muted = !v.withSound || volume <= 0;
     },
     videoClose(id) {
       const v = videos.get(id);
@@ -287,22 +294,55 @@
     });
   }
 
+  // ?headless: the project's scripted runs (docs/scripts.md) on the headless backend, inside the
+  // page. A run goes through every frame at once, with no frame given back to the browser, so the
+  // content comes first, all of it but the clips: a run that plays a clip waits for a decoder
+  // that cannot move before the run gives the page back.
+  async function scripted() {
+    showWait(true);
+    await fillFiles();
+    showWait(false);
+    let runs = 0;
+    window.tovikScript = (text, args = []) => {
+      const file = `/tmp/script-${++runs}.txt`;
+      Module.FS.mkdirTree('/tmp');
+      Module.FS.writeFile(file, text);
+      const from = window.tovikState.log.length;
+      let code;
+      try {
+        code = Module.callMain(['--headless', '--script', file, ...args]);
+      } catch (e) {
+        code = e && typeof e.status === 'number' ? e.status : String(e);
+      }
+      return { code, log: window.tovikState.log.slice(from) };
+    };
+    window.tovikState.scriptReady = true;
+  }
+
   async function boot() {
     window.tovikState = { started: false, log: [], frameMs: [], scenesDrawn: [] };
     if ('serviceWorker' in navigator && !params.has('nosw'))
       navigator.serviceWorker.register('sw.js').catch((e) => console.log('Tovik: no offline copy: ' + e.message));
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
-    let index;
+    let index, listing;
     try {
-      index = await (await fetch('content/files.json')).json();
+      listing = new Uint8Array(await (await fetch('content/files.json')).arrayBuffer());
+      index = JSON.parse(new TextDecoder().decode(listing));
     } catch (e) {
       problem('Tovik could not be loaded. Connect to the internet once, then open it again.');
       return;
     }
     files = index.files;
-    const boot = Object.keys(files).filter((p) => bootPrefixes.some((b) => p.startsWith(b)));
+    // The grown-ups' texts in the browser's languages, most wanted first, as gettext takes them
+    // from LANGUAGE: a country's catalogue ("pt_BR"), then its language's ("pt").
+    const languages = [...new Set((navigator.languages || [navigator.language]).filter(Boolean).flatMap((l) => {
+      const name = l.replace('-', '_');
+      return name.includes('_') ? [name, name.split('_')[0]] : [name];
+    }))];
+    const catalogues = languages.map((l) => `locale/${l}/LC_MESSAGES/tovik.mo`).filter((p) => p in files);
+    const boot = Object.keys(files).filter((p) => bootPrefixes.some((b) => p.startsWith(b)) || catalogues.includes(p));
     const bootData = Promise.all(boot.map(async (p) => [p, await fetchFile(p)]));
-    const tapped = waitForTap();
+    const tapped = params.has('headless') ? null : waitForTap();
     const args = ['--content', contentRoot.slice(0, -1)];
     if (params.get('scene')) args.push('--scene', params.get('scene'));
     if (params.get('seed')) args.push('--seed', params.get('seed'));
@@ -320,6 +360,9 @@
       printErr: (t) => { console.log(t); window.tovikState.log.push(t); },
       onRuntimeInitialized: async () => {
         for (const [p, data] of bootFiles) write(p, data);
+        write('files.json', listing);
+        if (languages.length) Module.ENV.LANGUAGE = languages.join(':');
+        if (params.has('headless')) return scripted();
         await tapped;
         $('canvas').focus();
         Module.callMain(args);

@@ -39,6 +39,20 @@ constexpr UnitFolders kUnitLists[DataManager::kUnits] = {
     {"FlashcardSubList8Sprites", &FlashCardScript::FlashcardSubList8Sprites, "FlashcardSubList8Videos", &FlashCardScript::FlashcardSubList8Videos},
 };
 
+constexpr const char* kGridFolder = "Flashcards/grid";
+std::string UnitFolder(int index) { return "Flashcards/" + std::to_string(index + 1); }
+
+// The grid shows as the screen starts; a unit's cards and clips only once the child opens it.
+std::vector<std::string> Grid(const Json&, const Resources&) { return {kGridFolder}; }
+std::vector<std::string> UnitCards(const Json&, const Resources&) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < DataManager::kUnits; ++i) {
+    paths.push_back(UnitFolder(i) + "/images");
+    paths.push_back(UnitFolder(i) + "/videos");
+  }
+  return paths;
+}
+
 void Show(const Ref<SceneObject>& o, bool shown) {
   if (SceneObject* p = o.Get()) p->SetActive(shown);
 }
@@ -56,7 +70,7 @@ void DestroyChildren(SceneObject* parent) {
 }  // namespace
 
 void FlashCardScript::Describe(TypeBuilder<FlashCardScript>& t) {
-  t.Field("FlashcardsMainList", &FlashCardScript::FlashcardsMainList);
+  t.Loads(Grid).LoadsLater(UnitCards).Field("FlashcardsMainList", &FlashCardScript::FlashcardsMainList);
   for (const UnitFolders& u : kUnitLists) t.Field(u.spritesField, u.sprites).Field(u.videosField, u.videos);
   t.Field("currentplayingGO", &FlashCardScript::currentplayingGO)
       .Field("CurrentSelectedMainFlashcardIndex", &FlashCardScript::CurrentSelectedMainFlashcardIndex)
@@ -103,7 +117,7 @@ void FlashCardScript::SetUnitName(const std::string& name) {
 
 void FlashCardScript::Initialise() {
   if (auto* screen = Object()->Get<ActionSongScript>()) vpgo = screen->videoPlayer;
-  FlashcardsMainList = rt().GetResources().LoadSprites("Flashcards/grid");
+  FlashcardsMainList = rt().GetResources().LoadSprites(kGridFolder);
   for (size_t i = 0; i < MainFlashCards.size(); ++i) {
     SceneObject* card = MainFlashCards[i].Get();
     if (!card) continue;
@@ -122,7 +136,7 @@ void FlashCardScript::LoadFlashCard(int index) {
   SetUnitName(index >= 0 && static_cast<size_t>(index) < unitNames.size() ? unitNames[static_cast<size_t>(index)] : "");
   if (index >= 0 && index < DataManager::kUnits) {
     const UnitFolders& u = kUnitLists[index];
-    const std::string folder = "Flashcards/" + std::to_string(index + 1);
+    const std::string folder = UnitFolder(index);
     this->*u.sprites = rt().GetResources().LoadSprites(folder + "/images");
     this->*u.videos = rt().GetResources().LoadVideoClips(folder + "/videos");
     selectedsubflashcards = this->*u.sprites;

@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "media/flash_card_script.h"
 #include "media/media_content.h"
 #include "media/pagination_child.h"
 #include "media/sub_flash_card_script.h"
 #include "platform/log/log.h"
+#include "platform/pictures/sprite.h"
+#include "platform/resources/resources.h"
+#include "platform/scene/scene_assets.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text.h"
 #include "platform/playback/video_surface.h"
+#include "platform/video/video_clip.h"
 
 namespace tovik {
 namespace {
@@ -66,6 +74,30 @@ TEST_F(FlashCards, TheGridNamesItsUnitCardsAndOpensAUnitsStripWithPageNumbers) {
   }
   s.app.Frames(2);
   EXPECT_TRUE(Lit(0));  // the strip opens at its start
+}
+
+// A build that brings its files over the network has what the scene names before it starts:
+// every card and clip a unit opens later is named, yet only the grid is decoded ahead.
+TEST_F(FlashCards, TheSceneNamesEveryUnitsCardsButDecodesOnlyTheGridAhead) {
+  Resources& r = s.app.rt->GetResources();
+  const std::set<std::string> all = SceneFilePaths(r, "FlashCards"), ahead = SceneAssetPaths(r, "FlashCards", false);
+  const auto under = [](const std::set<std::string>& folders, const std::string& name) {
+    return std::any_of(folders.begin(), folders.end(), [&](const std::string& f) { return name.starts_with(f + "/"); });
+  };
+  for (const auto& grid : cards->FlashcardsMainList) EXPECT_TRUE(under(ahead, grid->Name())) << grid->Name();
+  size_t later = 0;
+  for (int u = 0; u < 8; ++u) {
+    cards->LoadFlashCard(u);
+    std::vector<std::string> names;
+    for (const auto& card : cards->selectedsubflashcards) names.push_back(card->Name());
+    for (const auto& clip : cards->selectedsubvideoclips) names.push_back(clip->Name());
+    for (const std::string& name : names) {
+      EXPECT_TRUE(under(all, name)) << name << " is loaded but not named";
+      EXPECT_FALSE(under(ahead, name)) << name << " is decoded before its unit opens";
+    }
+    later += names.size();
+  }
+  EXPECT_GT(later, 0u);
 }
 
 TEST_F(FlashCards, GoingBackAndReopeningRebuildsTheUnitFromItsStart) {

@@ -16,6 +16,7 @@
 #include "platform/pictures/material.h"
 #include "platform/pictures/sprite.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/video/video_clip.h"
 #include "support/media_files.h"
 #include "support/test_runtime.h"
 
@@ -59,6 +60,61 @@ TEST(Resources, FolderLoadsAreSortedByFileNameAndMissingOnesLogOnce) {
   ASSERT_EQ(log.Lines().size(), 4u);
   EXPECT_NE(log.Lines()[0].find("Cards/none"), std::string::npos);
   EXPECT_NE(log.Lines()[1].find("Subtitle/AS99"), std::string::npos);
+}
+
+// The browser build's clips stay on the site: its listing says what their headers say, and they
+// are found and listed beside the clips on disk.
+TEST(Resources, ClipsTheListingNamesAreFoundWithTheirHeadersWithoutTheirFiles) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "Cards/videos");
+  std::ofstream(dir.Path() / "Cards/videos/02_two.webm") << "not a clip";
+  std::ofstream(dir.Path() / kListingFile) << R"({"files": {}, "clips": {
+    "Cards/videos/01_one.webm": [1280, 720, 6.5], "Cards/videos/03_three.webm": [0, 0, 0],
+    "Cards/videos/04_four.webm": "damaged", "Cards/videos/05_five.webm": [1, 2],
+    "Cards/videos/inner/06_six.webm": [640, 360, 1], "../outside.webm": [640, 360, 1]}})";
+  Resources r(dir.Path());
+  const auto clips = r.LoadVideoClips("Cards/videos");
+  std::vector<std::string> names;
+  for (const auto& c : clips) names.push_back(c->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Cards/videos/01_one", "Cards/videos/02_two", "Cards/videos/03_three"}));
+  ASSERT_EQ(clips.size(), 3u);
+  EXPECT_EQ(clips[0]->Width(), 1280);
+  EXPECT_EQ(clips[0]->Height(), 720);
+  EXPECT_DOUBLE_EQ(clips[0]->Duration(), 6.5);
+  EXPECT_TRUE(clips[0]->Readable());
+  EXPECT_FALSE(clips[1]->Readable()) << "on disk, probed as always";
+  EXPECT_FALSE(clips[2]->Readable()) << "listed as unreadable";
+  EXPECT_TRUE(r.Resolve("Cards/videos/01_one", {".webm"}));
+  EXPECT_TRUE(r.LoadVideoClip("Cards/videos/inner/06_six")->Readable());
+  for (const char* refused : {"Cards/videos/04_four", "Cards/videos/05_five", "../outside"})
+    EXPECT_FALSE(r.Resolve(refused, {".webm"})) << refused;
+}
+
+// What a build that fetches its files needs for a scene: also the templates its components place
+// as they run, named by a field, whose pictures the scene's load does not decode ahead.
+TEST(Resources, AScenesFilesTakeInTheTemplatesItsFieldsName) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  std::filesystem::create_directories(dir.Path() / "templates");
+  std::ofstream(dir.Path() / "scenes/Game.json") << R"({"objects": [{"name": "Board", "components": [
+    {"type": "Unknown", "cardTemplate": "Card", "title": "Card game", "other": "NoSuchTemplate"}]}]})";
+  std::ofstream(dir.Path() / "templates/Card.json") << R"({"name": "Card", "components": [
+    {"type": "SpriteRenderer", "sprite": "UI/Cover"}], "children": [{"template": "Card"}]})";
+  Resources r(dir.Path());
+  EXPECT_EQ(SceneFilePaths(r, "Game"), (std::set<std::string>{"UI/Cover"}));
+  EXPECT_EQ(SceneAssetPaths(r, "Game", false), (std::set<std::string>{}));
+}
+
+TEST(Resources, ADamagedListingIsSaidOnceAndTheClipsAreLookedForOnDisk) {
+  for (const char* listing : {"[1, 2]", "{\"files\": {}}", "not json"}) {
+    TempDir dir;
+    std::ofstream(dir.Path() / kListingFile) << listing;
+    LogCapture log;
+    Resources r(dir.Path());
+    ASSERT_EQ(log.Lines().size(), 1u) << listing;
+    EXPECT_NE(log.Lines()[0].find("lists no clips"), std::string::npos) << log.Lines()[0];
+    EXPECT_TRUE(r.LoadVideoClips("Cards").empty());
+  }
 }
 
 // A picture is opened at its load and decoded only when something needs its pixels; one whose

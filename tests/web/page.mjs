@@ -56,12 +56,13 @@ export class Browser {
     return args;
   }
 
-  async launch({ autoplay = false, extra = [] } = {}) {
+  // `locale` ("fr-FR") is the language the browser asks pages for.
+  async launch({ autoplay = false, extra = [], locale } = {}) {
     const args = [...Browser.switches(), ...extra];
     if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
     this.context = await chromium.launchPersistentContext(this.profile, {
       executablePath: findChromium(), headless: true, args, viewport: { width: 1280, height: 720 },
-      hasTouch: true, deviceScaleFactor: 1,
+      hasTouch: true, deviceScaleFactor: 1, ...(locale ? { locale } : {}),
     });
     this.page = this.context.pages()[0] || await this.context.newPage();
     this.log = [];

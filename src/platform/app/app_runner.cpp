@@ -18,6 +18,7 @@
 
 #include "platform/system/instance_lock.h"
 #include "platform/app/monkey.h"
+#include "platform/core/threads.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/window_backend.h"
 #include "platform/log/log.h"
@@ -142,7 +143,8 @@ int RunHeadless(const AppOptions& o) {
       return 2;
     }
     driver->SetTimeLimit(o.timeLimit);
-    deadline.emplace(ScriptDeadline(o.timeLimit));
+    // A page has no second thread to watch from: what drives it there keeps its own time limit.
+    if (kThreads) deadline.emplace(ScriptDeadline(o.timeLimit));
   }
   HeadlessBackend backend(o.width, o.height);
   if (!backend.Renderer()) return 1;
@@ -327,12 +329,12 @@ int RunMonkey(const AppOptions& o, const std::string& firstScene) {
 
 int RunApp(const AppOptions& o) {
   const std::string firstScene = o.scene.empty() ? kFirstScene : o.scene;
+  StartTranslations(DefaultLocaleDir());
 #ifdef __EMSCRIPTEN__
   // The page keeps the app running after this returns, so nothing may be shut down here.
   if (!o.headless && o.monkey <= 0) return RunInBrowser(o);
 #endif
   if (TTF_Init() != 0) Log(std::string("Text rendering unavailable: ") + TTF_GetError());
-  StartTranslations(DefaultLocaleDir());
   const int code = o.monkey > 0 ? RunMonkey(o, firstScene)
                    : o.headless ? RunHeadless(o)
                                 : RunWindowed(o, firstScene);

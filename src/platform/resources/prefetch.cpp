@@ -85,7 +85,7 @@ struct Resources::Preparation {
   }
 };
 
-Resources::Resources(fs::path root, ScenePaths scenePaths) : root_(std::move(root)), scenePaths_(scenePaths) {}
+Resources::Resources(fs::path root, ScenePaths scenePaths) : root_(std::move(root)), scenePaths_(scenePaths) { ReadListing(); }
 Resources::~Resources() = default;
 
 std::set<std::string> Resources::PathsOf(std::string_view sceneName, bool shownOnly) const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -46,12 +47,39 @@ bool Resources::SafeRelative(std::string_view path) const {
   return true;
 }
 
+void Resources::ReadListing() {
+  std::string problem;
+  const auto text = ReadFile(kListingFile, kMaxListingFileBytes, &problem);
+  if (!text) {
+    if (!problem.empty()) Log("The content's listing " + (root_ / kListingFile).string() + " is not read: it " + problem);
+    return;
+  }
+  const auto json = nlohmann::json::parse(*text, nullptr, false);
+  const auto clips = json.is_object() ? json.find("clips") : json.end();
+  if (clips == json.end() || !clips->is_object()) {
+    Log("The content's listing " + (root_ / kListingFile).string() + " lists no clips: the clips are looked for on disk");
+    return;
+  }
+  for (const auto& [file, header] : clips->items()) {
+    // [width, height, seconds], as the site build's probe read them; anything else is left out.
+    if (!SafeRelative(file) || !header.is_array() || header.size() != 3 || !header[0].is_number_integer() ||
+        !header[1].is_number_integer() || !header[2].is_number())
+      continue;
+    listedClips_.insert_or_assign(file, ListedClip{header[0].get<int>(), header[1].get<int>(), header[2].get<double>()});
+  }
+}
+
+const Resources::ListedClip* Resources::Listed(const fs::path& file) const {
+  const auto it = listedClips_.find(file.lexically_relative(root_).generic_string());
+  return it == listedClips_.end() ? nullptr : &it->second;
+}
+
 std::optional<fs::path> Resources::Resolve(std::string_view path, std::initializer_list<const char*> extensions) const {
   if (!SafeRelative(path)) return std::nullopt;
   std::error_code ec;
   for (const char* ext : extensions) {
     fs::path p = root_ / (std::string(path) + ext);
-    if (fs::is_regular_file(p, ec)) return p;
+    if (fs::is_regular_file(p, ec) || listedClips_.contains(std::string(path) + ext)) return p;
   }
   return std::nullopt;
 }
@@ -66,6 +94,14 @@ std::vector<fs::path> Resources::ListFolder(std::string_view folder, std::initia
     const std::string ext = it->path().extension().string();
     if (std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; }))
       out.push_back(it->path());
+  }
+  const std::string prefix = fs::path(std::string(folder)).generic_string() + "/";
+  for (const auto& [file, clip] : listedClips_) {
+    const fs::path p = root_ / file;
+    if (file.starts_with(prefix) && file.find('/', prefix.size()) == std::string::npos &&
+        std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return p.extension() == e; }) &&
+        std::find(out.begin(), out.end(), p) == out.end())
+      out.push_back(p);
   }
   std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
   return out;
@@ -173,9 +209,16 @@ std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path)
   return clip;
 }
 
+std::shared_ptr<const VideoClip> Resources::ClipOf(const fs::path& file, const std::string& name) const {
+  if (const ListedClip* listed = Listed(file))
+    return std::make_shared<const VideoClip>(file, listed->width, listed->height, listed->duration,
+                                             listed->width > 0 && listed->height > 0, name);
+  return VideoClip::Load(file, name, VideoStillPath(root_, name));
+}
+
 std::shared_ptr<const VideoClip> Resources::LoadVideoClip(std::string_view path) {
   if (auto file = Resolve(path, {".webm", ".mkv"})) {
-    return VideoClip::Load(*file, std::string(path), VideoStillPath(root_, path));
+    return ClipOf(*file, std::string(path));
   }
   if (!SafeRelative(path)) {
     Log("Video clip path leaves the content: " + std::string(path));
@@ -188,10 +231,7 @@ std::vector<std::shared_ptr<const VideoClip>> Resources::LoadVideoClips(std::str
   std::vector<std::shared_ptr<const VideoClip>> out;
   auto files = ListFolder(folder, {".webm", ".mkv"});
   if (files.empty()) LogOnce("videos:" + std::string(folder), "No video clips in folder: " + std::string(folder));
-  for (auto& f : files) {
-    const std::string name = ResourcePathOf(f);
-    out.push_back(VideoClip::Load(f, name, VideoStillPath(root_, name)));
-  }
+  for (auto& f : files) out.push_back(ClipOf(f, ResourcePathOf(f)));
   return out;
 }
 

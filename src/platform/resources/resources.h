@@ -33,6 +33,10 @@ inline constexpr std::size_t kMaxSceneFileBytes = 4u << 20;      // scene and te
 inline constexpr std::size_t kMaxTextFileBytes = 1u << 20;       // subtitle files and other text assets
 inline constexpr std::size_t kMaxSettingsFileBytes = 64u << 10;  // app.json
 inline constexpr std::size_t kMaxSoundFileBytes = 64u << 20;
+inline constexpr std::size_t kMaxListingFileBytes = 4u << 20;
+
+// The site build's listing of the content's files, at its root (absent from the desktop's content).
+inline constexpr const char* kListingFile = "files.json";
 
 // Assets packed with the app, addressed by resource paths relative to the content root and
 // without extension. A missing resource writes one log line naming its path and gives nothing.
@@ -120,8 +124,21 @@ class Resources {
   // scene; drops the preparation either way.
   void TakePrepared(std::string_view sceneName, Held& held);
 
+  // A clip the content lists without holding its file here (the browser plays the site's clips
+  // from their address): what its header says, as the site build read it.
+  struct ListedClip {
+    int width = 0;
+    int height = 0;
+    double duration = 0.0;
+  };
+  void ReadListing();
+  const ListedClip* Listed(const std::filesystem::path& file) const;
+  std::shared_ptr<const VideoClip> ClipOf(const std::filesystem::path& file, const std::string& name) const;
+
   std::filesystem::path root_;
   ScenePaths scenePaths_;
+  // By path under the root, extension included; from the root's files.json, where there is one.
+  std::map<std::string, ListedClip, std::less<>> listedClips_;
   int density_ = 1;
   // Weak: a picture or sound stays loaded while some scene holds it, and goes with the last holder,
   // so visiting every screen does not keep every screen's assets in memory.

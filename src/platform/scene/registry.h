@@ -49,6 +49,9 @@ struct TypeInfo {
   // The resource paths a component loads that no field of its scene-file form names (it makes
   // them up from its fields), so that they are decoded ahead with the rest of its scene.
   std::function<std::vector<std::string>(const Json&, const Resources&)> loads;
+  // Those it may load later, on the child's choice (a unit's cards): not decoded ahead, but a
+  // build that brings its files over the network has them before the scene starts.
+  std::function<std::vector<std::string>(const Json&, const Resources&)> loadsLater;
 
   const FieldInfo* FindField(std::string_view field) const;
   // Operations are matched by name and argument count.
@@ -156,6 +159,10 @@ class TypeBuilder {
 
   TypeBuilder& Loads(std::vector<std::string> (*paths)(const Json& component, const Resources& resources)) {
     info_.loads = paths;
+    return *this;
+  }
+  TypeBuilder& LoadsLater(std::vector<std::string> (*paths)(const Json& component, const Resources& resources)) {
+    info_.loadsLater = paths;
     return *this;
   }
   template <class... A>

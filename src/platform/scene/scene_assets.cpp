@@ -1,5 +1,7 @@
 #include "platform/scene/scene_assets.h"
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -20,9 +22,12 @@ bool LooksLikeResourcePath(const std::string& s) {
          s.find_first_of(" \t\n\"\\") == std::string::npos && s.front() != '@' && s.front() != '/';
 }
 
-}  // namespace
+bool LooksLikeTemplateName(const std::string& s) {
+  return !s.empty() && s.size() <= 64 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
 
-std::set<std::string> SceneAssetPaths(const Resources& resources, std::string_view sceneName, bool shownOnly) {
+std::set<std::string> Walk(const Resources& resources, std::string_view sceneName, bool shownOnly, bool later) {
   std::set<std::string> paths;
   std::set<std::string> templatesSeen;
   // Walks one scene or template file for the strings it holds, and the templates it places.
@@ -43,18 +48,36 @@ std::set<std::string> SceneAssetPaths(const Resources& resources, std::string_vi
           if (templatesSeen.insert(name).second) self(self, "templates/" + name + ".json", depth + 1);
         }
         if (auto t = j->find("type"); t != j->end() && t->is_string())
-          if (const TypeInfo* type = Registry::Instance().Find(t->get_ref<const std::string&>()); type && type->loads)
-            for (std::string& path : type->loads(*j, resources)) paths.insert(std::move(path));
+          if (const TypeInfo* type = Registry::Instance().Find(t->get_ref<const std::string&>())) {
+            if (type->loads)
+              for (std::string& path : type->loads(*j, resources)) paths.insert(std::move(path));
+            if (later && type->loadsLater)
+              for (std::string& path : type->loadsLater(*j, resources)) paths.insert(std::move(path));
+          }
         for (const auto& item : j->items()) stack.push_back(&item.value());
       } else if (j->is_array()) {
         for (const auto& item : *j) stack.push_back(&item);
-      } else if (j->is_string() && LooksLikeResourcePath(j->get_ref<const std::string&>())) {
-        paths.insert(j->get<std::string>());
+      } else if (j->is_string()) {
+        const std::string& text = j->get_ref<const std::string&>();
+        if (LooksLikeResourcePath(text)) paths.insert(text);
+        // A template a component places as it runs is named by a field ("MemoryCard").
+        else if (later && LooksLikeTemplateName(text) && templatesSeen.insert(text).second)
+          self(self, "templates/" + text + ".json", depth + 1);
       }
     }
   };
   scan(scan, "scenes/" + std::string(sceneName) + ".json", 0);
   return paths;
+}
+
+}  // namespace
+
+std::set<std::string> SceneAssetPaths(const Resources& resources, std::string_view sceneName, bool shownOnly) {
+  return Walk(resources, sceneName, shownOnly, false);
+}
+
+std::set<std::string> SceneFilePaths(const Resources& resources, std::string_view sceneName) {
+  return Walk(resources, sceneName, false, true);
 }
 
 }  // namespace tovik

@@ -72,6 +72,8 @@ VideoFrame DecodeSession::TakeDue(double time, bool wait) {
   return due;
 }
 
+void DecodeSession::SetVolume(float) {}
+
 void DecodeSession::WaitForSound(int frames) {
   if (!sound) return;
   // More than the low mark might never come: the worker stops at its usual bound above it.

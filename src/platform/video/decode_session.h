@@ -54,6 +54,9 @@ class DecodeSession : private VideoSink {
   double PicturesEnd() const;
   // Where the sound's first frame sits on the clip's time line.
   double SoundStart() const { return soundStart.load(std::memory_order_acquire); }
+  // How loud the clip plays where the session plays its sound itself (the browser's element); 0
+  // is silent. The sound a session hands to the mixer has its level set there instead.
+  void SetVolume(float volume);
 
  private:
   void Run();

@@ -28,6 +28,7 @@ void VideoDecoder::SetSound(bool enabled, float newVolume) {
   soundEnabled = enabled;
   volume = std::max(newVolume, 0.0f);
   if (options.mixer != nullptr && voice != kNoVoice) options.mixer->SetVolume(voice, volume);
+  if (session) session->SetVolume(openWithSound && soundEnabled ? volume : 0.0f);
 }
 
 void VideoDecoder::Close() {
@@ -75,6 +76,7 @@ void VideoDecoder::StartSession() {
   if (session) return;
   if (openWithSound) sound = std::make_shared<AudioStream>(audio::kSampleRate * DecodeSession::kSoundSeconds);
   session = std::make_unique<DecodeSession>(clip->Path(), sound);
+  session->SetVolume(openWithSound ? volume : 0.0f);
 }
 
 void VideoDecoder::Poll() {

@@ -59,7 +59,7 @@ class BrowserBackend : public Backend {
  private:
   static std::string NeedsOf(Runtime& rt, std::string_view scene) {
     std::string list;
-    for (const std::string& path : SceneAssetPaths(rt.GetResources(), scene, false)) list += path + '\n';
+    for (const std::string& path : SceneFilePaths(rt.GetResources(), scene)) list += path + '\n';
     // A game's tiles pick their pictures as they run, from the folder named after its scene.
     list += "Games/" + std::string(scene) + '\n';
     return list;

@@ -27,6 +27,7 @@ EM_JS(double, tovik_video_picture, (int id, double time, std::uint8_t* rgba, int
 EM_JS(int, tovik_video_size, (int id), { return Module.tovikPage.videoSize(id); });
 EM_JS(double, tovik_video_end, (int id), { return Module.tovikPage.videoEnd(id); });
 EM_JS(void, tovik_video_close, (int id), { Module.tovikPage.videoClose(id); });
+EM_JS(void, tovik_video_volume, (int id, float volume), { Module.tovikPage.videoVolume(id, volume); });
 
 namespace tovik {
 
@@ -116,6 +117,8 @@ DecodeSession::Status DecodeSession::GetStatus() const {
   return status == 0 ? Status::Opening : status == 1 ? Status::Ready
                                                      : Status::Failed;
 }
+
+void DecodeSession::SetVolume(float volume) { tovik_video_volume(elements[this].id, volume); }
 
 // A page cannot wait: a fixed-step run is not made in the browser.
 void DecodeSession::WaitUntilOpened() {}

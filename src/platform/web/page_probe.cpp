@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/keyboard_focus.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/world.h"
@@ -79,6 +80,15 @@ EMSCRIPTEN_KEEPALIVE const char* tovik_probe_value(const char* text) {
   Mismatch why;
   if (!Evaluate(probed->GetWorld(), path, value, why)) return Answer("error: expected " + why.expected + ", found " + why.found);
   return Answer(FormatValue(value));
+}
+
+// Whether the target is what has the keyboard focus.
+EMSCRIPTEN_KEEPALIVE const char* tovik_probe_focused(const char* text) {
+  return WithTarget(text, [](Runtime& rt, const Target& target) -> std::string {
+    Mismatch why;
+    SceneObject* object = FindTargetObject(rt.GetWorld(), target, why);
+    return object && object == rt.Focus().Focused() ? "true" : "false";
+  });
 }
 
 // Every key of the store as "key = value" lines, as the script step `prefs` writes them.
