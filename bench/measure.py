@@ -614,6 +614,30 @@ class Bench:
                                    [100 - v for v in values], w.get("lighthouseError", "")[:120] if not values else ""))
         return figs
 
+    def web_video(self, root):
+        """The browser's video decoders on a 720p clip of the content (bench/web_video_decode.sh): dav1d
+        in WebAssembly on one thread against the browser's own decoder, in times real time."""
+        progress("web video decoders (bench/web_video_decode.sh) in headless Chromium")
+        clip = os.path.join(self.content, "Video", "Reward.webm")
+        r = subprocess.run(["bash", os.path.join(root, "bench/web_video_decode.sh"), str(max(1, self.runs // 2)), clip],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            return [Figure("web video decode", "x", None, [], "web_video_decode.sh failed: " + r.stderr.strip()[-200:])]
+        row = json.loads(r.stdout.strip().splitlines()[-1])["clips"]["Reward.webm"]
+        rate = lambda fps: [v * row["frameSeconds"] for v in fps]
+        figs = []
+        for where, label in (("oneCore", "one core"), ("allCores", "all cores")):
+            m = row[where]
+            figs += [
+                Figure("web: dav1d in WebAssembly, one thread, 720p reward video, %s" % label, "x", None,
+                       rate(m["wasmFps"]), "decode only, %d pictures" % row["pictures"]),
+                Figure("web: the browser's own AV1 decoder (WebCodecs), 720p reward video, %s" % label, "x", None,
+                       rate(m["browserFps"]), "decode only"),
+                Figure("web: <video> frames dropped playing the 720p reward video, %s" % label, "", None,
+                       m["elementDropped"], "of %s" % (m["elementFrames"][:1] or ["?"])[0]),
+            ]
+        return figs
+
     def content_size(self):
         total = 0
         for dirpath, _, files in os.walk(self.content):
@@ -869,7 +893,7 @@ def main():
     ap.add_argument("--growth-words", default="48,56",
                     help="with content-build: also build from scratch with this many words (a multiple of the units)")
     groups = ["startup", "scenes", "window-cpu", "video-full-screen", "dense", "decode", "memory", "installed", "package",
-              "code", "growth", "web", "content-build"]
+              "code", "growth", "web", "web-video", "content-build"]
     ap.add_argument("--only", help="a comma-separated subset of: " + ", ".join(groups))
     a = ap.parse_args()
     only = set(a.only.split(",")) if a.only else set(groups)
@@ -887,7 +911,7 @@ def main():
                 ("decode", bench.decode), ("memory", bench.memory),
                 ("installed", lambda: bench.installed_size() + bench.content_size()),
                 ("package", lambda: bench.package_closure(a.root)), ("code", lambda: bench.video_code_lines(a.root)),
-                ("growth", bench.growth), ("web", lambda: bench.web(a.root)),
+                ("growth", bench.growth), ("web", lambda: bench.web(a.root)), ("web-video", lambda: bench.web_video(a.root)),
                 ("content-build", lambda: bench.content_build(a.root, [int(n) for n in a.growth_words.split(",") if n]))]
         for name, run in runs:
             if name in only:

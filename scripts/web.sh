@@ -7,6 +7,7 @@
 #   scripts/web.sh --deps     only the C libraries
 #   scripts/web.sh --test     build, then run the browser tests (tests/web) in headless Chromium
 # TOVIK_WEB_CACHE (default ~/.cache/tovik-web) keeps the sources and the built libraries;
+# TOVIK_WEB_SOURCES (default scripts/web-sources.txt) lists the libraries to build;
 # TOVIK_WEB_BUILD (default build-web) the app's build and the site.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 mode=${1:-build}
@@ -94,6 +95,20 @@ cmake_dep() {
     cmake --install "$cache/build/$name" >>"$cache/build/$name.log" 2>&1
 }
 
+# A Meson project into $prefix, for emscripten as the host machine.
+meson_dep() {
+  local src=$1 name=$2
+  shift 2
+  local cross=$cache/build/emscripten.meson
+  printf '%s\n' "[binaries]" "c = 'emcc'" "cpp = 'em++'" "ar = 'emar'" "[host_machine]" "system = 'emscripten'" \
+    "cpu_family = 'wasm32'" "cpu = 'wasm32'" "endian = 'little'" >"$cross"
+  rm -rf "$cache/build/$name"
+  meson setup "$cache/build/$name" "$src" --cross-file "$cross" --prefix "$prefix" --libdir lib --buildtype release \
+    --default-library static "$@" >"$cache/build/$name.log" 2>&1 &&
+    ninja -C "$cache/build/$name" -j "$jobs" >>"$cache/build/$name.log" 2>&1 &&
+    ninja -C "$cache/build/$name" install >>"$cache/build/$name.log" 2>&1
+}
+
 build_dep() {
   local pkg=$1 src=$2
   case $pkg in
@@ -120,6 +135,10 @@ build_dep() {
     libzstd) cmake_dep "$src/build/cmake" zstd -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
       -DZSTD_MULTITHREAD_SUPPORT=OFF ;;
     nlohmann-json3) mkdir -p "$prefix/include" && cp -r "$src/single_include/nlohmann" "$prefix/include/" ;;
+    # No assembly (it has none for WebAssembly), but the compiler's own SIMD, which every current
+    # browser runs and which decodes half as fast again; 8-bit pictures only, as the clips are.
+    dav1d) meson_dep "$src" dav1d -Denable_asm=false -Denable_tools=false -Denable_tests=false -Denable_examples=false \
+      -Dbitdepths=8 -Dlogging=false -Dc_args=-msimd128 ;;
     *) fail "no recipe for $pkg" ;;
   esac
 }
@@ -147,7 +166,7 @@ build_deps() {
     say "building $pkg $version"
     build_dep "$pkg" "$src" "$version" || { tail -40 "$cache/build/"*.log 2>/dev/null | tail -60 >&2; fail "building $pkg failed (logs in $cache/build)"; }
     echo "$want" >"$stamp"
-  done <"$TOVIK_ROOT/scripts/web-sources.txt"
+  done <"${TOVIK_WEB_SOURCES:-$TOVIK_ROOT/scripts/web-sources.txt}"
 }
 
 build_deps

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include "platform/audio/mixer_pump.h"
 #include "platform/log/log.h"
 #include "platform/video/decode_session.h"
+#include "platform/video/webm_reader.h"
 #include "support/media_files.h"
+#include "support/webm_bytes.h"
 
 namespace tovik {
 namespace {
@@ -244,6 +247,35 @@ TEST_F(VideoDecoderTest, ACutClipPlaysWhatItHasAndAnUnknownSoundIsLeftOut) {
   }
 }
 
+// What one session makes of a whole file: where its sound starts, when its first picture is due
+// and all its sound.
+struct Decoded {
+  DecodeSession::Status status = DecodeSession::Status::Failed;
+  double soundStart = -1.0;
+  double firstPicture = -1.0;
+  std::vector<float> sound;
+};
+
+Decoded DecodeAll(const std::filesystem::path& path) {
+  Decoded out;
+  auto sound = std::make_shared<AudioStream>(audio::kSampleRate * 2);
+  DecodeSession session(path, sound);
+  session.WaitUntilOpened();
+  out.status = session.GetStatus();
+  if (out.status != DecodeSession::Status::Ready) return out;
+  if (VideoFrame first = session.TakeDue(1e-4, true)) out.firstPicture = first.Time();
+  std::vector<float> block(2048);
+  while (!sound->Drained()) {
+    session.TakeDue(1e9, false);  // the worker goes on only while its pictures are taken
+    const int n = sound->Read(block.data(), 1024);
+    out.sound.insert(out.sound.end(), block.begin(), block.begin() + 2 * n);
+    if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Known once the first sound is decoded, which may come after the first picture.
+  out.soundStart = session.SoundStart();
+  return out;
+}
+
 // The clip's sound reaches the mixer as libopus decodes it for ffmpeg: the encoder's lead-in
 // skipped and its padding at the end cut, so exactly the clip's second of sound, its one channel
 // in both ears at full level.
@@ -255,23 +287,70 @@ TEST_F(VideoDecoderTest, TheSoundIsWhatLibopusDecodesWithoutLeadInOrPadding) {
   std::ifstream(reference, std::ios::binary).read(reinterpret_cast<char*>(expected.data()), static_cast<std::streamsize>(expected.size() * sizeof(float)));
   EXPECT_EQ(expected.size(), 2u * audio::kSampleRate);
 
-  auto sound = std::make_shared<AudioStream>(audio::kSampleRate * 2);
-  DecodeSession session(*dir / "clip.webm", sound);
-  session.WaitUntilOpened();
-  ASSERT_EQ(session.GetStatus(), DecodeSession::Status::Ready);
-  EXPECT_EQ(session.SoundStart(), 0.0) << "the sound starts with the first picture";
-  std::vector<float> got;
-  std::vector<float> block(2048);
-  while (!sound->Drained()) {
-    session.TakeDue(1e9, false);  // the worker goes on only while its pictures are taken
-    const int n = sound->Read(block.data(), 1024);
-    got.insert(got.end(), block.begin(), block.begin() + 2 * n);
-    if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_EQ(got.size(), expected.size());
+  const Decoded got = DecodeAll(*dir / "clip.webm");
+  ASSERT_EQ(got.status, DecodeSession::Status::Ready);
+  EXPECT_EQ(got.soundStart, 0.0) << "the sound starts with the first picture";
+  ASSERT_EQ(got.sound.size(), expected.size());
   float worst = 0;
-  for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - expected[i]));
+  for (std::size_t i = 0; i < got.sound.size(); ++i) worst = std::max(worst, std::abs(got.sound[i] - expected[i]));
   EXPECT_LT(worst, 1e-4f);
+}
+
+// Muxers write the sound's lead-in (the Opus pre-skip) in more than one way. Rewritten from the
+// same packets: CodecDelay with the times as the format means them (ffmpeg 7); no CodecDelay, the
+// pictures a pre-skip after the sound's first block; and ffmpeg 5's every track moved later by
+// the pre-skip with CodecDelay as well (which it took from the source's sample rate). Each
+// starts its sound with its first picture and gives the same sound; a sound written a quarter
+// second later starts there.
+TEST_F(VideoDecoderTest, TheSoundsLeadInCountsOnceHoweverTheFileWritesIt) {
+  std::vector<std::uint8_t> source;
+  {
+    std::ifstream in(*dir / "clip.webm", std::ios::binary);
+    source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  WebmReader reader(WebmReader::MemorySource(source));
+  ASSERT_TRUE(reader.ReadHeader()) << reader.Error();
+  const WebmReader::Track video = *reader.Find(WebmReader::Track::Kind::Video);
+  const WebmReader::Track audio = *reader.Find(WebmReader::Track::Kind::Audio);
+  ASSERT_GE(audio.codecPrivate.size(), 19u);
+  const std::int64_t ms = 1000000;
+  const std::int64_t leadIn = (audio.codecPrivate[10] | (audio.codecPrivate[11] << 8)) * 1000000000ll / audio::kSampleRate;
+  ASSERT_EQ(leadIn, 6500000) << "libopus's usual pre-skip, 312 samples";
+  std::vector<WebmReader::Frame> pictures, sounds;
+  for (WebmReader::Frame f; reader.Next(f);) (f.track == video.number ? pictures : sounds).push_back(f);
+  ASSERT_EQ(pictures.size(), 30u);
+  ASSERT_EQ(sounds.size(), 51u) << "20 ms packets, the lead-in and the padding included";
+
+  struct Case {
+    const char* form;
+    std::int64_t codecDelay;
+    std::int64_t pictureShift;
+    std::int64_t soundShift;
+    std::int64_t tick;
+    double soundStart;
+  };
+  std::vector<float> firstSound;
+  for (const Case& c : {Case{"CodecDelay as meant", leadIn, 0, 0, ms, 0.0}, Case{"no CodecDelay", 0, leadIn, 0, ms / 2, 0.0},
+                        Case{"libavformat 59's double lead-in", leadIn, 7 * ms, 0, ms, 0.0},
+                        Case{"the same from an 8 kHz source", leadIn / 6, 7 * ms, 0, ms, 0.0},
+                        Case{"sound a quarter second late", leadIn, 0, 250 * ms, ms, 0.25}}) {
+    SCOPED_TRACE(c.form);
+    std::vector<test::webm::Placed> placed;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+      placed.push_back({1, static_cast<std::int64_t>(i) * video.defaultDuration + c.pictureShift, pictures[i]});
+    for (std::size_t i = 0; i < sounds.size(); ++i) placed.push_back({2, static_cast<std::int64_t>(i) * 20 * ms + c.soundShift, sounds[i]});
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    const auto path = *dir / "lead-in.webm";
+    std::ofstream(path, std::ios::binary) << test::webm::Clip(video, audio, c.codecDelay, placed, c.tick, 1.0);
+
+    const Decoded got = DecodeAll(path);
+    ASSERT_EQ(got.status, DecodeSession::Status::Ready);
+    EXPECT_EQ(got.firstPicture, 0.0);
+    EXPECT_NEAR(got.soundStart, c.soundStart, 1e-9);
+    EXPECT_EQ(got.sound.size(), 2u * audio::kSampleRate) << "the pre-skip and the end's padding are cut";
+    if (firstSound.empty()) firstSound = got.sound;
+    EXPECT_TRUE(got.sound == firstSound);
+  }
 }
 
 // Free-running, as in a window: the worker's pace decides, and tearing down mid-play, while

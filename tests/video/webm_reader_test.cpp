@@ -3,48 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/webm_bytes.h"
+
 namespace tovik {
 namespace {
 
-using Bytes = std::string;
-
-Bytes Id(std::uint32_t id) {
-  Bytes out;
-  for (int shift = 24; shift >= 0; shift -= 8)
-    if ((id >> shift) != 0) out += static_cast<char>((id >> shift) & 0xFF);
-  return out;
-}
-
-// Every size in eight bytes, which the format allows for any element.
-Bytes El(std::uint32_t id, const Bytes& payload) {
-  Bytes out = Id(id) + '\x01';
-  for (int shift = 48; shift >= 0; shift -= 8) out += static_cast<char>((payload.size() >> shift) & 0xFF);
-  return out + payload;
-}
-
-Bytes Unknown(std::uint32_t id, const Bytes& payload) { return Id(id) + '\x01' + Bytes(7, '\xFF') + payload; }
-
-Bytes Uint(std::uint32_t id, std::uint64_t v, int bytes = 4) {
-  Bytes out;
-  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return El(id, out);
-}
-
-Bytes Float(std::uint32_t id, double v) { return Uint(id, std::bit_cast<std::uint64_t>(v), 8); }
-
-// A block of `track` at `relative` ticks into its cluster, laced as `flags` says.
-Bytes Block(int track, int relative, std::uint8_t flags, const Bytes& lacing, const Bytes& frames) {
-  return Bytes{static_cast<char>(0x80 | track), static_cast<char>((relative >> 8) & 0xFF), static_cast<char>(relative & 0xFF),
-               static_cast<char>(flags)} +
-         lacing + frames;
-}
-
-Bytes Ebml(const Bytes& docType = "webm") { return El(0x1A45DFA3, El(0x4286, "\x01") + El(0x4282, docType)); }
+using namespace test::webm;
 
 // The segment's info and tracks: a 64x36 AV1 picture track and a stereo Opus one.
 Bytes Tracks() {

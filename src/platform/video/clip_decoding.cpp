@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio/audio_format.h"
+#include "platform/video/dav1d_settings.h"
 #include "platform/video/webm_reader.h"
 
 namespace tovik {
@@ -47,6 +48,7 @@ class OpusTrack {
     }
     channels = head[9];
     preSkip = head[10] | (head[11] << 8);
+    codecDelay = track.codecDelay;
     const auto gain = static_cast<std::int16_t>(head[16] | (head[17] << 8));
     if (head[18] != 0 || channels < 1 || channels > 2) {
       error = "its Opus sound has " + std::to_string(channels) + " channels";
@@ -63,10 +65,17 @@ class OpusTrack {
     return true;
   }
 
-  // Where this packet's first kept sample lies, in nanoseconds of the segment: the pre-skip
-  // after the block's time, as browsers place it.
-  std::int64_t StartOf(const WebmReader::Frame& frame) const {
-    return frame.time + static_cast<std::int64_t>(preSkip) * 1000000000 / audio::kSampleRate;
+  // Where the first packet's first kept sample lies, in nanoseconds of the segment. The track's
+  // CodecDelay puts the decoded sound that much before its block's time, and the pre-skip is cut
+  // from its front. `origin` is the first picture's time.
+  std::int64_t StartOf(const WebmReader::Frame& first, std::int64_t origin, std::int64_t tick) const {
+    const std::int64_t skipped = static_cast<std::int64_t>(preSkip) * 1000000000 / audio::kSampleRate;
+    // libavformat up to 59.30 (Debian 12's ffmpeg) moved every track later by the pre-skip, so
+    // that no time came out negative, and wrote CodecDelay too (from the source's sample rate, so
+    // not always the pre-skip): the lead-in then counts twice, which shows as a first picture one
+    // pre-skip, to the tick, after the first sound.
+    const bool shifted = std::abs(origin - first.time - skipped) < tick;
+    return first.time - (shifted ? 0 : codecDelay) + skipped;
   }
 
   // Appends the packet's sound as stereo; a damaged packet adds nothing.
@@ -94,6 +103,7 @@ class OpusTrack {
   OpusDecoder* decoder = nullptr;
   int channels = 0;
   int preSkip = 0;
+  std::int64_t codecDelay = 0;
   int skip = 0;
   std::vector<float> pcm;
 };
@@ -115,13 +125,7 @@ void ReleasePicture(void* owner) {
 }
 
 std::shared_ptr<Dav1dContext> OpenDav1d(std::string& error) {
-  Dav1dSettings settings;
-  dav1d_default_settings(&settings);
-  // One thread, one picture in flight: a 720p clip decodes many times faster than it plays, and
-  // the first picture comes out as soon as its data is in.
-  settings.n_threads = 1;
-  settings.max_frame_delay = 1;
-  settings.logger.callback = nullptr;
+  const Dav1dSettings settings = ClipDav1dSettings();
   Dav1dContext* context = nullptr;
   if (int rc = dav1d_open(&context, &settings); rc < 0) {
     error = "the AV1 decoder cannot start (" + std::string(std::strerror(-rc)) + ")";
@@ -194,7 +198,7 @@ bool DecodeClip(const std::filesystem::path& path, VideoSink& sink) {
   };
   auto sendSound = [&](const WebmReader::Frame& frame) -> bool {
     if (!soundStarted) {
-      std::int64_t start = opus.StartOf(frame) - origin;
+      std::int64_t start = opus.StartOf(frame, origin, tick) - origin;
       if (std::abs(start) < tick) start = 0;
       sink.SetSoundStart(static_cast<double>(start) * kNanosecond);
       soundStarted = true;
