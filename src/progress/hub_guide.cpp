@@ -13,6 +13,7 @@
 #include "platform/scene/world.h"
 #include "platform/time/tweens.h"
 #include "progress/data_manager.h"
+#include "shell/character_animation.h"
 
 namespace tovik {
 
@@ -39,14 +40,14 @@ void HubGuide::Say(const std::string& clip) {
   }
 }
 
-// Grows by `by` and back, `times` over, ending on the scale it had.
+// Grows by `by` and back, `times` over, ending on the scale it rests at: a tap mid-bounce bounces
+// from there, not from wherever the bounce has got to.
 void HubGuide::Bounce(SceneObject* o, float by, int times) {
   if (!o) return;
-  const double now = rt().Time();
-  const auto was = bouncing_.find(o);
-  const Vec3 rest = was != bouncing_.end() && now < was->second.until ? was->second.scale : o->LocalScale();
-  bouncing_[o] = {rest, now + 2 * kBounceSeconds * times};
   Tweens& tweens = rt().GetTweens();
+  // A character's own motion squashes it a little all the time: the bounce keeps to the size under it.
+  const CharacterAnimation* motion = o->Get<CharacterAnimation>();
+  const Vec3 rest = tweens.ScaleAtEnd(o).value_or(motion ? motion->RestScale() : o->LocalScale());
   for (int i = 0; i < times; ++i) {
     const float at = 2 * kBounceSeconds * static_cast<float>(i);
     tweens.ScaleTo(o, Vec2{rest.x * by, rest.y * by}, kBounceSeconds, {.delay = at});

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 
-#include "platform/core/types.h"
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
 
@@ -39,14 +37,6 @@ class HubGuide : public Component {
   SceneObject* UnitButton(int unit) const;
   void Say(const std::string& clip);
   void Bounce(SceneObject* o, float by, int times);
-
-  // The size a bouncing object comes back to, and until when it bounces: a tap mid-bounce
-  // bounces from that size, not from wherever the bounce has got to.
-  struct Rest {
-    Vec3 scale;
-    double until = 0;
-  };
-  std::unordered_map<const SceneObject*, Rest> bouncing_;
 };
 
 }  // namespace tovik

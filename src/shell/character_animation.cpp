@@ -100,6 +100,11 @@ Vec3 CharacterAnimation::Position() const {
   return o->LocalPosition();
 }
 
+Vec3 CharacterAnimation::RestScale() const {
+  const Vec3 now = Object()->LocalScale();
+  return posed_ && now == writtenScale_ ? restScale_ : now;
+}
+
 void CharacterAnimation::Apply(const Pose& pose) {
   SceneObject* o = Object();
   // Anything that set the place or size since our last write (a tween, a layout) sets the rest.

@@ -45,6 +45,10 @@ class CharacterAnimation : public Component {
   void OnDisable() override;
   void Update() override;
 
+  // The size the motion moves around: the one last set on the object (by a tween, a layout or a
+  // fit), without the squash.
+  Vec3 RestScale() const;
+
   // The offset (share of the drawn height) and scale factors the motion gives at a time.
   struct Pose {
     float lift;

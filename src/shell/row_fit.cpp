@@ -10,6 +10,8 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
+#include "platform/time/tweens.h"
+#include "shell/shrink_to_fit.h"
 
 namespace tovik {
 
@@ -42,12 +44,16 @@ void RowFit::Fit() {
   const float centre = camera->Object()->WorldPosition().x;
   float extent = 0;
   for (const Authored& a : authored_) extent = std::max(extent, std::fabs(a.position.x - centre) + a.halfWidth);
-  factor = extent > 0 ? std::min(1.f, (halfView - margin) / extent) : 1;
+  const float was = factor;
+  factor = ShrinkToFit(halfView, margin, extent);
+  Tweens& tweens = rt().GetTweens();
   for (const Authored& a : authored_) {
     SceneObject* o = a.object.Get();
     if (!o) continue;
     o->SetLocalPosition({centre + (a.position.x - centre) * factor, a.position.y, a.position.z});
     o->SetLocalScale({a.scale.x * factor, a.scale.y * factor, a.scale.z});
+    // A character bouncing as the screen changes comes back to its new size, not its old one.
+    if (was > 0 && factor != was) tweens.Rescale(o, {factor / was, factor / was});
   }
 }
 

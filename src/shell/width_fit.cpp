@@ -1,13 +1,12 @@
 #include "shell/width_fit.h"
 
-#include <algorithm>
-
 #include "platform/device/device.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
+#include "shell/shrink_to_fit.h"
 
 namespace tovik {
 
@@ -34,7 +33,7 @@ void WidthFit::Fit() {
                      authoredScale_;
   // The canvas matches the screen's height, so its width in canvas units follows the shape.
   const float canvasWidth = Canvas::kReferenceHeight * static_cast<float>(screen_.Width()) / static_cast<float>(screen_.Height());
-  factor = need > 0 ? std::min(1.f, (canvasWidth - 2 * margin) / need) : 1;
+  factor = ShrinkToFit(canvasWidth, 2 * margin, need);
   const Vec3 s = Object()->LocalScale();
   Object()->SetLocalScale({authoredScale_ * factor, authoredScale_ * factor, s.z});
 }

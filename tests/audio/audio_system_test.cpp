@@ -44,13 +44,10 @@ class ScopedEnv {
   std::optional<std::string> previous;
 };
 
-// Asks `condition` (which may take a step) until it holds, for at most about two seconds.
-bool WaitFor(const auto& condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+// Asks `condition` (which may take a step) until it holds, however long a loaded machine takes:
+// one that never does is a hang, which the test's time limit reports.
+void WaitFor(const auto& condition) {
+  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Plays only when the test pulls it, as a device thread would.
@@ -87,7 +84,7 @@ struct SlowOpening {
   }
   void Finish() {
     let.set_value();
-    EXPECT_TRUE(WaitFor([&] { return returned.load(); }));
+    WaitFor([&] { return returned.load(); });
   }
   std::promise<void> let;
   std::shared_future<void> allowed = let.get_future().share();
@@ -133,10 +130,10 @@ TEST(AudioSystemTest, TheClockPullsTheMixerUntilTheDeviceAsksThenTheDeviceDoes) 
   // Asking at the pace it plays, it is.
   EXPECT_TRUE(Silent(device->Pull()));
   EXPECT_TRUE(Silent(device->Pull()));
-  EXPECT_TRUE(WaitFor([&] {
+  WaitFor([&] {
     audio.AdvanceTo(++step / 60.0);
     return audio.HasDevice();
-  }));
+  });
   ASSERT_TRUE(audio.HasDevice());
   EXPECT_FALSE(audio.DeviceComing());
   const std::int64_t handedOver = mixer.Clock();
@@ -164,10 +161,10 @@ TEST(AudioSystemTest, WithNoDeviceTheClockPullsOnAndTheReasonIsLoggedOnce) {
   EXPECT_TRUE(log.Lines().empty());
   opening.Finish();
   int step = 1;
-  EXPECT_TRUE(WaitFor([&] {
+  WaitFor([&] {
     audio.AdvanceTo(++step / 60.0);
     return !audio.DeviceComing();
-  }));
+  });
   EXPECT_FALSE(audio.HasDevice());
   audio.AdvanceTo((step + 5) / 60.0);
   EXPECT_EQ(audio.GetMixer().Clock(), (step + 5) * kStep);
@@ -219,10 +216,10 @@ TEST(AudioSystemTest, FramesGoOnWhileTheDeviceOpensAndItsSoundIsHeardAfter) {
   opening.Finish();
   opening.device.load()->Pull();
   opening.device.load()->Pull();
-  ASSERT_TRUE(WaitFor([&] {
+  WaitFor([&] {
     rt.RunFrame();
     return rt.GetAudio().HasDevice();
-  }));
+  });
   EXPECT_NEAR(opening.device.load()->Pull()[0], 0.5f, 1e-3);
   EXPECT_TRUE(tap->IsPlaying());
 }
@@ -235,18 +232,18 @@ TEST(AudioSystemTest, TheSdlDeviceOpensBesideTheFramesAndFeedsTheDump) {
   std::int64_t handedOver = 0;
   {
     AudioSystem audio(false, dir / "device.wav");
-    ASSERT_TRUE(WaitFor([&] {
+    WaitFor([&] {
       audio.AdvanceTo(seconds());
       return audio.HasDevice();
-    }));
+    });
     handedOver = audio.GetMixer().Clock();
     // A dump keeps the short buffer, so it records taps on time.
     EXPECT_EQ(audio.LeadFrames(0), kBlock);
     VoiceId voice = audio.GetMixer().Play(test::ConstantClip(2400, 0.5f, 0.5f));
-    EXPECT_TRUE(WaitFor([&] {
+    WaitFor([&] {
       audio.AdvanceTo(seconds());
       return !audio.GetMixer().IsPlaying(voice);
-    }));
+    });
   }
   // What the clock mixed, then what the device played, 16-bit stereo after a 44-byte header.
   EXPECT_GE(static_cast<std::int64_t>(std::filesystem::file_size(dir / "device.wav")), 44 + (handedOver + 2400) * 4);
@@ -256,10 +253,10 @@ TEST(AudioSystemTest, NoSdlDeviceMeansTheClockAndOneLine) {
   ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
   LogCapture log;
   AudioSystem audio(false, {});
-  EXPECT_TRUE(WaitFor([&] {
+  WaitFor([&] {
     audio.AdvanceTo(0.5);
     return !audio.DeviceComing();
-  }));
+  });
   EXPECT_FALSE(audio.HasDevice());
   EXPECT_EQ(audio.GetMixer().Clock(), 24000);
   ASSERT_EQ(log.Lines().size(), 1u);

@@ -52,6 +52,21 @@ for rel in "${!owner[@]}"; do
   [[ "$rel" != */.stamps/* && "$rel" != */.checks/* ]] || fail "the content build's bookkeeping is installed: $rel"
 done
 
+# A tree configured before its content folder became a link (content built elsewhere, linked in)
+# installs the files behind the link, not the link, and still leaves out the content build's stamps.
+linked="$scratch/linked"
+mkdir -p "$linked/content/scenes" "$linked/content/.stamps"
+echo '{}' >"$linked/content/app.json"
+touch "$linked/content/.stamps/app.json"
+cmake -S "$source_dir" -B "$linked/build" -DTOVIK_TESTS=OFF -DTOVIK_BENCH=OFF -DTOVIK_CONTENT_DIR="$linked/build/content" \
+  >"$linked/log" 2>&1 || { cat "$linked/log"; fail "configuring a tree for linked content failed"; }
+ln -s "$linked/content" "$linked/build/content"
+DESTDIR="$linked/stage" cmake --install "$linked/build" --prefix /usr --component content >>"$linked/log" 2>&1 ||
+  { cat "$linked/log"; fail "installing linked content failed"; }
+installed="$linked/stage/usr/share/tovik/content"
+[[ ! -L "$installed" && -f "$installed/app.json" ]] || fail "a link to the content made after configuring is installed as a link"
+[[ ! -e "$installed/.stamps" ]] || fail "the content build's stamps are installed from linked content"
+
 # The staged app finds its content and video plugin beside itself, with no flag.
 mkdir -p "$scratch/home"
 (unset TOVIK_CONTENT XDG_DATA_HOME; HOME="$scratch/home" SDL_AUDIODRIVER=dummy \

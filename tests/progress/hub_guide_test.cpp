@@ -6,7 +6,9 @@
 
 #include "platform/audio/audio_clip.h"
 #include "platform/playback/audio_source.h"
+#include "platform/time/tweens.h"
 #include "progress/data_manager.h"
+#include "shell/character_animation.h"
 #include "support/app_runtime.h"
 #include "support/app_script.h"
 
@@ -70,6 +72,32 @@ TEST(HubGuideTest, TheHubTellsAndShowsWhereToGo) {
   h.app.Tap(h.app.Find("Canvas/BG/Units/Unit2"));
   h.app.Frames(60);
   EXPECT_EQ(h.Said(), "Voice/Next/Zebra");
+}
+
+// A window resized while a character bounces (narrower, so the row shrinks, then back): the
+// bounce goes on at the new size and ends where the row's fit puts its neighbours.
+TEST(HubGuideTest, ABounceAcrossAResizeEndsAtTheNewSize) {
+  const auto content = testing::BuiltContent();
+  if (!content) GTEST_SKIP() << "needs the built content";
+  HubVoice h(content->string());
+  h.EnterHub();
+  h.app.Tap(h.app.Find("Canvas/BG/Units/Unit1"));
+  // Beneath the squash each character's own motion gives it all the time.
+  const auto scale = [&](const char* c) { return h.app.Find(c)->Get<CharacterAnimation>()->RestScale().x; };
+  for (const int width : {400, 960, 700}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(h.app.RunUntil([&] { return h.app.rt->GetTweens().CountOn(h.app.Find("Zebra")) > 0; }, 300))
+        << "the next character bounces";
+    h.app.Frames(10);
+    h.app.backend->Resize(width, 540);
+    h.app.Frames(120);
+    EXPECT_NEAR(scale("Zebra"), scale("Flamingo"), 1e-5);
+    EXPECT_NEAR(scale("Zebra"), scale("Lion"), 1e-5);
+    // Shown again, the character screen bounces the next character once more.
+    h.app.Tap(h.app.Find("Canvas/SubGameBG/BackButton"));
+    h.app.Frames(60);
+    h.app.Tap(h.app.Find("Canvas/BG/Units/Unit1"));
+  }
 }
 
 }  // namespace

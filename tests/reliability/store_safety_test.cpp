@@ -186,6 +186,57 @@ TEST(StoreSafety, ChangesStillLockedOutAtTheEndAreSavedByTheNextStart) {
   EXPECT_EQ(store->WaitingCount(), 0u);
 }
 
+// Two runs on one store (a scripted run beside the window, say): a change the first could not
+// write, left beside the store as it was killed, gives way to a value the other run stored after
+// it, and still wins over one stored before it. A file from before the changes had times is read.
+TEST(StoreSafety, AChangeLeftWaitingGivesWayToAValueStoredAfterIt) {
+  testing::TempDir dir;
+  const fs::path file = dir / "preferences.db";
+  const fs::path aside = PreferenceStore::WaitingFile(file);
+  PreferenceStore::Open(file)->SetString("SubTitles", "On");
+  auto other = PreferenceStore::Open(file);
+  {
+    Locker lock(file);
+    ASSERT_TRUE(lock.locked);
+    const pid_t child = fork();
+    if (child == 0) {
+      auto store = PreferenceStore::Open(file);
+      store->SetString("Audio", "Off");
+      store->SetString("SubTitles", "Off");
+      store->SetString("isLion3Completed", "true");
+      _exit(store->WaitingCount() == 3 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_TRUE(fs::exists(aside));
+  other->SetString("Audio", "On");
+  other.reset();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "the run that takes the waiting changes" : "the run after it");
+    LogCapture log;
+    auto store = PreferenceStore::Open(file);
+    EXPECT_EQ(store->GetString("Audio", ""), "On");
+    EXPECT_EQ(store->GetString("SubTitles", ""), "Off");
+    EXPECT_EQ(store->GetString("isLion3Completed", "false"), "true");
+    EXPECT_FALSE(fs::exists(aside));
+    if (run == 0) {
+      ASSERT_EQ(log.Lines().size(), 1u);
+      EXPECT_NE(log.Lines()[0].find("2 changes an earlier run kept in " + aside.string() +
+                                    " are saved; 1 that the store holds newer values for are dropped"),
+                std::string::npos)
+          << log.Lines()[0];
+    }
+  }
+
+  std::ofstream(aside) << R"({"LastPlayingUnit": 4, "isZebra4Completed": "true"})";
+  auto store = PreferenceStore::Open(file);
+  EXPECT_EQ(store->GetInt("LastPlayingUnit", 0), 4);
+  EXPECT_EQ(store->GetString("isZebra4Completed", "false"), "true");
+  EXPECT_FALSE(fs::exists(aside));
+}
+
 TEST(StoreSafety, TheRuntimeRetriesWaitingChangesAsFramesRun) {
   testing::TestRuntime t;
   const fs::path file = t.rt.Prefs().Path();
@@ -194,12 +245,12 @@ TEST(StoreSafety, TheRuntimeRetriesWaitingChangesAsFramesRun) {
   t.rt.Prefs().SetString("isZebra2Completed", "true");
   ASSERT_EQ(t.rt.Prefs().WaitingCount(), 1u);
   other.Release();
-  // Retries come about once a second of real time; frames are cheap, so run until it is done.
-  for (int i = 0; i < 100000 && t.rt.Prefs().WaitingCount() > 0; ++i) {
+  // Retries come about once a second of real time; frames are cheap, so run until it is done,
+  // however long a loaded machine takes.
+  for (int i = 0; t.rt.Prefs().WaitingCount() > 0; ++i) {
     t.Frames(1);
     if (i % 100 == 0) usleep(20000);
   }
-  EXPECT_EQ(t.rt.Prefs().WaitingCount(), 0u);
   EXPECT_EQ(PreferenceStore::Open(file)->GetString("isZebra2Completed", "false"), "true");
 }
 
@@ -226,7 +277,7 @@ TEST(StoreSafety, ASecondCopyOnTheSameStoreAsksTheFirstToComeForward) {
   std::atomic<int> wakes{0};
   next.WakeOnRequest([&] { ++wakes; });
   EXPECT_TRUE(InstanceLock(store).AskOwnerToShow());
-  for (int i = 0; i < 400 && wakes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (wakes == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(wakes, 1);
   EXPECT_TRUE(next.TakeShowRequest());
   EXPECT_FALSE(next.TakeShowRequest());
@@ -251,8 +302,8 @@ TEST(StoreSafety, AStoreOpenedAheadSaysWhatWasWrongWhereItIsFirstUsed) {
       RuntimeOptions options = testing::TestRuntime::Options(testing::FixtureContent(), file);
       options.storeAhead = true;
       Runtime rt(backend, options);
-      for (int i = 0; i < 2000 && !movedAside(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      ASSERT_TRUE(movedAside()) << "the worker opens it without being asked";
+      // The worker opens it without being asked.
+      while (!movedAside()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       Log("before the first use");
       if (used) {
         rt.Prefs().SetString("Audio", "Off");

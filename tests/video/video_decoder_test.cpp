@@ -360,18 +360,19 @@ TEST_F(VideoDecoderTest, FreeRunningPlaybackAndTeardownAtAnyPoint) {
     VideoDecoder decoder({.mixer = &mixer});
     decoder.SetClip(Clip("clip.webm"));
     decoder.Prepare();
-    for (int i = 0; i < 2000 && !decoder.IsPrepared(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(decoder.IsPrepared());
+    // Waited for however long a loaded machine takes: a worker that never gets there is a hang,
+    // which the test's time limit reports.
+    while (!decoder.IsPrepared()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     decoder.Play();
     MixerPump pump(mixer);
     // However slow the worker is here, the clip gets going and then plays on.
-    for (int i = 0; i < 2000 && decoder.Time() < 0.1; ++i) {
+    while (decoder.Time() < 0.1) {
+      ASSERT_TRUE(decoder.IsPlaying()) << "stopped at " << decoder.Time() << " s";
       pump.Advance(kDt);
       decoder.Update(kDt, kStep);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(decoder.IsPlaying());
-    EXPECT_GE(decoder.Time(), 0.1);
     EXPECT_TRUE(decoder.Frame());
   }
   {

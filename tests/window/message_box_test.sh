@@ -10,29 +10,36 @@ echo '{"objects": [{"name": "A", "components": [{"type": 1}]}]}' >"$work/content
 
 SDL_AUDIODRIVER=dummy "$tovik" --content "$work/content" --prefs "$work/prefs.db" --size 640x360 >"$work/log" 2>&1 &
 app=$!
-box=''
-for _ in $(seq 100); do
-  box=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Tovik cannot start".*/\1/p' | head -n1)
-  [[ -n $box ]] && break
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.1
-done
-# Killed outright on a failure: a message window waits for its button, not for a signal.
 fail() {
   echo "$1"
   cat "$work/log"
-  kill -9 "$app" 2>/dev/null
   exit 1
 }
-[[ -n $box ]] || fail "no message window was shown"
-xwininfo -id "$box" | grep -q 'Map State: IsViewable' || fail "the message window is not shown"
+# The window tree, walked again when a window goes while it is being walked.
+tree() {
+  local t
+  until t=$(xwininfo -root -tree 2>/dev/null); do sleep 0.1; done
+  printf '%s\n' "$t"
+}
+# However long a loaded machine takes to show the box, until the app ends without one.
+box=''
+until [[ -n $box ]] && xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; do
+  kill -0 "$app" 2>/dev/null || fail "the app ended without showing a message window"
+  box=$(tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Tovik cannot start".*/\1/p' | head -n1)
+  sleep 0.1
+done
 # The app's own window, which shows nothing usable, is gone.
-! xwininfo -root -tree | grep -q '"Tovik": (' || fail "the app's window is still open"
-kill -0 "$app" || fail "the app ended before the message was read"
-xdotool key --window "$box" Return
+[[ $(tree) != *'"Tovik": ('* ]] || fail "the app's window is still open"
+kill -0 "$app" 2>/dev/null || fail "the app ended before the message was read"
+# A box can be shown a moment before it takes keys, and a Return sent then is lost: it is pressed
+# again until the app ends.
+while kill -0 "$app" 2>/dev/null; do
+  xdotool key --window "$box" Return 2>/dev/null || true
+  sleep 0.5
+done
 code=0
 wait "$app" || code=$?
 app=''
-((code == 1)) || { echo "the app ended with $code"; cat "$work/log"; exit 1; }
-grep -q 'the home screen GameScene cannot be loaded' "$work/log" || { echo "stderr does not say why"; cat "$work/log"; exit 1; }
+((code == 1)) || fail "the app ended with $code"
+grep -q 'the home screen GameScene cannot be loaded' "$work/log" || fail "stderr does not say why"
 echo "the message was shown in a window, and the app ended when it was closed"

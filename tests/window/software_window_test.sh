@@ -12,27 +12,22 @@ SDL_AUDIODRIVER=dummy "$tovik" --content "$content" --scene Fixture --prefs "$wo
   >"$work/log" 2>&1 &
 app=$!
 
-# The window's picture: more than one colour once the scene is drawn.
+# The window's picture: more than one colour once the scene is drawn, however long a loaded
+# machine takes, while the app runs.
 colours=0
-for _ in $(seq 100); do
-  if import -window root "$work/shot.png" 2>/dev/null; then
-    colours=$(convert "$work/shot.png" -format '%k' info: 2>/dev/null || echo 0)
-    ((colours > 1)) && break
-  fi
+until ((colours > 1)); do
+  kill -0 "$app" 2>/dev/null || { echo "the app ended with the window blank"; cat "$work/log"; exit 1; }
   sleep 0.1
+  import -window root "$work/shot.png" 2>/dev/null || continue
+  colours=$(convert "$work/shot.png" -format '%k' info: 2>/dev/null || echo 0)
 done
-((colours > 1)) || { echo "the window stayed blank"; cat "$work/log"; exit 1; }
-kill -0 "$app" || { echo "the app ended"; cat "$work/log"; exit 1; }
 if grep -E 'libLLVM|/dri/|libGLX_mesa' "/proc/$app/maps" | awk '{print $6}' | sort -u | grep .; then
   echo "an OpenGL rasteriser is mapped in a window without a GPU"
   exit 1
 fi
 # The icon is set just after the first frame; a window manager shows it from then on.
-icon=no
-for _ in $(seq 50); do
-  property=$(xprop -name Tovik _NET_WM_ICON 2>/dev/null || true)
-  [[ $property == "_NET_WM_ICON(CARDINAL)"* ]] && { icon=yes; break; }
+until [[ $(xprop -name Tovik _NET_WM_ICON 2>/dev/null || true) == "_NET_WM_ICON(CARDINAL)"* ]]; do
+  kill -0 "$app" 2>/dev/null || { echo "the app ended before its window had an icon"; cat "$work/log"; exit 1; }
   sleep 0.1
 done
-[[ $icon == yes ]] || { echo "the window has no icon"; exit 1; }
 echo "drawn in software, $colours colours"

@@ -3,15 +3,28 @@
 #   source xvfb.sh 1600x900
 work=$(mktemp -d)
 xvfb='' app=''
+# The app is killed outright: a message window waits for its button, not for a signal. Nothing
+# may cut the cleanup short, or Xvfb would outlive the test.
 cleanup() {
-  [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  if [[ -n $app ]]; then
+    kill -9 "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  fi
+  if [[ -n $xvfb ]]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+# No reset when the last client leaves: a client connecting at that moment, the app starting while
+# a test tool has just looked, would be refused.
+Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
+# However long a loaded machine takes, while the server lives.
+until [[ -s $work/display ]]; do
+  kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start"; exit 1; }
+  sleep 0.1
+done
 export DISPLAY=":$(head -n1 "$work/display")"

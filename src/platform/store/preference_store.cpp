@@ -96,6 +96,10 @@ fs::path HomeFolder() {
   return ".";
 }
 
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 std::string ToText(const PreferenceValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) {
     return *text;
@@ -108,7 +112,7 @@ std::string ToText(const PreferenceValue& value) {
 std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file) {
   auto inMemory = [&file](const std::string& why) {
     Log("Preference store " + file.string() + " " + why + "; preferences are kept in memory for this run");
-    return std::unique_ptr<PreferenceStore>(new PreferenceStore(file, nullptr, {}));
+    return std::unique_ptr<PreferenceStore>(new PreferenceStore(file, nullptr, {}, {}));
   };
   if (file.empty()) {
     return inMemory("has no file name");
@@ -148,7 +152,8 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file) {
     if (read.status == StoreDatabase::OpenStatus::Ready) {
       Log("Preference store " + file.string() + " cannot be written (" + opened.problem +
           "); its saved preferences are read, and changes will not be kept after this run");
-      auto store = std::unique_ptr<PreferenceStore>(new PreferenceStore(file, nullptr, std::move(read.values)));
+      auto store = std::unique_ptr<PreferenceStore>(
+          new PreferenceStore(file, nullptr, std::move(read.values), std::move(read.times)));
       store->TakeWaitingFromEarlierRun();
       return store;
     }
@@ -156,8 +161,8 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file) {
   if (opened.status != StoreDatabase::OpenStatus::Ready) {
     return inMemory("cannot be opened (" + opened.problem + ")");
   }
-  auto store =
-      std::unique_ptr<PreferenceStore>(new PreferenceStore(file, std::move(opened.database), std::move(opened.values)));
+  auto store = std::unique_ptr<PreferenceStore>(
+      new PreferenceStore(file, std::move(opened.database), std::move(opened.values), std::move(opened.times)));
   store->TakeWaitingFromEarlierRun();
   return store;
 }
@@ -174,27 +179,38 @@ void PreferenceStore::TakeWaitingFromEarlierRun() {
         (r.problem.empty() ? std::string("not a JSON object") : r.problem) + "); it is left as it is");
     return;
   }
-  size_t taken = 0;
-  for (const auto& [key, value] : doc.items()) {
+  size_t taken = 0, older = 0;
+  for (const auto& [key, entry] : doc.items()) {
+    // {"value": ..., "at": ...}, or the bare value in a file from before the times were kept.
+    const bool timed = entry.is_object();
+    const nlohmann::json& value = timed && entry.contains("value") ? entry["value"] : entry;
+    const std::int64_t at = timed && entry.contains("at") && entry["at"].is_number_integer() ? entry["at"].get<std::int64_t>() : 0;
     PreferenceValue v;
     if (value.is_string()) v = value.get<std::string>();
     else if (value.is_number_integer())
       v = value.get<std::int64_t>();
     else
       continue;
-    if (database) waiting.insert_or_assign(key, v);
+    // Another run set the key again after this change was kept aside: its value is the newer one.
+    if (const auto stored = times.find(key); stored != times.end() && stored->second >= at) {
+      ++older;
+      continue;
+    }
+    if (database) waiting.insert_or_assign(key, Change{v, at});
     values.insert_or_assign(key, std::move(v));
     ++taken;
   }
   keptAside = true;
+  const std::string dropped =
+      older == 0 ? "" : "; " + std::to_string(older) + " that the store holds newer values for are dropped";
   if (!database) {
     Log("Preference store " + path.string() + ": " + std::to_string(taken) + " changes an earlier run kept in " +
-        aside.string() + " are used for this run");
+        aside.string() + " are used for this run" + dropped);
     return;
   }
   const bool saved = WriteWaiting();
   Log("Preference store " + path.string() + ": " + std::to_string(taken) + " changes an earlier run kept in " +
-      aside.string() + (saved ? " are saved" : " are kept and saved as soon as the store can be written"));
+      aside.string() + (saved ? " are saved" : " are kept and saved as soon as the store can be written") + dropped);
 }
 
 void PreferenceStore::KeepWaitingAside() {
@@ -207,10 +223,12 @@ void PreferenceStore::KeepWaitingAside() {
     return;
   }
   nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : waiting) {
-    if (const auto* text = std::get_if<std::string>(&value)) doc[key] = *text;
+  for (const auto& [key, change] : waiting) {
+    nlohmann::json& entry = doc[key];
+    if (const auto* text = std::get_if<std::string>(&change.value)) entry["value"] = *text;
     else
-      doc[key] = std::get<std::int64_t>(value);
+      entry["value"] = std::get<std::int64_t>(change.value);
+    entry["at"] = change.at;
   }
   std::string problem;
   // Invalid UTF-8 in a key or a value is written as replacement characters rather than refused.
@@ -234,8 +252,9 @@ fs::path PreferenceStore::DefaultPath() {
   return dataHome / "tovik" / "preferences.db";
 }
 
-PreferenceStore::PreferenceStore(fs::path file, std::unique_ptr<StoreDatabase> database, PreferenceValues values)
-    : path(std::move(file)), database(std::move(database)), values(std::move(values)) {}
+PreferenceStore::PreferenceStore(fs::path file, std::unique_ptr<StoreDatabase> database, PreferenceValues values,
+                                 PreferenceTimes times)
+    : path(std::move(file)), database(std::move(database)), values(std::move(values)), times(std::move(times)) {}
 
 PreferenceStore::~PreferenceStore() {
   if (!database || waiting.empty()) return;
@@ -283,7 +302,7 @@ void PreferenceStore::SetInt(std::string_view key, int value) {
 
 void PreferenceStore::Set(std::string_view key, PreferenceValue value) {
   if (database) {
-    waiting.insert_or_assign(std::string(key), value);
+    waiting.insert_or_assign(std::string(key), Change{value, Now()});
     WriteWaiting();
   }
   // The run keeps the value even when the disk refused it, so the app stays consistent.
@@ -292,7 +311,7 @@ void PreferenceStore::Set(std::string_view key, PreferenceValue value) {
 
 bool PreferenceStore::WriteWaiting() {
   for (auto next = waiting.begin(); next != waiting.end();) {
-    if (const std::optional<std::string> error = database->Write(next->first, next->second)) {
+    if (const std::optional<std::string> error = database->Write(next->first, next->second.value, next->second.at)) {
       nextRetry = std::chrono::steady_clock::now() + kRetryPeriod;
       if (!reportedWaiting) {
         Log("Preference store " + path.string() + " could not be written (" + *error +

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,7 +18,8 @@ namespace tovik {
 // process holds the file locked: then the set waits a few milliseconds at most, and what could not
 // be written waits in memory and is written by a later set, by RetryWaiting or at the end. Until it
 // is, it is also kept in a small file beside the store (WaitingFile), so that a run that ends, or
-// is killed, before the lock is gone loses nothing: the next Open takes it into the store. A key
+// is killed, before the lock is gone loses nothing: the next Open takes it into the store, unless
+// another run has stored a value for its key since it was set. A key
 // holds the kind it was last set with, and reading it as the other kind or reading a missing key
 // gives the caller's default. Nothing is ever deleted. Used from the main loop only.
 class PreferenceStore {
@@ -51,7 +54,8 @@ class PreferenceStore {
   bool RetryWaiting(bool now = false);
 
  private:
-  PreferenceStore(std::filesystem::path file, std::unique_ptr<StoreDatabase> database, PreferenceValues values);
+  PreferenceStore(std::filesystem::path file, std::unique_ptr<StoreDatabase> database, PreferenceValues values,
+                  PreferenceTimes times);
   void Set(std::string_view key, PreferenceValue value);
   bool WriteWaiting();
   // Keeps what waits in WaitingFile, or removes that file once nothing waits.
@@ -62,7 +66,12 @@ class PreferenceStore {
   std::filesystem::path path;
   std::unique_ptr<StoreDatabase> database;  // null when kept in memory only
   PreferenceValues values;                  // mirrors the file, so reads never touch the disk
-  PreferenceValues waiting;                 // set but not yet on disk, newest value per key
+  PreferenceTimes times;                    // when the file's values were set, as it was opened
+  struct Change {
+    PreferenceValue value;
+    std::int64_t at = 0;  // when it was set, in microseconds since 1970
+  };
+  std::map<std::string, Change, std::less<>> waiting;  // set but not yet on disk, newest per key
   std::chrono::steady_clock::time_point nextRetry{};
   bool reportedWaiting = false;
   bool keptAside = false;  // WaitingFile holds changes of this run or an earlier one

@@ -24,6 +24,14 @@ constexpr const char* kUpsert =
     "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 
+// When each value was set, so that a change an earlier run could not write never replaces one
+// set after it. A table of its own: a store made before it, or by a run that knows nothing of
+// it, stays a store.
+constexpr const char* kTimesSchema =
+    "CREATE TABLE IF NOT EXISTS written (key TEXT PRIMARY KEY NOT NULL, at INTEGER NOT NULL) STRICT, WITHOUT ROWID";
+constexpr const char* kTimesUpsert =
+    "INSERT INTO written (key, at) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET at = excluded.at";
+
 // Opening happens before the first frame and may wait for another process's write; a write is
 // made from a child's tap and must never freeze the screen: it waits a few milliseconds, and a
 // write that still finds the store locked is kept and tried again later.
@@ -138,6 +146,24 @@ int ReadValues(sqlite3* connection, PreferenceValues& values) {
   return code == SQLITE_DONE ? SQLITE_OK : code;
 }
 
+// A store from before the times were kept has none.
+int ReadTimes(sqlite3* connection, PreferenceTimes& times) {
+  std::vector<std::string> rows;
+  int code = Query(connection, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'written'", rows);
+  if (code != SQLITE_OK || rows != std::vector<std::string>{"1"}) return code;
+  sqlite3_stmt* raw = nullptr;
+  code = sqlite3_prepare_v2(connection, "SELECT key, at FROM written", -1, &raw, nullptr);
+  Statement select(raw);
+  if (code != SQLITE_OK) return code;
+  while ((code = sqlite3_step(raw)) == SQLITE_ROW) times.emplace(ColumnText(raw, 0), sqlite3_column_int64(raw, 1));
+  return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+// An empty view may carry a null pointer, which SQLite would bind as NULL rather than "".
+int BindKey(sqlite3_stmt* statement, std::string_view key) {
+  return sqlite3_bind_text64(statement, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
 // A file name as the path of a "file:" address: every byte that could end or change it escaped.
 std::string UriPath(const std::filesystem::path& file) {
   static const char* hex = "0123456789ABCDEF";
@@ -228,8 +254,12 @@ StoreDatabase::Opened StoreDatabase::Open(const std::filesystem::path& file) {
     }
   }
 
+  // Made by the first write instead when another process holds the store now: not waited for.
+  sqlite3_busy_timeout(raw, 0);
+  Query(raw, kTimesSchema, rows);
+  sqlite3_busy_timeout(raw, kOpenWaitMs);
   Opened opened;
-  if ((code = ReadValues(raw, opened.values)) != SQLITE_OK) {
+  if ((code = ReadValues(raw, opened.values)) != SQLITE_OK || (code = ReadTimes(raw, opened.times)) != SQLITE_OK) {
     return Failed(raw, code, "read");
   }
 
@@ -267,7 +297,8 @@ StoreDatabase::Opened StoreDatabase::Read(const std::filesystem::path& file) {
     if ((code = IsStore(raw, ours)) != SQLITE_OK) return Failed(raw, code, "schema");
     if (!ours) return NotAStore(raw, "not a preference store");
     Opened opened;
-    if ((code = ReadValues(raw, opened.values)) != SQLITE_OK) return Failed(raw, code, "read");
+    if ((code = ReadValues(raw, opened.values)) != SQLITE_OK || (code = ReadTimes(raw, opened.times)) != SQLITE_OK)
+      return Failed(raw, code, "read");
     opened.status = OpenStatus::Ready;
     return opened;
   }
@@ -276,10 +307,12 @@ StoreDatabase::Opened StoreDatabase::Read(const std::filesystem::path& file) {
 
 void StoreDatabase::SetWait(int milliseconds) { sqlite3_busy_timeout(connection, milliseconds); }
 
-std::optional<std::string> StoreDatabase::Write(std::string_view key, const PreferenceValue& value) {
-  // An empty view may carry a null pointer, which SQLite would bind as NULL rather than "".
-  const char* keyText = key.empty() ? "" : key.data();
-  int code = sqlite3_bind_text64(upsert, 1, keyText, key.size(), SQLITE_STATIC, SQLITE_UTF8);
+std::optional<std::string> StoreDatabase::Write(std::string_view key, const PreferenceValue& value, std::int64_t setAt) {
+  // The value and its time go in one transaction: one durable commit, and never one without the other.
+  std::vector<std::string> rows;
+  int code = Query(connection, "BEGIN IMMEDIATE", rows);
+  if (code == SQLITE_OK) code = Query(connection, kTimesSchema, rows);
+  if (code == SQLITE_OK) code = BindKey(upsert, key);
   if (code == SQLITE_OK) {
     if (const auto* text = std::get_if<std::string>(&value)) {
       code = sqlite3_bind_text64(upsert, 2, text->c_str(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -287,15 +320,21 @@ std::optional<std::string> StoreDatabase::Write(std::string_view key, const Pref
       code = sqlite3_bind_int64(upsert, 2, std::get<std::int64_t>(value));
     }
   }
-  if (code == SQLITE_OK) {
-    code = sqlite3_step(upsert);
-  }
-  std::optional<std::string> error;
-  if (code != SQLITE_DONE) {
-    error = sqlite3_errmsg(connection);
-  }
+  if (code == SQLITE_OK && (code = sqlite3_step(upsert)) == SQLITE_DONE) code = SQLITE_OK;
   sqlite3_reset(upsert);
   sqlite3_clear_bindings(upsert);
+  if (code == SQLITE_OK) {
+    sqlite3_stmt* raw = nullptr;
+    code = sqlite3_prepare_v2(connection, kTimesUpsert, -1, &raw, nullptr);
+    Statement times(raw);
+    if (code == SQLITE_OK) code = BindKey(raw, key);
+    if (code == SQLITE_OK) code = sqlite3_bind_int64(raw, 2, setAt);
+    if (code == SQLITE_OK && (code = sqlite3_step(raw)) == SQLITE_DONE) code = SQLITE_OK;
+  }
+  if (code == SQLITE_OK) code = Query(connection, "COMMIT", rows);
+  if (code == SQLITE_OK) return std::nullopt;
+  std::string error = sqlite3_errmsg(connection);
+  if (!sqlite3_get_autocommit(connection)) Query(connection, "ROLLBACK", rows);
   return error;
 }
 

@@ -17,6 +17,8 @@ namespace tovik {
 
 using PreferenceValue = std::variant<std::string, std::int64_t>;
 using PreferenceValues = std::map<std::string, PreferenceValue, std::less<>>;
+// When each key's stored value was set, in microseconds since 1970, where the store knows it.
+using PreferenceTimes = std::map<std::string, std::int64_t, std::less<>>;
 
 // One SQLite file of preferences: opened, checked and read in full at once, then written through
 // one value at a time.
@@ -30,6 +32,7 @@ class StoreDatabase {
     std::string problem;                      // why it is damaged or unavailable
     std::unique_ptr<StoreDatabase> database;  // set only when Ready
     PreferenceValues values;
+    PreferenceTimes times;
   };
 
   // Damaged means the bytes are not a preference store; Unavailable means the file could not be
@@ -43,8 +46,9 @@ class StoreDatabase {
   StoreDatabase(const StoreDatabase&) = delete;
   StoreDatabase& operator=(const StoreDatabase&) = delete;
 
-  // Durable on disk when it returns; gives the reason when it is not.
-  std::optional<std::string> Write(std::string_view key, const PreferenceValue& value);
+  // Durable on disk when it returns, with `setAt`, when the value was set; gives the reason when
+  // it is not.
+  std::optional<std::string> Write(std::string_view key, const PreferenceValue& value, std::int64_t setAt);
   // How long a write waits for another process's lock before it gives up.
   void SetWait(int milliseconds);
 

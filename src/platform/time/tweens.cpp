@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
@@ -24,10 +25,9 @@ int Tweens::Add(Tween t) {
 
 void Tweens::ReplaceOlder(const Tween& t) {
   if (t.kind == Kind::Value) return;
-  const bool scale = t.kind == Kind::Scale || t.kind == Kind::ScaleXY;
   for (auto& o : tweens_) {
-    const bool oScale = o.kind == Kind::Scale || o.kind == Kind::ScaleXY;
-    if (o.alive && o.id < t.id && o.key == t.key && o.kind != Kind::Value && oScale == scale) o.alive = false;
+    if (o.alive && o.id < t.id && o.key == t.key && o.kind != Kind::Value && IsScale(o.kind) == IsScale(t.kind))
+      o.alive = false;
   }
 }
 
@@ -89,6 +89,28 @@ size_t Tweens::Count() const {
 size_t Tweens::CountOn(const SceneObject* object) const {
   return std::count_if(tweens_.begin(), tweens_.end(),
                        [&](const Tween& t) { return t.alive && t.object && t.key == object; });
+}
+
+std::optional<Vec3> Tweens::ScaleAtEnd(const SceneObject* object) const {
+  std::optional<Vec3> end;
+  float last = -std::numeric_limits<float>::infinity();
+  for (const Tween& t : tweens_) {
+    if (!t.alive || t.key != object || !IsScale(t.kind)) continue;
+    // Later in the list is newer, and a newer tween ending at the same time replaces an older one.
+    const float ends = t.options.delay + t.duration - t.elapsed;
+    if (ends < last) continue;
+    last = ends;
+    end = t.kind == Kind::Scale ? t.to : Vec3{t.to.x, t.to.y, object->LocalScale().z};
+  }
+  return end;
+}
+
+void Tweens::Rescale(const SceneObject* object, Vec2 by) {
+  for (Tween& t : tweens_) {
+    if (!t.alive || t.key != object || !IsScale(t.kind)) continue;
+    t.to = {t.to.x * by.x, t.to.y * by.y, t.to.z};
+    t.from = {t.from.x * by.x, t.from.y * by.y, t.from.z};
+  }
 }
 
 void Tweens::Update(float dt) {

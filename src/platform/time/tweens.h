@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 
 #include "platform/core/types.h"
 #include "platform/scene/field_traits.h"
@@ -38,6 +39,12 @@ class Tweens {
   void StopAll(const SceneObject* object);
   size_t Count() const;
   size_t CountOn(const SceneObject* object) const;
+  // The scale the object's scale tweens, running or waiting, leave it at: the target of the one
+  // that ends last; none when it has none.
+  std::optional<Vec3> ScaleAtEnd(const SceneObject* object) const;
+  // The object's size at rest changed by `by` (a screen fit): its scale tweens, running or
+  // waiting, go on around the new size instead of bringing back the old one.
+  void Rescale(const SceneObject* object, Vec2 by);
 
   // The tween step of a frame: every step call first, then the completions.
   void Update(float dt);
@@ -65,6 +72,7 @@ class Tweens {
   };
 
  private:
+  static bool IsScale(Kind kind) { return kind == Kind::Scale || kind == Kind::ScaleXY; }
   int Add(Tween t);
   void ReplaceOlder(const Tween& started);
 

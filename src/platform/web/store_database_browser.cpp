@@ -86,7 +86,8 @@ StoreDatabase::Opened StoreDatabase::Read(const std::filesystem::path& file) {
 StoreDatabase::StoreDatabase(sqlite3* c, sqlite3_stmt* u) : connection(c), upsert(u) {}
 StoreDatabase::~StoreDatabase() = default;
 
-std::optional<std::string> StoreDatabase::Write(std::string_view key, const PreferenceValue& value) {
+// Local storage keeps no times: a page has no lock to leave changes waiting behind.
+std::optional<std::string> StoreDatabase::Write(std::string_view key, const PreferenceValue& value, std::int64_t /*setAt*/) {
   const std::string text = std::holds_alternative<std::string>(value) ? "s" + std::get<std::string>(value)
                                                                       : "i" + std::to_string(std::get<std::int64_t>(value));
   if (char* problem = tovik_storage_write((kPrefix + std::string(key)).c_str(), text.c_str())) return Take(problem);
