@@ -602,8 +602,10 @@ class Bench:
             figs.append(Figure("web: frame work p95, %s, 1280x720" % scene, "ms", 16.7, values))
         figs.append(Figure("web: WebAssembly memory + JS heap, peak over home, five games and a song", "MiB", 160,
                            w["memoryMiB"]))
-        figs.append(Figure("web: 720p song clip, pictures dropped in 10 s (of %s decoded)" %
+        figs.append(Figure("web: 720p flash-card clip, pictures dropped in 5 s (of %s decoded)" %
                            "/".join(str(n) for n in w["clipShown"]), "frames", 0, w["clipDropped"]))
+        figs.append(Figure("web: 1080p song clip, pictures dropped in 10 s (of %s decoded)" %
+                           "/".join(str(n) for n in w["songShown"]), "frames", 0, w["songDropped"]))
         errors = ", ".join(w.get("installErrorList", []))
         figs.append(Figure("web: installability errors (Chromium's own checks)", "", 0, w["installErrors"], errors))
         for settings, key in (("desktop", "lighthouse"), ("mobile", "lighthouseMobile")):

@@ -12,7 +12,7 @@ const runs = Number(runsText || 3);
 const games = ['Unit1Game1ZebraPelmanism', 'Unit2Game2FlamingoDragAndDrop', 'Unit2Game3LionMultipleTap',
   'Unit1Game3LionSingleTap', 'Unit1Game2FlamingoHideAndSeek'];
 const out = { codeBytes: [], firstFrameMs: [], homeReadyMs: [], bytesBeforeHome: [], homeP95: [], gameP95: {},
-  memoryMiB: [], clipDropped: [], clipShown: [], lighthouse: {}, lighthouseMobile: {}, installErrors: [] };
+  memoryMiB: [], clipDropped: [], clipShown: [], songDropped: [], songShown: [], lighthouse: {}, lighthouseMobile: {}, installErrors: [] };
 const p95 = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.floor(s.length * 0.95))];
@@ -73,20 +73,34 @@ for (let run = 0; run < runs; ++run) {
       (out.gameP95[scene] ||= []).push(await frameP95(browser, 3));
       peak = Math.max(peak, await memoryMiB(browser));
     }
-    // A 720p song clip played by the browser's own decoder for ten seconds: the element's own
-    // counts of the pictures it decoded and dropped, with the app drawing each one it shows.
+    // Clips played by the browser's own decoder: the element's own counts of the pictures it
+    // decoded and dropped, with the app drawing each one it shows. A 720p flash-card clip (6 s)
+    // and a 1080p song.
     const app = new App(browser);
+    const played = async (seconds) => {
+      await browser.page.waitForFunction(() => (window.tovikState.video?.time || 0) > 0.3, null, { timeout: 30000 });
+      const before = await browser.page.evaluate(() => window.tovikState.video);
+      await browser.page.waitForTimeout(seconds * 1000);
+      const after = await browser.page.evaluate(() => window.tovikState.video);
+      peak = Math.max(peak, await memoryMiB(browser));
+      return [after.dropped - before.dropped, after.shown - before.shown];
+    };
+    await browser.page.goto(server.url + '?nosw&scene=FlashCards');
+    await drawn(browser, 'FlashCards');
+    await browser.page.waitForTimeout(1000);
+    await app.tap('MainFlashcards1');
+    await browser.page.waitForTimeout(1000);
+    await app.tap('@960,560');
+    const [cardDropped, cardShown] = await played(5);
+    out.clipDropped.push(cardDropped);
+    out.clipShown.push(cardShown);
     await browser.page.goto(server.url + '?nosw&scene=ActionSongs');
     await drawn(browser, 'ActionSongs');
     await browser.page.waitForTimeout(1000);
     await app.tap('Song0');
-    await browser.page.waitForFunction(() => (window.tovikState.video?.time || 0) > 0.5, null, { timeout: 30000 });
-    const before = await browser.page.evaluate(() => window.tovikState.video);
-    await browser.page.waitForTimeout(10000);
-    const clip = await browser.page.evaluate(() => window.tovikState.video);
-    out.clipDropped.push(clip.dropped - before.dropped);
-    out.clipShown.push(clip.shown - before.shown);
-    peak = Math.max(peak, await memoryMiB(browser));
+    const [songDropped, songShown] = await played(10);
+    out.songDropped.push(songDropped);
+    out.songShown.push(songShown);
     out.memoryMiB.push(peak);
     await browser.close();
     browser.dispose();

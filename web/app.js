@@ -195,15 +195,16 @@
         window.tovikState.scenesDrawn.push(scene);
       }
     },
-    started() {
+    started(unused) {
       showWait(false);
       window.tovikState.started = true;
       window.tovikState.bootBytes = fetchedBytes;
       // The rest comes in the background: into the browser's cache, so every screen plays
-      // offline, and into the app's files, where a screen finds the pictures it picks as it runs.
+      // offline, and into the app's files, where a screen finds the pictures it picks as it runs
+      // (all but the pictures of a density this screen does not use).
       setTimeout(() => {
         fillCache();
-        fillFiles();
+        fillFiles(unused ? unused + '/' : null);
       }, 1000);
     },
   };
@@ -247,8 +248,8 @@
   }
 
   // Two files at a time, so that what a screen asks for meanwhile is not held up for long.
-  async function fillFiles() {
-    const rest = Object.keys(files).filter((p) => !streamed.test(p) && !have.has(p));
+  async function fillFiles(skipped = null) {
+    const rest = Object.keys(files).filter((p) => !streamed.test(p) && !have.has(p) && !(skipped && p.startsWith(skipped)));
     let i = 0;
     const one = async () => {
       while (i < rest.length) await bring(rest[i++]);
@@ -265,7 +266,9 @@
     navigator.serviceWorker.addEventListener('message', (e) => {
       if (e.data && e.data.tovikCached) window.tovikState.cached = e.data.tovikCached === 'all';
     });
-    worker.postMessage({ tovikFill: Object.keys(files).map((p) => 'content/' + p.split('/').map(encodeURIComponent).join('/')) });
+    // The clips last: they are most of the bytes, and a screen is no use without its pictures.
+    const order = Object.keys(files).sort((a, b) => streamed.test(a) - streamed.test(b));
+    worker.postMessage({ tovikFill: order.map((p) => ['content/' + p.split('/').map(encodeURIComponent).join('/'), files[p]]) });
   }
 
   function soundBlocked() {

@@ -18,12 +18,13 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
-// A part of a kept file, for a video the browser reads in pieces.
+// A part of a kept file, for a video the browser reads in pieces: a slice of the kept body, which
+// the browser reads from its cache as it is played rather than the whole clip into memory.
 async function rangeOf(response, range) {
   const match = /^bytes=(\d*)-(\d*)$/.exec(range);
-  const body = await response.arrayBuffer();
+  const body = await response.blob();
   if (!match) return new Response(body, { status: 200, headers: response.headers });
-  const size = body.byteLength;
+  const size = body.size;
   let start = match[1] === '' ? Math.max(0, size - Number(match[2])) : Number(match[1]);
   let end = match[1] !== '' && match[2] !== '' ? Math.min(size - 1, Number(match[2])) : size - 1;
   if (start >= size || start > end) return new Response(null, { status: 416, headers: { 'Content-Range': 'bytes */' + size } });
@@ -51,15 +52,29 @@ async function answer(request) {
   return range && response.status === 200 ? rangeOf(response, range) : response;
 }
 
-// Fills the cache with what the page lists, two files at a time, and tells the page how it went.
-async function fill(urls, client) {
+// Whether `bytes` more still fit in what the browser lets this site keep, with a tenth left over
+// (so the progress store never meets a full quota); true where the browser does not say.
+async function fits(bytes) {
+  if (!self.navigator.storage || !self.navigator.storage.estimate) return true;
+  const { usage, quota } = await self.navigator.storage.estimate();
+  return !quota || usage + bytes <= quota * 0.9;
+}
+
+// Fills the cache with what the page lists ([address, size], what a screen shows before the clips),
+// two files at a time, as far as the site's storage allows, and tells the page how it went.
+async function fill(files, client) {
   const cache = await caches.open(cacheName);
   let i = 0;
   let complete = true;
   const one = async () => {
-    while (i < urls.length) {
-      const url = new URL(urls[i++], self.registration.scope).href;
+    while (i < files.length) {
+      const [address, size] = files[i++];
+      const url = new URL(address, self.registration.scope).href;
       if (await cache.match(url)) continue;
+      if (!await fits(size)) {
+        complete = false;  // played from the network while it is there
+        continue;
+      }
       try {
         const response = await fetch(url);
         if (response.ok) await cache.put(url, response);

@@ -12,6 +12,7 @@
 #include "platform/scene/play_guide.h"
 #include "platform/pictures/material.h"
 #include "platform/resources/resources.h"
+#include "platform/scene/scene_assets.h"
 #include "platform/pictures/sprite.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/image.h"
@@ -54,6 +55,25 @@ class GameScenes : public ::testing::TestWithParam<GameSceneRow> {
   std::unique_ptr<AppRuntime> app;
   LogCapture log;
 };
+
+// A build that brings its files over the network has, before a multiple-tap game starts, the
+// folder its tiles take their pictures from once the hub has said which unit is played; the
+// desktop's load does not decode them ahead.
+TEST(MultiTapPictures, EachUnitsFolderIsNamedByItsSceneButNotDecodedAhead) {
+  const char* content = std::getenv("TOVIK_CONTENT");
+  if (!content || !std::filesystem::exists(std::filesystem::path(content) / "scenes/Games.json"))
+    GTEST_SKIP() << "needs the built content (TOVIK_CONTENT)";
+  Resources r(content, &SceneAssetPaths);
+  int named = 0;
+  for (const GameSceneRow& row : ScenesOfKind(kMultiTapGame)) {
+    const std::string folder = MultiTapObject::PictureFolder(row.unit, false);
+    if (folder.empty()) continue;
+    EXPECT_TRUE(SceneFilePaths(r, row.scene).contains(folder)) << row.scene << " does not name " << folder;
+    EXPECT_FALSE(SceneAssetPaths(r, row.scene, false).contains(folder)) << row.scene;
+    ++named;
+  }
+  EXPECT_GT(named, 0);
+}
 
 TEST_P(GameScenes, PauseShowsTheCharacterReloadStartsAfreshATapWinRecordsTheCodeAndBackLeaves) {
   const GameSceneRow& row = GetParam();

@@ -247,31 +247,37 @@ test('the about page opens in a new tab once its gate is passed', async () => {
 test('several fingers at once in the multiple-tap game: each finger on an asked picture counts', async () => {
   await start();
   await openGame(2, 'Lion', 'Unit2Game3LionMultipleTap');
-  const n = Number(await app.value('MultiTapGameController.Objects'));
-  const tile = (i) => `MultiTapGameController.Objects[${i}].MultiTapObject`;
-  let together = 0;
-  for (let guard = 0; guard < 600 && together === 0 && !await app.value('MultiTapGameController.isGameWin').then((v) => v === 'true'); ++guard) {
-    if (await app.value('MultiTapGameController.isTweening') === 'true') {
+  const game = 'MultiTapGameController';
+  const n = Number(await app.value(game + '.Objects'));
+  const tile = (i) => `${game}.Objects[${i}].MultiTapObject`;
+  const target = (i) => `{${game}.Objects[${i}]}`;
+  for (let guard = 0; ; ++guard) {
+    assert.ok(guard < 300, 'the game never asked for a picture it shows');
+    if (await app.value(game + '.isTweening') === 'true') {
       await browser.page.waitForTimeout(100);
       continue;
     }
-    const asked = await app.value('MultiTapGameController.currentaudio');
-    const hits = [];
-    for (let i = 0; i < n; ++i)
-      if (await app.value(tile(i) + '.name') === asked && await app.value(tile(i) + '.isCorrect') !== 'true') hits.push(i);
-    if (hits.length < 2) {
-      if (hits.length === 1) await app.tap(`{MultiTapGameController.Objects[${hits[0]}]}`);
-      else await browser.page.waitForTimeout(100);
+    const asked = await app.value(game + '.currentaudio');
+    const hits = [], others = [];
+    for (let i = 0; i < n; ++i) {
+      const name = await app.value(tile(i) + '.name');
+      if (name === asked && await app.value(tile(i) + '.isCorrect') !== 'true') hits.push(i);
+      else if (name !== asked) others.push(i);
+    }
+    if (hits.length === 0 || (hits.length === 1 && others.length === 0)) {
+      await browser.page.waitForTimeout(100);
       continue;
     }
-    await app.tapTogether(hits.map((i) => `{MultiTapGameController.Objects[${i}]}`));
-    await app.until('every finger counted', async () => {
-      for (const i of hits) if (await app.value(tile(i) + '.isCorrect') !== 'true') return false;
-      return true;
-    }, 5);
-    together = hits.length;
+    // Every asked picture under a finger at once; with only one shown, a finger lands first on
+    // another picture, so the asked one is the second finger's.
+    const fingers = hits.length > 1 ? hits : [others[0], hits[0]];
+    const before = Number(await app.value(game + '.index'));
+    await app.tapTogether(fingers.map(target));
+    await app.until('every finger on an asked picture counted', async () =>
+      Number(await app.value(game + '.index')) === before + hits.length &&
+      (await Promise.all(hits.map((i) => app.value(tile(i) + '.isCorrect')))).every((v) => v === 'true'), 5);
+    break;
   }
-  assert.ok(together >= 2, 'no prompt asked for two pictures at once');
   await app.backButton();
 });
 

@@ -14,8 +14,22 @@
 
 namespace tovik {
 
+namespace {
+// The unit is known only once the hub opens the game: any unit's folder may be the one.
+std::vector<std::string> PictureFolders(const Json& component, const Resources&) {
+  const auto testing = component.find("isTesting");
+  if (testing != component.end() && testing->is_boolean() && testing->get<bool>())
+    return {MultiTapObject::PictureFolder(0, true)};
+  std::vector<std::string> folders;
+  for (int unit = 1; unit <= DataManager::kUnits; ++unit)
+    if (std::string folder = MultiTapObject::PictureFolder(unit, false); !folder.empty()) folders.push_back(std::move(folder));
+  return folders;
+}
+}  // namespace
+
 void MultiTapObject::Describe(TypeBuilder<MultiTapObject>& t) {
-  t.Field("script", &MultiTapObject::script)
+  t.LoadsLater(PictureFolders)
+      .Field("script", &MultiTapObject::script)
       .Field("isCorrect", &MultiTapObject::isCorrect)
       .Field("isTesting", &MultiTapObject::isTesting)
       .Field("name", &MultiTapObject::name)

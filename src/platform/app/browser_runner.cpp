@@ -6,10 +6,12 @@
 
 #include "platform/app/app_runner.h"
 #include "platform/log/log.h"
+#include "platform/resources/resources.h"
 #include "platform/runtime/runtime.h"
 #include "platform/web/browser.h"
 
-EM_JS(void, tovik_page_started, (), { Module.tovikPage.started(); });
+// `unused` is a folder of content the app does not read at this screen's density ("" for none).
+EM_JS(void, tovik_page_started, (const char* unused), { Module.tovikPage.started(UTF8ToString(unused)); });
 EM_JS(void, tovik_page_failed, (const char* why), { Module.tovikPage.failed(UTF8ToString(why)); });
 // How long a frame's work took, and the scene when a frame showing a new one was drawn.
 EM_JS(void, tovik_page_frame, (double ms, const char* drawnScene), {
@@ -65,7 +67,7 @@ void Frame(void* arg) {
     if (!app.rt->LoadSceneNow(app.firstScene)) return Fail("the scene " + app.firstScene + " could not be loaded");
     app.loaded = true;
     SetProbedRuntime(app.rt.get());
-    tovik_page_started();
+    tovik_page_started(app.rt->GetResources().PictureDensity() > 1 ? "" : Resources::kDenseFolder);
   }
   const double start = emscripten_get_now();
   app.rt->BeginFrame();

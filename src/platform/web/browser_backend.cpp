@@ -59,9 +59,12 @@ class BrowserBackend : public Backend {
  private:
   static std::string NeedsOf(Runtime& rt, std::string_view scene) {
     std::string list;
-    for (const std::string& path : SceneFilePaths(rt.GetResources(), scene)) list += path + '\n';
-    // A game's tiles pick their pictures as they run, from the folder named after its scene.
-    list += "Games/" + std::string(scene) + '\n';
+    // A dense screen takes the dense set where it has the picture, the ordinary one elsewhere.
+    const bool dense = rt.GetResources().PictureDensity() > 1;
+    for (const std::string& path : SceneFilePaths(rt.GetResources(), scene)) {
+      list += path + '\n';
+      if (dense) list += std::string(Resources::kDenseFolder) + "/" + path + '\n';
+    }
     return list;
   }
 
