@@ -10,8 +10,7 @@ list(PREPEND WEB_DEPS_STATIC_LIBRARIES SDL2_ttf)
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
-file(GLOB_RECURSE TOVIK_WEB_SOURCES CONFIGURE_DEPENDS
-  src/platform/*.cpp src/shell/*.cpp src/progress/*.cpp src/media/*.cpp src/games/*.cpp)
+file(GLOB_RECURSE TOVIK_WEB_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp ${TOVIK_CONTROLLER_GLOBS})
 # The store and the video sessions have browser forms of their own (src/platform/web).
 list(FILTER TOVIK_WEB_SOURCES EXCLUDE REGEX
   "/src/platform/store/store_database\\.cpp$|/src/platform/video/decode_session\\.cpp$|/src/platform/video/clip_decoding\\.cpp$|_linux\\.cpp$")

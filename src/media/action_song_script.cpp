@@ -9,7 +9,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/playback/video_player.h"
 #include "platform/playback/video_surface.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 
 namespace tovik {
 

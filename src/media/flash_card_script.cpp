@@ -39,16 +39,13 @@ constexpr UnitFolders kUnitLists[DataManager::kUnits] = {
     {"FlashcardSubList8Sprites", &FlashCardScript::FlashcardSubList8Sprites, "FlashcardSubList8Videos", &FlashCardScript::FlashcardSubList8Videos},
 };
 
-constexpr const char* kGridFolder = "Flashcards/grid";
-std::string UnitFolder(int index) { return "Flashcards/" + std::to_string(index + 1); }
-
 // The grid shows as the screen starts; a unit's cards and clips only once the child opens it.
-std::vector<std::string> Grid(const Json&, const Resources&) { return {kGridFolder}; }
-std::vector<std::string> UnitCards(const Json&, const Resources&) {
+std::vector<std::string> Grid(const Json&, const Resources&) { return {FlashCardScript::kGridFolder}; }
+std::vector<std::string> OpenedUnits(const Json&, const Resources&) {
   std::vector<std::string> paths;
-  for (int i = 0; i < DataManager::kUnits; ++i) {
-    paths.push_back(UnitFolder(i) + "/images");
-    paths.push_back(UnitFolder(i) + "/videos");
+  for (int unit = 1; unit <= DataManager::kUnits; ++unit) {
+    paths.push_back(FlashCardScript::UnitCards(unit));
+    paths.push_back(FlashCardScript::UnitVideos(unit));
   }
   return paths;
 }
@@ -70,7 +67,7 @@ void DestroyChildren(SceneObject* parent) {
 }  // namespace
 
 void FlashCardScript::Describe(TypeBuilder<FlashCardScript>& t) {
-  t.Loads(Grid).LoadsLater(UnitCards).Field("FlashcardsMainList", &FlashCardScript::FlashcardsMainList);
+  t.Loads(Grid).LoadsLater(OpenedUnits).Field("FlashcardsMainList", &FlashCardScript::FlashcardsMainList);
   for (const UnitFolders& u : kUnitLists) t.Field(u.spritesField, u.sprites).Field(u.videosField, u.videos);
   t.Field("currentplayingGO", &FlashCardScript::currentplayingGO)
       .Field("CurrentSelectedMainFlashcardIndex", &FlashCardScript::CurrentSelectedMainFlashcardIndex)
@@ -115,6 +112,10 @@ void FlashCardScript::SetUnitName(const std::string& name) {
     if (Text* t = o->Get<Text>()) t->text = name;
 }
 
+std::string FlashCardScript::UnitCards(int unit) { return "Flashcards/" + std::to_string(unit) + "/images"; }
+
+std::string FlashCardScript::UnitVideos(int unit) { return "Flashcards/" + std::to_string(unit) + "/videos"; }
+
 void FlashCardScript::Initialise() {
   if (auto* screen = Object()->Get<ActionSongScript>()) vpgo = screen->videoPlayer;
   FlashcardsMainList = rt().GetResources().LoadSprites(kGridFolder);
@@ -136,9 +137,8 @@ void FlashCardScript::LoadFlashCard(int index) {
   SetUnitName(index >= 0 && static_cast<size_t>(index) < unitNames.size() ? unitNames[static_cast<size_t>(index)] : "");
   if (index >= 0 && index < DataManager::kUnits) {
     const UnitFolders& u = kUnitLists[index];
-    const std::string folder = UnitFolder(index);
-    this->*u.sprites = rt().GetResources().LoadSprites(folder + "/images");
-    this->*u.videos = rt().GetResources().LoadVideoClips(folder + "/videos");
+    this->*u.sprites = rt().GetResources().LoadSprites(UnitCards(index + 1));
+    this->*u.videos = rt().GetResources().LoadVideoClips(UnitVideos(index + 1));
     selectedsubflashcards = this->*u.sprites;
     selectedsubvideoclips = this->*u.videos;
     noofsubflashcards = static_cast<int>(selectedsubflashcards.size());

@@ -54,6 +54,12 @@ class FlashCardScript : public Component {
 
   void Initialise();
   void LoadFlashCard(int index);
+
+  // The grid's unit pictures, in unit order by file name; a unit's card pictures and its videos,
+  // card i playing video i.
+  static constexpr const char* kGridFolder = "Flashcards/grid";
+  static std::string UnitCards(int unit);
+  static std::string UnitVideos(int unit);
   void Back();
   void ReplayVideo();
   void DisableSubScrollView();

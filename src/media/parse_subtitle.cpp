@@ -18,7 +18,7 @@
 #include "platform/video/fit_factor.h"
 #include "platform/playback/full_screen_video.h"
 #include "platform/playback/video_player.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 
 namespace tovik {
 
@@ -117,9 +117,7 @@ void ParseSubtitle::PlayVideo(int index) {
   const std::string& scene = rt().ActiveSceneName();
   const AudioManager* am = AudioManager::AM.Get();
   const bool subtitles = am && am->SubtitleEnabled;
-  if (scene == "ActionSongs" && subtitles) LoadSubtitleVideo("Subtitle/AS" + std::to_string(index));
-  else if (scene == "StorySongs" && subtitles)
-    LoadSubtitleVideo("Subtitle/SS" + std::to_string(index));
+  if (std::string path = SubtitlePath(scene, index); subtitles && !path.empty()) LoadSubtitleVideo(std::move(path));
   player->clip = selectedvideoclip;
   // One handler per player: a replay registers it again without running the reset twice.
   player->RemoveEndHandlers(*this);
@@ -173,6 +171,12 @@ void ParseSubtitle::CloseVideo() {
 void ParseSubtitle::ReplayVideo() {
   Reset({.showCardList = false, .everyLineInScene = false, .hidePausePanel = true, .hideLetterBox = false, .restoreSleep = false},
         vp.Get());
+}
+
+std::string ParseSubtitle::SubtitlePath(std::string_view scene, int index) {
+  if (scene == "ActionSongs") return "Subtitle/AS" + std::to_string(index);
+  if (scene == "StorySongs") return "Subtitle/SS" + std::to_string(index);
+  return {};
 }
 
 void ParseSubtitle::LoadSubtitleVideo(std::string subtitlepath) {

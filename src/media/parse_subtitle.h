@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene/component.h"
@@ -51,6 +52,9 @@ class ParseSubtitle : public Component {
   void ReplayVideo();
   void CloseVideo();
   void LoadSubtitleVideo(std::string subtitlepath);
+  // The subtitle file of song `index` of a song screen ("Subtitle/AS3"); empty for a screen whose
+  // songs have none.
+  static std::string SubtitlePath(std::string_view scene, int index);
 
   // Whether this frame's back-key press closed the video, so the screen does not act on it too.
   bool ClosedByBackThisFrame() const;

@@ -20,7 +20,7 @@ namespace {
 std::vector<std::string> SongPaths(const Resources& resources, const std::string& folder) {
   std::vector<std::string> paths;
   for (int i = 0;; ++i) {
-    std::string path = folder + "/" + std::to_string(i);
+    std::string path = SongList::SongClip(folder, i);
     if (!resources.Resolve(path, {".webm", ".mkv"})) break;
     paths.push_back(std::move(path));
   }
@@ -37,10 +37,14 @@ std::vector<std::string> Thumbnails(const Json& component, const Resources& reso
   const std::string folder = text("folder"), thumbnails = text("thumbnails");
   std::vector<std::string> paths;
   if (folder.empty() || thumbnails.empty()) return paths;
-  for (size_t i = 0; i < SongPaths(resources, folder).size(); ++i) paths.push_back(thumbnails + std::to_string(i));
+  for (size_t i = 0; i < SongPaths(resources, folder).size(); ++i) paths.push_back(SongList::Thumbnail(thumbnails, static_cast<int>(i)));
   return paths;
 }
 }  // namespace
+
+std::string SongList::SongClip(const std::string& folder, int index) { return folder + "/" + std::to_string(index); }
+
+std::string SongList::Thumbnail(const std::string& thumbnails, int index) { return thumbnails + std::to_string(index); }
 
 void SongList::Describe(TypeBuilder<SongList>& t) {
   t.Loads(Thumbnails)
@@ -66,7 +70,7 @@ void SongList::Awake() {
     if (!button) return;
     const int index = static_cast<int>(i);
     button->SetName("Song" + std::to_string(index));
-    if (auto* picture = button->Get<Image>()) picture->sprite = resources.LoadSprite(thumbnails + std::to_string(index));
+    if (auto* picture = button->Get<Image>()) picture->sprite = resources.LoadSprite(Thumbnail(thumbnails, index));
     auto* click = button->Get<Button>();
     if (!click) return Log("Song button template \"" + buttonTemplate + "\" has no Button");
     click->AddClickListener([list = Ref<SongList>(this), index] {

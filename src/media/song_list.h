@@ -28,6 +28,10 @@ class SongList : public Component {
   Ref<ActionSongScript> screen;
 
   void Awake() override;
+
+  // Song `index`'s clip in `folder`, and its picture under `thumbnails`.
+  static std::string SongClip(const std::string& folder, int index);
+  static std::string Thumbnail(const std::string& thumbnails, int index);
 };
 
 }  // namespace tovik

@@ -14,7 +14,7 @@
 #include "platform/video/video_clip.h"
 #include "platform/playback/full_screen_video.h"
 #include "platform/playback/video_player.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 
 namespace tovik {
 

@@ -9,7 +9,7 @@
 #include "platform/scene/world.h"
 #include "progress/data_manager.h"
 #include "progress/main_game_script.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 
 namespace tovik {
 

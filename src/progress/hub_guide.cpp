@@ -13,7 +13,7 @@
 #include "platform/scene/world.h"
 #include "platform/time/tweens.h"
 #include "progress/data_manager.h"
-#include "shell/character_animation.h"
+#include "progress/character_animation.h"
 
 namespace tovik {
 
@@ -25,6 +25,12 @@ TOVIK_COMPONENT(HubGuide);
 namespace {
 constexpr float kBounceSeconds = 0.22f;
 }
+
+std::string HubGuide::OpenedVoice(int unit) { return "Voice/Opened/" + std::to_string(unit); }
+
+std::string HubGuide::FinishVoice(int unit) { return "Voice/Finish/" + std::to_string(unit); }
+
+std::string HubGuide::NextVoice(std::string_view character) { return "Voice/Next/" + std::string(character); }
 
 SceneObject* HubGuide::UnitButton(int unit) const {
   SceneObject* units = Units.Get();
@@ -63,9 +69,9 @@ void HubGuide::Start() {
   if (seenOpen > 0 && open > seenOpen && open <= DataManager::kUnits) {
     Bounce(UnitButton(open), 1.3f, 3);
     if (AudioSource* fanfare = Fanfare.Get()) fanfare->Play();
-    Say("Voice/Opened/" + std::to_string(open));
+    Say(OpenedVoice(open));
   } else if (!returning) {
-    Say("Voice/Screens/Units");
+    Say(kUnitsVoice);
   }
   seenOpen = std::max(seenOpen, open);
 }
@@ -75,7 +81,7 @@ void HubGuide::Refused(int unit) {
   if (!dm) return;
   Bounce(UnitButton(unit), 0.88f, 2);
   Bounce(UnitButton(dm->nextallowedUnit), 1.2f, 3);
-  Say("Voice/Finish/" + std::to_string(dm->nextallowedUnit));
+  Say(FinishVoice(dm->nextallowedUnit));
 }
 
 void HubGuide::CharactersShown(int unit) {
@@ -84,7 +90,7 @@ void HubGuide::CharactersShown(int unit) {
   for (const char* c : DataManager::kCharacters)
     if (!dm->IsCharacterCompleted(unit, c)) {
       Bounce(rt().GetWorld().FindByName(c), 1.12f, 2);
-      return Say(std::string("Voice/Next/") + c);
+      return Say(NextVoice(c));
     }
 }
 

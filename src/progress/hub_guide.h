@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/scene/component.h"
 #include "platform/scene/lifetime.h"
@@ -29,6 +30,13 @@ class HubGuide : public Component {
   void Refused(int unit);
   // From the hub: the character screen of this unit is shown and takes taps.
   void CharactersShown(int unit);
+
+  // What it says: what the unit list is for, that a unit has opened, which unit to finish first,
+  // and which character to play next.
+  static constexpr const char* kUnitsVoice = "Voice/Screens/Units";
+  static std::string OpenedVoice(int unit);
+  static std::string FinishVoice(int unit);
+  static std::string NextVoice(std::string_view character);
 
   // The highest unit this run has seen open, so that only a new one is celebrated.
   static inline int seenOpen = 0;

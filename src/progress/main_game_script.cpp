@@ -24,8 +24,8 @@
 #include "progress/game_button_script.h"
 #include "progress/game_manager.h"
 #include "progress/spot_light_script.h"
-#include "shell/audio_manager.h"
-#include "shell/character_animation.h"
+#include "music/audio_manager.h"
+#include "progress/character_animation.h"
 
 namespace tovik {
 

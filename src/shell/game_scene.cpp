@@ -8,7 +8,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/time/tweens.h"
 #include "progress/data_manager.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 #include "shell/fade_transition.h"
 
 namespace tovik {

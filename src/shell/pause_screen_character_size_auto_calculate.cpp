@@ -17,6 +17,10 @@ void PauseScreenCharacterSizeAutoCalculate::Describe(TypeBuilder<PauseScreenChar
 }
 TOVIK_COMPONENT(PauseScreenCharacterSizeAutoCalculate);
 
+std::string PauseScreenCharacterSizeAutoCalculate::StillPicture(std::string_view character) {
+  return "PauseCharacters/" + std::string(character) + "Still";
+}
+
 void PauseScreenCharacterSizeAutoCalculate::Start() {
   DataManager* dm = DataManager::DM.Get();
   GameManager* gm = GameManager::GM.Get();
@@ -24,15 +28,14 @@ void PauseScreenCharacterSizeAutoCalculate::Start() {
   character = dm->currentCharacter;
   struct Row {
     const char* name;
-    const char* picture;
     Vec3 position;
     Vec2 size;
   };
   const Row rows[] = {
-      {"Zebra", "PauseCharacters/ZebraStill", gm->ZebraCharacterPositioninPauseScreen, gm->ZebraWidthHeight},
-      {"Flamingo", "PauseCharacters/FlamingoStill", gm->FlamingoCharacterPositioninPauseScreen, gm->FlamingoWidthHeight},
-      {"Lion", "PauseCharacters/LionStill", gm->LionCharacterPositioninPauseScreen, gm->LionWidthHeight},
-      {"Elephant", "PauseCharacters/ElephantStill", gm->ElephantCharacterPositioninPauseScreen, gm->ElephantWidthHeight},
+      {"Zebra", gm->ZebraCharacterPositioninPauseScreen, gm->ZebraWidthHeight},
+      {"Flamingo", gm->FlamingoCharacterPositioninPauseScreen, gm->FlamingoWidthHeight},
+      {"Lion", gm->LionCharacterPositioninPauseScreen, gm->LionWidthHeight},
+      {"Elephant", gm->ElephantCharacterPositioninPauseScreen, gm->ElephantWidthHeight},
   };
   const Row* row = nullptr;
   for (const Row& r : rows)
@@ -41,7 +44,7 @@ void PauseScreenCharacterSizeAutoCalculate::Start() {
   Image* image = Object()->Get<Image>();
   RectTransform* rect = Object()->Rect();
   if (!image || !rect) return Log("The pause picture on " + Object()->Path() + " needs an image and a rectangle");
-  image->sprite = rt().GetResources().LoadSprite(row->picture);
+  image->sprite = rt().GetResources().LoadSprite(StillPicture(row->name));
   rect->anchoredPosition = {row->position.x, row->position.y};
   rect->SetSize(row->size);
 }

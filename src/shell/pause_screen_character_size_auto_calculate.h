@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/scene/component.h"
 
@@ -18,6 +19,9 @@ class PauseScreenCharacterSizeAutoCalculate : public Component {
   std::string character;
 
   void Start() override;
+
+  // A character's still picture on the pause screen: "PauseCharacters/ZebraStill".
+  static std::string StillPicture(std::string_view character);
 };
 
 }  // namespace tovik

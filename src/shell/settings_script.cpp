@@ -13,7 +13,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "progress/data_manager.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 #include "shell/parent_texts.h"
 
 namespace tovik {

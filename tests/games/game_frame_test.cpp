@@ -13,7 +13,7 @@
 #include "platform/store/preference_store.h"
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 #include "games/game_content.h"
 #include "support/app_runtime.h"
 

@@ -18,7 +18,7 @@
 #include "platform/ui/image.h"
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
-#include "shell/character_animation.h"
+#include "progress/character_animation.h"
 #include "support/app_runtime.h"
 
 namespace tovik {

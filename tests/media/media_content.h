@@ -15,7 +15,7 @@
 #include "platform/video/video_clip.h"
 #include "platform/playback/video_player.h"
 #include "platform/scene/world.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 #include "support/app_runtime.h"
 #include "support/media_files.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/store/preference_store.h"
 #include "progress/data_manager.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 #include "support/app_runtime.h"
 
 namespace tovik {

@@ -18,8 +18,8 @@
 #include "progress/game_button_script.h"
 #include "progress/main_game_script.h"
 #include "progress/spot_light_script.h"
-#include "shell/audio_manager.h"
-#include "shell/character_animation.h"
+#include "music/audio_manager.h"
+#include "progress/character_animation.h"
 #include "support/app_runtime.h"
 #include "support/app_script.h"
 

@@ -8,7 +8,7 @@
 #include "platform/playback/audio_source.h"
 #include "platform/time/tweens.h"
 #include "progress/data_manager.h"
-#include "shell/character_animation.h"
+#include "progress/character_animation.h"
 #include "support/app_runtime.h"
 #include "support/app_script.h"
 

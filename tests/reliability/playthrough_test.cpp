@@ -16,7 +16,7 @@
 #include "progress/game_manager.h"
 #include "progress/main_game_script.h"
 #include "progress/spot_light_script.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 #include "support/app_runtime.h"
 #include "support/app_script.h"
 

@@ -11,7 +11,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "progress/data_manager.h"
-#include "shell/character_animation.h"
+#include "progress/character_animation.h"
 #include "support/test_runtime.h"
 
 namespace tovik {

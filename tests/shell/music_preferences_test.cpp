@@ -9,7 +9,7 @@
 #include "platform/store/preference_store.h"
 #include "platform/ui/image.h"
 #include "progress/data_manager.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 #include "shell/parental_gate.h"
 #include "shell/settings_script.h"
 #include "support/app_runtime.h"

@@ -3,7 +3,7 @@
 #include "platform/scene/world.h"
 #include "progress/data_manager.h"
 #include "progress/game_manager.h"
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 #include "support/app_runtime.h"
 
 namespace tovik {

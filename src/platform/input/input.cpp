@@ -9,7 +9,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/runtime/runtime.h"
+#include "platform/scene/services.h"
 #include "platform/scene/world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -111,14 +111,14 @@ float Length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 void Input::Down(const Event& ev, Vec2 pos) {
   if (pointers_.contains(ev.id)) return;
-  if (screenChanged_ && lastPointerTime_ >= 0 && rt_.Time() - lastPointerTime_ < kDoubleTapSeconds &&
-      Length(pos - lastPointerAt_) < kDoubleTapDistance * rt_.GetBackend().Height() / Canvas::kReferenceHeight)
+  if (screenChanged_ && lastPointerTime_ >= 0 && clock_.time - lastPointerTime_ < kDoubleTapSeconds &&
+      Length(pos - lastPointerAt_) < kDoubleTapDistance * backend_.Height() / Canvas::kReferenceHeight)
     return;
   screenChanged_ = false;
-  lastPointerTime_ = rt_.Time();
+  lastPointerTime_ = clock_.time;
   lastPointerAt_ = pos;
   pressedIds_.push_back(ev.id);
-  const Hit hit = HitTest(rt_.GetWorld(), pos);
+  const Hit hit = HitTest(world_, pos);
   pressedThisFrame_ = true;
   Finger f;
   f.id = ev.id;
@@ -148,7 +148,7 @@ void Input::Move(Finger& f, Vec2 pos) {
   }
   const int id = f.id;
   if (!f.dragging) {
-    const float threshold = std::max(4.f, kDragThreshold * rt_.GetBackend().Height() / Canvas::kReferenceHeight);
+    const float threshold = std::max(4.f, kDragThreshold * backend_.Height() / Canvas::kReferenceHeight);
     if (Length(pos - f.pressPosition) < threshold) return;
     f.dragging = true;
     // The drag belongs to an enclosing element (a scroll view): the pressed control lets go.
@@ -172,19 +172,19 @@ void Input::Up(int id, Vec2 pos) {
   Finger f = it->second;
   pointers_.erase(it);
   releasedThisFrame_ = true;
-  lastPointerTime_ = rt_.Time();
+  lastPointerTime_ = clock_.time;
   lastPointerAt_ = pos;
   if (Component* handler = f.dragHandler.Get(); handler && f.dragging)
     handler->OnEndDrag({id, pos, {}, f.pressPosition, nullptr});
   if (SceneObject* t = f.pressed.Get()) {
-    const Hit over = HitTest(rt_.GetWorld(), pos);
+    const Hit over = HitTest(world_, pos);
     Deliver(t, Call::Up, {id, pos, f.delta, f.pressPosition, over.target});
   }
 }
 
 void Input::Process() {
   backPressed_ = false;
-  if (const uint64_t loads = rt_.GetWorld().SceneLoads(); loads != sceneLoadsSeen_) {
+  if (const uint64_t loads = world_.SceneLoads(); loads != sceneLoadsSeen_) {
     sceneLoadsSeen_ = loads;
     if (backHeld_) backStale_ = true;
     // Presses made on the screen that went belong to it: none goes on to act on the new one.
@@ -205,7 +205,7 @@ void Input::Process() {
     f.delta = {};
     f.fresh = false;
   }
-  const int height = rt_.GetBackend().Height();
+  const int height = backend_.Height();
   std::vector<Event> events;
   events.swap(queue_);
   for (const Event& ev : events) {
@@ -237,7 +237,7 @@ std::vector<const Input::Finger*> Input::GetFingers(const FingerFilter& filter) 
   for (auto& [_, f] : pointers_) {
     if (filter.ignoreStartedOverGui && f.beganOverUi) continue;
     if (filter.requiredSelectable && f.selectable != filter.requiredSelectable) continue;
-    if (filter.ignoreIsOverGui && IsOverUi(rt_.GetWorld(), f.position)) continue;
+    if (filter.ignoreIsOverGui && IsOverUi(world_, f.position)) continue;
     out.push_back(&f);
   }
   if (filter.requiredFingerCount > 0 && static_cast<int>(out.size()) != filter.requiredFingerCount) out.clear();

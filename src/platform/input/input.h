@@ -9,12 +9,13 @@
 
 namespace tovik {
 
-class Runtime;
+class Backend;
 class SceneObject;
 class World;
 class Component;
 class FingerSelectable;
 struct UiItem;
+struct FrameClock;
 
 enum class PointerPhase { Down,
                           Move,
@@ -58,7 +59,7 @@ class Input {
   static constexpr double kDoubleTapSeconds = 0.35;
   static constexpr float kDoubleTapDistance = 80;
 
-  explicit Input(Runtime& rt) : rt_(rt) {}
+  Input(Backend& backend, World& world, const FrameClock& clock) : backend_(backend), world_(world), clock_(clock) {}
 
   void PushPointer(int id, PointerPhase phase, Vec2 outputPixels);
   void PushBack(bool down);
@@ -115,7 +116,9 @@ class Input {
   void Move(Finger& f, Vec2 pos);
   void Up(int id, Vec2 pos);
 
-  Runtime& rt_;
+  Backend& backend_;
+  World& world_;
+  const FrameClock& clock_;
   std::vector<Event> queue_;
   std::vector<bool> backQueue_;
   std::map<int, Finger> pointers_;

@@ -15,7 +15,6 @@
 #include "platform/pictures/sprite.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 #include "platform/ui/button.h"
@@ -138,9 +137,9 @@ void ReadingOrder(std::vector<KeyboardFocus::Stop>& stops) {
 }  // namespace
 
 std::vector<KeyboardFocus::Stop> KeyboardFocus::Stops() const {
-  World& world = rt_.GetWorld();
+  World& world = world_;
   const std::vector<UiItem> ui = CollectUi(world);
-  const float w = static_cast<float>(rt_.GetBackend().Width()), h = static_cast<float>(rt_.GetBackend().Height());
+  const float w = static_cast<float>(backend_.Width()), h = static_cast<float>(backend_.Height());
   std::vector<Stop> stops;
   std::vector<Vec2> points;
   world.ForEach([&](SceneObject& o) {
@@ -203,7 +202,7 @@ void KeyboardFocus::Process() {
 
 void KeyboardFocus::AfterFrame() {
   // A finger or the mouse took over: the ring waits for the next key, which shows it again.
-  const std::vector<int>& pressed = rt_.GetInput().PressedThisFrame();
+  const std::vector<int>& pressed = input_.PressedThisFrame();
   if (std::any_of(pressed.begin(), pressed.end(), [](int id) { return id != kPointer; })) ringShown_ = false;
   if (ringShown_) Settle(Stops(), true);
 }
@@ -284,7 +283,7 @@ void KeyboardFocus::Move(Key key, const std::vector<Stop>& stops) {
 void KeyboardFocus::Carry(Key key) {
   SceneObject* o = carried_.Get();
   const KeyboardCarry* carry = o ? CarryOf(*o) : nullptr;
-  Camera* camera = Camera::Main(rt_.GetWorld());
+  Camera* camera = Camera::Main(world_);
   // Tab leaves the picture in hand: only the arrows carry it.
   if (key == Key::Tab || key == Key::BackTab || !carry || !camera) return;
   const Vec3 at = o->WorldPosition();
@@ -297,7 +296,7 @@ void KeyboardFocus::Carry(Key key) {
   // the place, and so does one that a drag moves by the pointer's movement.
   const Vec2 d = places[static_cast<size_t>(k)] - from;
   pressPixels_ = {pressPixels_.x + d.x, pressPixels_.y - d.y};
-  rt_.GetInput().PushPointer(kPointer, PointerPhase::Move, pressPixels_);
+  input_.PushPointer(kPointer, PointerPhase::Move, pressPixels_);
 }
 
 void KeyboardFocus::EndLostCarry() {
@@ -305,16 +304,16 @@ void KeyboardFocus::EndLostCarry() {
   const SceneObject* o = carried_.Get();
   // The scene changed or the picture went away under the held press: let go, or the next
   // press with the keyboard would find its pointer still down.
-  if (!o || !o->ActiveInHierarchy() || !rt_.GetInput().Fingers().contains(kPointer)) Release();
+  if (!o || !o->ActiveInHierarchy() || !input_.Fingers().contains(kPointer)) Release();
 }
 
 void KeyboardFocus::Press(const std::vector<Stop>& stops) {
   ringShown_ = true;
   const auto at = std::find_if(stops.begin(), stops.end(), [&](const Stop& s) { return s.object == focused_.Get(); });
   if (at == stops.end()) return;
-  const float height = static_cast<float>(rt_.GetBackend().Height());
+  const float height = static_cast<float>(backend_.Height());
   pressPixels_ = {at->point.x, height - at->point.y};
-  rt_.GetInput().PushPointer(kPointer, PointerPhase::Down, pressPixels_);
+  input_.PushPointer(kPointer, PointerPhase::Down, pressPixels_);
   pressing_ = true;
   if (CarryOf(*at->object)) {
     carried_ = at->object;
@@ -327,7 +326,7 @@ void KeyboardFocus::Release() {
   carrying_ = false;
   if (!pressing_) return;
   pressing_ = false;
-  rt_.GetInput().PushPointer(kPointer, PointerPhase::Up, pressPixels_);
+  input_.PushPointer(kPointer, PointerPhase::Up, pressPixels_);
 }
 
 namespace {
@@ -357,7 +356,7 @@ void KeyboardFocus::Draw(DrawContext& ctx) const {
   if (!ringShown_ || !f || !f->ActiveInHierarchy() || !Seen(*f)) return;
   Rect r;
   std::vector<Vec2> points;
-  if (!Outline(rt_.GetWorld(), *f, r, points)) return;
+  if (!Outline(world_, *f, r, points)) return;
   // Around what shows of the control: the opaque part of its picture, corners rounded as its.
   Rect box = r;
   float radius = 0.2f * std::min(r.w, r.h);
@@ -367,7 +366,7 @@ void KeyboardFocus::Draw(DrawContext& ctx) const {
     sprite = image->sprite.get();
   } else if (const SpriteRenderer* drawn = LargestPicture(*f); drawn) {
     // A world picture: where the camera shows it, which its collider need not match.
-    if (Camera* camera = Camera::Main(rt_.GetWorld())) {
+    if (Camera* camera = Camera::Main(world_)) {
       const Rect w = drawn->WorldBounds();
       const Vec2 p = camera->WorldToScreen({w.x, w.y, 0}), q = camera->WorldToScreen({w.x + w.w, w.y + w.h, 0});
       r = {std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y)};
@@ -398,7 +397,7 @@ void KeyboardFocus::Draw(DrawContext& ctx) const {
     if (ring_) SDL_DestroyTexture(ring_);
     ring_ = nullptr;
     // The new texture may get the old one's address: make sure the change is drawn.
-    ctx.rt.GetRenderer().MarkDirty();
+    ctx.changedInPlace = true;
     if (SDL_Surface* pixels = DrawRing(key.w, key.h, static_cast<float>(key.radius), style)) {
       ring_ = MakeTexture(ctx.renderer, pixels);
       SDL_FreeSurface(pixels);

@@ -12,7 +12,9 @@
 
 namespace tovik {
 
-class Runtime;
+class Backend;
+class Input;
+class World;
 class SceneObject;
 struct DrawContext;
 template <class T>
@@ -49,7 +51,7 @@ class KeyboardFocus {
   // The pointer id of presses made with Enter or Space.
   static constexpr int kPointer = -2;
 
-  explicit KeyboardFocus(Runtime& rt) : rt_(rt) {}
+  KeyboardFocus(Backend& backend, World& world, Input& input) : backend_(backend), world_(world), input_(input) {}
   ~KeyboardFocus();
   KeyboardFocus(const KeyboardFocus&) = delete;
   KeyboardFocus& operator=(const KeyboardFocus&) = delete;
@@ -99,7 +101,9 @@ class KeyboardFocus {
   void Press(const std::vector<Stop>& stops);
   void Release();
 
-  Runtime& rt_;
+  Backend& backend_;
+  World& world_;
+  Input& input_;
   std::vector<KeyEvent> queue_;
   Ref<SceneObject> focused_;
   Ref<SceneObject> carried_;

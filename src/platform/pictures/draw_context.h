@@ -8,7 +8,7 @@
 
 namespace tovik {
 
-class Runtime;
+class Fonts;
 class Sprite;
 
 // A picture that a software renderer writes straight into its output, scaled as it is written (a
@@ -48,7 +48,7 @@ struct DrawCommand {
 // What a drawable needs for one frame. Platform-internal: controllers never see it.
 // Drawables draw only through FillRect and DrawTexture, which record into `commands`.
 struct DrawContext {
-  Runtime& rt;
+  Fonts& fonts;
   SDL_Renderer* renderer;
   int width;  // output pixels
   int height;
@@ -59,6 +59,9 @@ struct DrawContext {
   // The pixels a software renderer draws into, when known: direct pictures can be drawn there.
   SDL_Surface* output = nullptr;
   Rect clip;  // screen pixels, y up, when `clipped`
+  // A drawable made a texture anew, which may have the old one's address: the frame is presented
+  // even if its commands equal the last frame's.
+  bool changedInPlace = false;
 
   // Screen rectangles are y-up; SDL's are y-down.
   SDL_FRect ToSdl(const Rect& r) const { return {r.x, static_cast<float>(height) - r.y - r.h, r.w, r.h}; }

@@ -1,7 +1,6 @@
 #include "platform/playback/audio_source.h"
 
 #include "platform/audio/audio_system.h"
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 
@@ -20,7 +19,7 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
 TOVIK_COMPONENT(AudioSource);
 
 Mixer* AudioSource::GetMixer() const {
-  return Object() != nullptr ? &rt().GetAudio().GetMixer() : nullptr;
+  return Object() != nullptr ? &Service<AudioSystem>().GetMixer() : nullptr;
 }
 
 void AudioSource::Begin(std::int64_t delayFrames) {

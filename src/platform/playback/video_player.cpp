@@ -8,7 +8,6 @@
 #include "platform/backend/backend.h"
 #include "platform/log/log.h"
 #include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/video/video_decoder.h"
@@ -42,7 +41,7 @@ VideoPlayer::~VideoPlayer() = default;
 VideoDecoder* VideoPlayer::Decoder() {
   if (!decoder && Object() != nullptr) {
     decoder = std::make_unique<VideoDecoder>(VideoDecoder::Options{
-        .mixer = &rt().GetAudio().GetMixer(), .deterministic = rt().GetVideo().Deterministic()});
+        .mixer = &Service<AudioSystem>().GetMixer(), .deterministic = Service<VideoSystem>().Deterministic()});
   }
   return decoder.get();
 }
@@ -53,7 +52,7 @@ void VideoPlayer::SyncClip() {
 }
 
 void VideoPlayer::Awake() {
-  rt().GetVideo().Register(this);
+  Service<VideoSystem>().Register(this);
 }
 
 void VideoPlayer::OnEnable() {
@@ -68,7 +67,7 @@ void VideoPlayer::OnDestroy() {
   // Joins the worker now rather than whenever the object's memory goes.
   decoder.reset();
   image.Release();
-  rt().GetVideo().Unregister(this);
+  Service<VideoSystem>().Unregister(this);
 }
 
 void VideoPlayer::Prepare() {
@@ -124,14 +123,14 @@ std::size_t VideoPlayer::EndHandlerCount() const {
 void VideoPlayer::ClearOutputImage() {
   int w = image.Width() > 0 ? image.Width() : ClipWidth();
   int h = image.Height() > 0 ? image.Height() : ClipHeight();
-  image.Clear(rt().GetBackend().Renderer(), w, h);
+  image.Clear(Service<Backend>().Renderer(), w, h);
   MarkImageChanged();
 }
 
 void VideoPlayer::MarkImageChanged() {
   // Its pixels change in place; a cleared image may draw as no texture at all, which the frame's
   // commands show by themselves.
-  Renderer& renderer = rt().GetRenderer();
+  Renderer& renderer = Service<Renderer>();
   renderer.MarkChanged(static_cast<const DirectPicture*>(&image));
   renderer.MarkChanged(image.CurrentTexture());
 }
@@ -151,7 +150,7 @@ void VideoPlayer::Advance(double seconds, int soundLead, SDL_Renderer* renderer)
   if (decoder->FrameSerial() != shownSerial) {
     shownSerial = decoder->FrameSerial();
     if (decoder->Frame()) {
-      image.Show(renderer, decoder->Frame(), rt().GetBackend().OutputSurface());
+      image.Show(renderer, decoder->Frame(), Service<Backend>().OutputSurface());
       MarkImageChanged();
     }
   }

@@ -4,7 +4,7 @@
 
 #include "platform/audio/audio_system.h"
 #include "platform/backend/backend.h"
-#include "platform/runtime/runtime.h"
+#include "platform/scene/services.h"
 #include "platform/playback/video_player.h"
 
 namespace tovik {
@@ -19,18 +19,17 @@ void VideoSystem::Unregister(VideoPlayer* player) {
   std::erase_if(players, [&](const Ref<VideoPlayer>& p) { return !p || p == player; });
 }
 
-void VideoSystem::Frame(Runtime& rt) {
+void VideoSystem::Frame(AudioSystem& audio, Backend& backend, const FrameClock& clock) {
   std::erase_if(players, [](const Ref<VideoPlayer>& p) { return !p; });
   // Handlers may create or destroy players; this frame serves the ones there now.
   const std::vector<Ref<VideoPlayer>> now = players;
-  AudioSystem& audio = rt.GetAudio();
-  const int due = audio.FramesDue(rt.Time());
+  const int due = audio.FramesDue(clock.time);
   for (auto& p : now)
     if (p) p->BeforeMix(due);
-  audio.AdvanceTo(rt.Time());
-  SDL_Renderer* renderer = rt.GetBackend().Renderer();
+  audio.AdvanceTo(clock.time);
+  SDL_Renderer* renderer = backend.Renderer();
   for (auto& p : now)
-    if (p) p->Advance(rt.DeltaTime(), audio.LeadFrames(due), renderer);
+    if (p) p->Advance(clock.delta, audio.LeadFrames(due), renderer);
   for (auto& p : now)
     if (p) p->RunEndHandlersIfEnded();
 }

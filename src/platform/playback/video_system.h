@@ -6,7 +6,9 @@
 
 namespace tovik {
 
-class Runtime;
+class AudioSystem;
+class Backend;
+struct FrameClock;
 class VideoPlayer;
 
 // Drives every video player once a frame, after the app's logic: the sound a step mixes is
@@ -20,7 +22,7 @@ class VideoSystem {
   void Register(VideoPlayer* player);
   void Unregister(VideoPlayer* player);
 
-  void Frame(Runtime& rt);
+  void Frame(AudioSystem& audio, Backend& backend, const FrameClock& clock);
 
  private:
   bool deterministic;

@@ -5,14 +5,12 @@
 #include <set>
 
 #include "platform/backend/backend.h"
-#include "platform/input/keyboard_focus.h"
 #include "platform/render/camera.h"
 #include "platform/pictures/drawn_copies.h"
 #include "platform/pictures/fonts.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/pictures/sprite.h"
-#include "platform/runtime/runtime.h"
 #include "platform/scene/world.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -230,13 +228,13 @@ void DrawDirect(DrawContext& ctx, const DirectPicture& picture, const Rect& scre
   ctx.commands->push_back(c);
 }
 
-Renderer::Renderer(Runtime& rt) : rt_(rt), fonts_(std::make_unique<Fonts>(rt.GetResources().Root())) {}
+Renderer::Renderer(Backend& backend, Fonts& fonts) : backend_(backend), fonts_(fonts) {}
 Renderer::~Renderer() = default;
 
 size_t Renderer::DrawnCopiesHeld() const { return copies_ ? copies_->Held() : 0; }
 
 bool Renderer::Draw(World& world) {
-  Backend& backend = rt_.GetBackend();
+  Backend& backend = backend_;
   SDL_Renderer* r = backend.Renderer();
   if (!r) return false;
   // A picture that said it was opaque and could not be decoded draws nothing: what it was to
@@ -274,7 +272,7 @@ bool Renderer::Draw(World& world) {
 }
 
 std::shared_ptr<const Sprite> Renderer::Still(World& world) {
-  Backend& backend = rt_.GetBackend();
+  Backend& backend = backend_;
   SDL_Renderer* r = backend.Renderer();
   if (!r) return nullptr;
   // Drawn into the frame that is not presented yet, which the next frame replaces anyway.
@@ -296,9 +294,9 @@ std::shared_ptr<const Sprite> Renderer::Still(World& world) {
 }
 
 const Sprite* Renderer::Record(World& world, SDL_Renderer* r) {
-  Backend& backend = rt_.GetBackend();
+  Backend& backend = backend_;
   current_.clear();
-  DrawContext ctx{rt_, r, backend.Width(), backend.Height(), 1, &current_, false, SoftwareRenderer(r), backend.OutputSurface(), {}};
+  DrawContext ctx{fonts_, r, backend.Width(), backend.Height(), 1, &current_, false, SoftwareRenderer(r), backend.OutputSurface(), {}};
   Camera* camera = Camera::Main(world);
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   FillRect(ctx, {0, 0, static_cast<float>(ctx.width), static_cast<float>(ctx.height)}, {bg.r, bg.g, bg.b, 1});
@@ -326,7 +324,8 @@ const Sprite* Renderer::Record(World& world, SDL_Renderer* r) {
   }
   ctx.alpha = 1;
   ctx.clipped = false;
-  rt_.Focus().Draw(ctx);
+  if (overlay_) overlay_(ctx);
+  if (ctx.changedInPlace) dirty_ = true;
   const Sprite* trusted = ctx.software ? DropHidden(current_, ctx.width, ctx.height) : nullptr;
   ResolvePictures(ctx, current_);
   return trusted;
@@ -343,7 +342,7 @@ void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded,
     copies_->Substitute(r, recorded, replayed_);
     commands = &replayed_;
   }
-  Backend& backend = rt_.GetBackend();
+  Backend& backend = backend_;
   const SDL_Rect screen{0, 0, backend.Width(), backend.Height()};
   bool first = true;
   for (const DrawCommand& c : *commands) {

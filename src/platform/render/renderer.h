@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -8,7 +9,7 @@
 
 namespace tovik {
 
-class Runtime;
+class Backend;
 class World;
 class Graphic;
 class Fonts;
@@ -37,14 +38,15 @@ std::vector<UiItem> CollectUi(World& world);
 // costs almost nothing.
 class Renderer {
  public:
-  explicit Renderer(Runtime& rt);
+  Renderer(Backend& backend, Fonts& fonts);
   ~Renderer();
   // Returns whether a new picture was drawn (and so must be presented).
   bool Draw(World& world);
-  Fonts& GetFonts() { return *fonts_; }
   // What the world would show now, as a picture of the output's size, or null: for a fade to
   // hold the last sight of a screen that is going. The next frame is drawn anew.
   std::shared_ptr<const Sprite> Still(World& world);
+  // Drawn over everything else in every frame (the keyboard focus ring), by its owner.
+  void SetOverlay(std::function<void(DrawContext&)> overlay) { overlay_ = std::move(overlay); }
   // Forces the next frame to be drawn whole.
   void MarkDirty() { dirty_ = true; }
   // The pixels of this texture or direct picture changed in place: the next frame draws again
@@ -68,8 +70,9 @@ class Renderer {
   // Draws the commands, only inside `area` when one is given.
   void Replay(SDL_Renderer* r, const std::vector<DrawCommand>& commands, const SDL_Rect* area = nullptr);
 
-  Runtime& rt_;
-  std::unique_ptr<Fonts> fonts_;
+  Backend& backend_;
+  Fonts& fonts_;
+  std::function<void(DrawContext&)> overlay_;
   std::vector<DrawCommand> previous_, current_, replayed_;
   std::unique_ptr<DrawnCopies> copies_;
   SDL_Renderer* copiesFor_ = nullptr;

@@ -6,7 +6,6 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/pictures/material.h"
 #include "platform/pictures/sprite.h"
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 
@@ -18,20 +17,20 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
 TOVIK_COMPONENT(Camera);
 
 float Camera::PixelsPerUnit() const {
-  const int h = rt().GetBackend().Height();
+  const int h = Service<Backend>().Height();
   return orthographicSize > 0 ? h / (2 * orthographicSize) : 1.f;
 }
 
 Vec2 Camera::WorldToScreen(Vec3 world) const {
   const Vec3 c = Object()->WorldPosition();
   const float ppu = PixelsPerUnit();
-  return {(world.x - c.x) * ppu + rt().GetBackend().Width() / 2.f, (world.y - c.y) * ppu + rt().GetBackend().Height() / 2.f};
+  return {(world.x - c.x) * ppu + Service<Backend>().Width() / 2.f, (world.y - c.y) * ppu + Service<Backend>().Height() / 2.f};
 }
 
 Vec3 Camera::ScreenToWorld(Vec2 screen) const {
   const Vec3 c = Object()->WorldPosition();
   const float ppu = PixelsPerUnit();
-  return {(screen.x - rt().GetBackend().Width() / 2.f) / ppu + c.x, (screen.y - rt().GetBackend().Height() / 2.f) / ppu + c.y, c.z};
+  return {(screen.x - Service<Backend>().Width() / 2.f) / ppu + c.x, (screen.y - Service<Backend>().Height() / 2.f) / ppu + c.y, c.z};
 }
 
 Vec3 Camera::ScreenToWorld(Vec2 screen, float depth) const {

@@ -13,6 +13,7 @@
 #include "platform/input/input.h"
 #include "platform/input/keyboard_focus.h"
 #include "platform/log/log.h"
+#include "platform/pictures/fonts.h"
 #include "platform/random/random.h"
 #include "platform/render/renderer.h"
 #include "platform/resources/resources.h"
@@ -52,15 +53,25 @@ Runtime::Runtime(Backend& backend, RuntimeOptions options) : backend_(backend), 
   routines_ = std::make_unique<RoutineScheduler>();
   delayed_ = std::make_unique<DelayedCalls>();
   schedulers_ = std::make_unique<Schedulers>(*routines_, *delayed_, clock_);
-  input_ = std::make_unique<Input>(*this);
-  focus_ = std::make_unique<KeyboardFocus>(*this);
+  world_ = std::make_unique<World>(*resources_, services_);
+  input_ = std::make_unique<Input>(backend_, *world_, clock_);
+  focus_ = std::make_unique<KeyboardFocus>(backend_, *world_, *input_);
   device_ = std::make_unique<Device>(backend_, [this] { RequestQuit(); });
-  renderer_ = std::make_unique<Renderer>(*this);
+  fonts_ = std::make_unique<Fonts>(resources_->Root());
+  renderer_ = std::make_unique<Renderer>(backend_, *fonts_);
+  renderer_->SetOverlay([this](DrawContext& ctx) { focus_->Draw(ctx); });
   audio_ = std::make_unique<AudioSystem>(backend_.IsHeadless(), options_.audioDump, options_.soundDevice);
   video_ = std::make_unique<VideoSystem>(backend_.IsHeadless());
   services_.Provide(*this);
   services_.Provide<Timers>(*schedulers_);
-  world_ = std::make_unique<World>(*resources_, services_);
+  services_.Provide(clock_);
+  services_.Provide(backend_);
+  services_.Provide(*tweens_);
+  services_.Provide(*fonts_);
+  services_.Provide(*input_);
+  services_.Provide(*renderer_);
+  services_.Provide(*audio_);
+  services_.Provide(*video_);
   startTime_ = backend_.Now();
   traceFirstFrame_ = std::getenv("TOVIK_TRACE_START") != nullptr;
 }
@@ -135,8 +146,8 @@ void Runtime::RunLogic() {
 }
 
 bool Runtime::DrawFrame() {
-  video_->Frame(*this);   // 7
-  UpdateLayout(*world_);  // 8
+  video_->Frame(*audio_, backend_, clock_);  // 7
+  UpdateLayout(*world_);                     // 8
   focus_->AfterFrame();
   if (!renderer_->Draw(*world_)) return false;
   backend_.Present(renderer_->Changed());

@@ -26,6 +26,7 @@ class Input;
 class KeyboardFocus;
 class Device;
 class Renderer;
+class Fonts;
 class AudioSystem;
 class VideoSystem;
 
@@ -131,6 +132,7 @@ class Runtime {
   std::unique_ptr<Input> input_;
   std::unique_ptr<KeyboardFocus> focus_;
   std::unique_ptr<Device> device_;
+  std::unique_ptr<Fonts> fonts_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<AudioSystem> audio_;
   std::unique_ptr<VideoSystem> video_;

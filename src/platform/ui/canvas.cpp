@@ -1,7 +1,6 @@
 #include "platform/ui/canvas.h"
 
 #include "platform/backend/backend.h"
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 
 namespace tovik {
@@ -10,13 +9,13 @@ void Canvas::Describe(TypeBuilder<Canvas>& t) { t.Field("sortOrder", &Canvas::so
 TOVIK_COMPONENT(Canvas);
 
 float Canvas::ScaleFactor() const {
-  const int h = rt().GetBackend().Height();
+  const int h = Service<Backend>().Height();
   return h > 0 ? static_cast<float>(h) / kReferenceHeight : 1.f;
 }
 
 Vec2 Canvas::ReferenceSize() const {
   const float s = ScaleFactor();
-  return {static_cast<float>(rt().GetBackend().Width()) / s, kReferenceHeight};
+  return {static_cast<float>(Service<Backend>().Width()) / s, kReferenceHeight};
 }
 
 void CanvasGroup::Describe(TypeBuilder<CanvasGroup>& t) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/time/tweens.h"
@@ -26,7 +25,7 @@ void Pulse::OnEnable() {
 void Pulse::OnDisable() {
   if (!running_) return;
   running_ = false;
-  rt().GetTweens().Stop(tween_);
+  Service<Tweens>().Stop(tween_);
   Object()->SetLocalScale(base_);
 }
 
@@ -36,7 +35,7 @@ void Pulse::Run(float factor, const char* next) {
   o.onComplete.target = Object();
   o.onComplete.op = next;
   const Vec3 to{base_.x * factor, base_.y * factor, base_.z};
-  tween_ = rt().GetTweens().ScaleTo(Object(), to, std::max(0.05f, period / 2), std::move(o));
+  tween_ = Service<Tweens>().ScaleTo(Object(), to, std::max(0.05f, period / 2), std::move(o));
 }
 
 void Pulse::PulseGrow() { Run(scaleTo, "PulseShrink"); }

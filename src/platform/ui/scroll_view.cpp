@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 #include "platform/ui/rect_transform.h"
@@ -37,14 +36,14 @@ void ScrollView::OnPressInside(const PointerEvent&) { velocity_ = {}; }
 void ScrollView::OnBeginDrag(const PointerEvent&) {
   dragging_ = true;
   velocity_ = {};
-  lastDragTime_ = rt().Time();
+  lastDragTime_ = Service<FrameClock>().time;
 }
 
 void ScrollView::OnDrag(const PointerEvent& e) {
   if (!dragging_) return;
   MoveBy(e.delta);
   const Vec2 fix = Clamp();
-  const double now = rt().Time();
+  const double now = Service<FrameClock>().time;
   const float dt = static_cast<float>(now - lastDragTime_);
   lastDragTime_ = now;
   if (dt > 0) {
@@ -57,7 +56,7 @@ void ScrollView::OnDrag(const PointerEvent& e) {
 void ScrollView::OnEndDrag(const PointerEvent&) {
   dragging_ = false;
   // A finger that rested before lifting does not fling.
-  if (rt().Time() - lastDragTime_ > 0.1) velocity_ = {};
+  if (Service<FrameClock>().time - lastDragTime_ > 0.1) velocity_ = {};
 }
 
 void ScrollView::OnDisable() {
@@ -74,7 +73,7 @@ void ScrollView::Update() {
     velocity_ = {};
     return;
   }
-  const float dt = rt().DeltaTime();
+  const float dt = Service<FrameClock>().delta;
   MoveBy(velocity_ * dt);
   velocity_ = velocity_ * std::pow(std::clamp(decelerationRate, 0.f, 1.f), dt);
   const Vec2 fix = Clamp();

@@ -5,8 +5,6 @@
 #include "platform/pictures/draw_context.h"
 #include "platform/pictures/drawn_copies.h"
 #include "platform/pictures/fonts.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/canvas.h"
@@ -46,7 +44,7 @@ void Text::FitWidth() {
     // Measured at the pixel size it is drawn at, so the row matches what shows.
     const int px = std::max(1, static_cast<int>(std::lround(fontSize * std::fabs(rect->ToScreen().sy))));
     int w = 0, h = 0;
-    if (TTF_Font* font = rt().GetRenderer().GetFonts().Get(px, bold, shown, Japanese()); font && TTF_SizeUTF8(font, shown.c_str(), &w, &h) == 0)
+    if (TTF_Font* font = Service<Fonts>().Get(px, bold, shown, Japanese()); font && TTF_SizeUTF8(font, shown.c_str(), &w, &h) == 0)
       width = static_cast<float>(w + 1) / unit;  // a pixel spare, so rounding never wraps it
   }
   if (std::fabs(rect->Size().x - width) > 0.001f) rect->SetSize({width, rect->Size().y});
@@ -64,15 +62,15 @@ void Text::Draw(DrawContext& ctx) {
   const int wrap = std::max(1, static_cast<int>(r.w));
   if (shrinkToFit) {
     int w = 0, h = 0;
-    TTF_Font* font = ctx.rt.GetRenderer().GetFonts().Get(px, bold, shown, Japanese());
+    TTF_Font* font = ctx.fonts.Get(px, bold, shown, Japanese());
     if (font && TTF_SizeUTF8(font, shown.c_str(), &w, &h) == 0 && w > wrap) px = std::max(1, px * wrap / w);
   }
   if (!texture_ || shown != renderedText_ || px != renderedPx_ || wrap != renderedWrap_ || bold != renderedBold_) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     // The new texture may get the old one's address: make sure the change is drawn.
-    ctx.rt.GetRenderer().MarkDirty();
-    TTF_Font* font = ctx.rt.GetRenderer().GetFonts().Get(px, bold, shown, Japanese());
+    ctx.changedInPlace = true;
+    TTF_Font* font = ctx.fonts.Get(px, bold, shown, Japanese());
     if (!font) return;
     TTF_SetFontWrappedAlign(font, align == "right"  ? TTF_WRAPPED_ALIGN_RIGHT
                                   : align == "left" ? TTF_WRAPPED_ALIGN_LEFT

@@ -1,4 +1,4 @@
-#include "shell/character_animation.h"
+#include "progress/character_animation.h"
 
 #include <numbers>
 
@@ -50,8 +50,10 @@ void CharacterAnimation::SetColorMultiplier(Color c) {
 
 Color CharacterAnimation::ColorMultiplier() const { return material ? material->GetColor(kColorProperty) : Color{}; }
 
+std::string CharacterAnimation::Picture(std::string_view name) { return "Characters/" + std::string(name); }
+
 void CharacterAnimation::ShowCharacter(std::string name) {
-  auto sprite = rt().GetResources().LoadSprite("Characters/" + name);
+  auto sprite = rt().GetResources().LoadSprite(Picture(name));
   if (!sprite) return;
   if (auto* s = Object()->Get<SpriteRenderer>()) s->sprite = sprite;
   else if (auto* i = Object()->Get<Image>())

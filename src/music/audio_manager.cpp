@@ -1,4 +1,4 @@
-#include "shell/audio_manager.h"
+#include "music/audio_manager.h"
 
 #include "platform/playback/audio_source.h"
 #include "platform/log/log.h"

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/core/types.h"
 #include "platform/scene/component.h"
@@ -36,8 +37,10 @@ class CharacterAnimation : public Component {
   void SetColorMultiplier(Color c);
   // White when there is no material or the colour was never set.
   Color ColorMultiplier() const;
-  // Draws "Characters/<name>" with the material "<name>Material".
+  // Draws Picture(name) with the material "<name>Material".
   void ShowCharacter(std::string name);
+  // A character's picture: "Characters/Zebra".
+  static std::string Picture(std::string_view name);
 
   void Awake() override;
   void Start() override;
