@@ -77,6 +77,43 @@
     return out;
   }
 
+  // A video's picture into the app's memory at `rgba`. WebGL reads it there straight, with no copy
+  // of a picture's size made for each one (a 1080p picture is 8 MB); a 2D canvas where WebGL is
+  // missing.
+  let gl = null;
+  function readPicture(v, el, rgba, width, height) {
+    if (gl === null) {
+      const context = new OffscreenCanvas(1, 1).getContext('webgl2', { antialias: false, depth: false });
+      gl = context ? { context, texture: null, framebuffer: context.createFramebuffer(), width: 0, height: 0 } : false;
+    }
+    if (gl && el.videoWidth === width && el.videoHeight === height) {
+      const c = gl.context;
+      // One texture of the clip's size, its pictures written into it in place.
+      if (gl.width !== width || gl.height !== height) {
+        if (gl.texture) c.deleteTexture(gl.texture);
+        gl.texture = c.createTexture();
+        c.bindTexture(c.TEXTURE_2D, gl.texture);
+        c.texStorage2D(c.TEXTURE_2D, 1, c.RGBA8, width, height);
+        c.bindFramebuffer(c.FRAMEBUFFER, gl.framebuffer);
+        c.framebufferTexture2D(c.FRAMEBUFFER, c.COLOR_ATTACHMENT0, c.TEXTURE_2D, gl.texture, 0);
+        gl.width = width;
+        gl.height = height;
+      }
+      c.bindTexture(c.TEXTURE_2D, gl.texture);
+      c.texSubImage2D(c.TEXTURE_2D, 0, 0, 0, width, height, c.RGBA, c.UNSIGNED_BYTE, el);
+      if (c.checkFramebufferStatus(c.FRAMEBUFFER) === c.FRAMEBUFFER_COMPLETE) {
+        c.readPixels(0, 0, width, height, c.RGBA, c.UNSIGNED_BYTE, Module.HEAPU8, rgba);
+        return;
+      }
+    }
+    if (!v.canvas || v.canvas.width !== width || v.canvas.height !== height) {
+      v.canvas = new OffscreenCanvas(width, height);
+      v.ctx = v.canvas.getContext('2d', { willReadFrequently: true });
+    }
+    v.ctx.drawImage(el, 0, 0, width, height);
+    Module.HEAPU8.set(v.ctx.getImageData(0, 0, width, height).data, rgba);
+  }
+
   // The clips the app plays, each in a video element of its own that is never shown: its pictures
   // are read back into the app, which draws them where its scene puts the video.
   const videos = new Map();
@@ -133,12 +170,7 @@
       const quality = el.getVideoPlaybackQuality ? el.getVideoPlaybackQuality() : {};
       window.tovikState.video = { src: el.currentSrc, time: el.currentTime, frames: v.frames,
         shown: quality.totalVideoFrames, dropped: quality.droppedVideoFrames };
-      if (!v.canvas || v.canvas.width !== width || v.canvas.height !== height) {
-        v.canvas = new OffscreenCanvas(width, height);
-        v.ctx = v.canvas.getContext('2d', { willReadFrequently: true });
-      }
-      v.ctx.drawImage(el, 0, 0, width, height);
-      Module.HEAPU8.set(v.ctx.getImageData(0, 0, width, height).data, rgba);
+      readPicture(v, el, rgba, width, height);
       return el.currentTime;
     },
     // The player's level, as the desktop's mixer plays the clip's sound (0 silent, 1 full).
