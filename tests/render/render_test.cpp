@@ -122,7 +122,8 @@ TEST(ScreenshotTest, MasksClipWhatLiesOutsideThem) {
 
 // A software renderer on its own surface, as the headless backend has one.
 struct SoftwareTarget {
-  SoftwareTarget(int w, int h) : surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
+  SoftwareTarget(int w, int h, Uint32 format = SDL_PIXELFORMAT_RGBA32)
+      : surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format)) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     renderer = SDL_CreateSoftwareRenderer(surface);
   }
@@ -147,8 +148,9 @@ struct SoftwareTarget {
     SDL_RenderSetClipRect(renderer, nullptr);
   }
   // Largest difference of any channel of any pixel, inside `area` or outside it, from another
-  // target's picture.
+  // target's picture; the unused byte of a format without alpha is no channel.
   int Difference(const SoftwareTarget& other, SDL_Rect area, bool inside = true) const {
+    const int channels = SDL_ISPIXELFORMAT_ALPHA(surface->format->format) ? 4 : 3;
     int worst = 0;
     for (int y = 0; y < surface->h; ++y) {
       const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
@@ -156,7 +158,7 @@ struct SoftwareTarget {
       for (int x = 0; x < surface->w; ++x) {
         const SDL_Point at{x, y};
         if (static_cast<bool>(SDL_PointInRect(&at, &area)) != inside) continue;
-        for (int i = x * 4; i < x * 4 + 4; ++i) worst = std::max(worst, std::abs(p[i] - q[i]));
+        for (int i = x * 4; i < x * 4 + channels; ++i) worst = std::max(worst, std::abs(p[i] - q[i]));
       }
     }
     return worst;
@@ -178,43 +180,50 @@ SDL_Surface* GradientPicture(int w, int h, bool opaque) {
   return s;
 }
 
-// A translucent picture blended in SIMD rows lands where SDL's software renderer puts it, with
-// SDL's colours, only inside its clip; formats whose bytes differ are left to SDL.
-TEST(DrawnCopiesTest, BlendingInRowsDrawsWhatSdlDraws) {
+// A picture drawn in SIMD rows, blended or copied, into an output of its byte order or of red and
+// blue swapped, lands where SDL's software renderer puts it, with SDL's colours, only inside its
+// clip; other formats are left to SDL.
+TEST(DrawnCopiesTest, DrawingInRowsDrawsWhatSdlDraws) {
   struct Case {
     const char* what;
     SDL_FRect dst;
     SDL_Rect clip;
+    bool opaque = false;
+    Uint32 out = SDL_PIXELFORMAT_RGBA32;
   };
   const Case cases[] = {
       {"whole pixels", {10, 6, 60, 40}, {0, 0, 160, 90}},
       {"fractional corner", {10.6f, 5.5f, 60, 40}, {0, 0, 160, 90}},
       {"partly off the screen", {-20.25f, 70.75f, 60, 40}, {0, 0, 160, 90}},
       {"clipped", {10, 6, 60, 40}, {25, 12, 30, 17}},
+      {"copied", {10.6f, 5.5f, 60, 40}, {25, 12, 30, 17}, true},
+      {"a window's bytes", {10.6f, 5.5f, 60, 40}, {25, 12, 30, 17}, false, SDL_PIXELFORMAT_RGB888},
+      {"a window's bytes, copied", {-20.25f, 70.75f, 60, 40}, {0, 0, 160, 90}, true, SDL_PIXELFORMAT_RGB888},
   };
   SDL_Surface* s = GradientPicture(60, 40, false);
   for (const Case& c : cases) {
-    SoftwareTarget sdl(160, 90), rows(160, 90);
+    SoftwareTarget sdl(160, 90, c.out), rows(160, 90, c.out);
     SDL_Texture* bySdl = MakeTexture(sdl.renderer, s);
     SDL_Texture* byRows = MakeTexture(rows.renderer, s);
     DrawCommand cmd;
     cmd.texture = bySdl;
     cmd.dst = c.dst;
     cmd.clip = c.clip;
+    cmd.opaque = c.opaque;
     sdl.Draw({cmd});
     rows.Draw({});
     SDL_RenderFlush(rows.renderer);
     const SDL_Rect dst{static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), 60, 40};
-    ASSERT_TRUE(BlendInto(rows.surface, byRows, dst, c.clip)) << c.what;
+    ASSERT_TRUE(DrawInto(rows.surface, byRows, dst, c.clip, !c.opaque)) << c.what;
     EXPECT_LE(rows.Difference(sdl, {0, 0, 160, 90}), 3) << c.what;  // rounding; a pixel off shows as 190
     SDL_DestroyTexture(bySdl);
     SDL_DestroyTexture(byRows);
   }
-  SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA8888);
   SoftwareTarget target(16, 16);
   SDL_Texture* t = MakeTexture(target.renderer, s);
-  EXPECT_FALSE(BlendInto(other, t, {0, 0, 60, 40}, {0, 0, 16, 16}));
-  EXPECT_FALSE(BlendInto(target.surface, t, {0, 0, 30, 20}, {0, 0, 16, 16})) << "scaled";
+  EXPECT_FALSE(DrawInto(other, t, {0, 0, 60, 40}, {0, 0, 16, 16}, true));
+  EXPECT_FALSE(DrawInto(target.surface, t, {0, 0, 30, 20}, {0, 0, 16, 16}, true)) << "scaled";
   SDL_DestroyTexture(t);
   SDL_FreeSurface(other);
   SDL_FreeSurface(s);

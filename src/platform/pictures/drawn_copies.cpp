@@ -9,6 +9,7 @@
 #include <vector>
 
 #if TOVIK_LIBYUV
+#include <libyuv/convert_argb.h>
 #include <libyuv/planar_functions.h>
 #endif
 
@@ -273,41 +274,61 @@ DrawnCopies::~DrawnCopies() {
 }
 
 namespace {
-// Formats whose 32-bit pixels hold the same colours in the same bytes, alpha (or nothing) last.
-bool SameOrder(Uint32 texture, Uint32 out) {
-  if (texture == SDL_PIXELFORMAT_ARGB8888) return out == SDL_PIXELFORMAT_ARGB8888 || out == SDL_PIXELFORMAT_RGB888;
-  if (texture == SDL_PIXELFORMAT_ABGR8888) return out == SDL_PIXELFORMAT_ABGR8888 || out == SDL_PIXELFORMAT_BGR888;
-  return false;
+// How a texture's 32-bit pixels stand to an output's: the same colours in the same bytes, alpha
+// (or nothing) last; red and blue swapped; or neither.
+enum class Bytes { Same,
+                   Swapped,
+                   Other };
+Bytes BytesOf(Uint32 texture, Uint32 out) {
+  const bool argbOut = out == SDL_PIXELFORMAT_ARGB8888 || out == SDL_PIXELFORMAT_RGB888;
+  const bool abgrOut = out == SDL_PIXELFORMAT_ABGR8888 || out == SDL_PIXELFORMAT_BGR888;
+  if (texture == SDL_PIXELFORMAT_ARGB8888) return argbOut ? Bytes::Same : abgrOut ? Bytes::Swapped
+                                                                                  : Bytes::Other;
+  if (texture == SDL_PIXELFORMAT_ABGR8888) return abgrOut ? Bytes::Same : argbOut ? Bytes::Swapped
+                                                                                  : Bytes::Other;
+  return Bytes::Other;
 }
 }  // namespace
 
-bool BlendInto(SDL_Surface* out, SDL_Texture* texture, const SDL_Rect& dst, const SDL_Rect& clip) {
+bool DrawInto(SDL_Surface* out, SDL_Texture* texture, const SDL_Rect& dst, const SDL_Rect& clip, bool blend) {
 #if TOVIK_LIBYUV
   Uint32 format = 0;
   int access = 0, w = 0, h = 0;
   if (!out || !texture || SDL_QueryTexture(texture, &format, &access, &w, &h) != 0 ||
-      access != SDL_TEXTUREACCESS_STREAMING || w != dst.w || h != dst.h || !SameOrder(format, out->format->format)) {
+      access != SDL_TEXTUREACCESS_STREAMING || w != dst.w || h != dst.h) {
     return false;
   }
+  const Bytes bytes = BytesOf(format, out->format->format);
+  if (bytes == Bytes::Other) return false;
   const SDL_Rect bounds{0, 0, out->w, out->h};
   SDL_Rect inside;
   if (!SDL_IntersectRect(&dst, &clip, &inside) || !SDL_IntersectRect(&inside, &bounds, &inside)) return true;
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
-  // The blend takes colours already multiplied by their alpha; the copy keeps them plain.
   thread_local std::vector<Uint8> row;
   row.resize(static_cast<size_t>(inside.w) * 4);
   for (int y = inside.y; y < inside.y + inside.h; ++y) {
     const auto* from = static_cast<const Uint8*>(pixels) + (y - dst.y) * pitch + (inside.x - dst.x) * 4;
     auto* to = static_cast<Uint8*>(out->pixels) + y * out->pitch + inside.x * 4;
+    if (!blend) {
+      if (bytes == Bytes::Same) std::memcpy(to, from, row.size());
+      else
+        libyuv::ABGRToARGB(from, 0, to, 0, inside.w, 1);
+      continue;
+    }
+    if (bytes == Bytes::Swapped) {
+      libyuv::ABGRToARGB(from, 0, row.data(), 0, inside.w, 1);
+      from = row.data();
+    }
+    // The blend takes colours already multiplied by their alpha; the picture keeps them plain.
     libyuv::ARGBAttenuate(from, 0, row.data(), 0, inside.w, 1);
     libyuv::ARGBBlend(row.data(), 0, to, 0, to, 0, inside.w, 1);
   }
   SDL_UnlockTexture(texture);
   return true;
 #else
-  (void)out, (void)texture, (void)dst, (void)clip;
+  (void)out, (void)texture, (void)dst, (void)clip, (void)blend;
   return false;
 #endif
 }

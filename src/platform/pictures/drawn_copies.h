@@ -21,10 +21,11 @@ uintptr_t NewPictureSerial();
 // `serial`: the picture's, when it has one already.
 SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* pixels, uintptr_t serial = 0);
 
-// Blends a streaming texture of 32-bit pixels with alpha, unscaled and untinted, at `dst` into a
-// software renderer's output, inside `clip`, with SIMD rows, where the two share their byte order
-// (SDL's own blending goes a pixel at a time). False where it cannot: SDL is to draw it.
-bool BlendInto(SDL_Surface* out, SDL_Texture* texture, const SDL_Rect& dst, const SDL_Rect& clip);
+// Draws a streaming texture of 32-bit pixels, unscaled and untinted, at `dst` into a software
+// renderer's output, inside `clip`, blended or copied, with SIMD rows (SDL's own blending goes a
+// pixel at a time, and its copy between formats whose red and blue swap too). False where the
+// formats differ otherwise: SDL is to draw it.
+bool DrawInto(SDL_Surface* out, SDL_Texture* texture, const SDL_Rect& dst, const SDL_Rect& clip, bool blend);
 
 // Whether a software renderer draws this command, of a picture `w` x `h`, from a copy: scaled
 // or tinted, and not flipped.

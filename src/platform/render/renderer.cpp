@@ -376,7 +376,7 @@ void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded,
       else
         SDL_RenderFillRectF(r, &c.dst);
     } else if (texture) {
-      if (!c.opaque && c.flip == SDL_FLIP_NONE && c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) {
+      if (c.flip == SDL_FLIP_NONE && c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) {
         // SDL's software renderer places it at the rectangle's truncated corner and size.
         const SDL_Rect dst{static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), static_cast<int>(c.dst.w),
                            static_cast<int>(c.dst.h)};
@@ -384,7 +384,7 @@ void Renderer::Replay(SDL_Renderer* r, const std::vector<DrawCommand>& recorded,
         if (out) SDL_RenderFlush(r);
         SDL_Rect inside = screen;
         if (clip.w > 0 && !SDL_IntersectRect(&clip, &screen, &inside)) inside = {};
-        if (BlendInto(out, texture, dst, inside)) {
+        if (DrawInto(out, texture, dst, inside, !c.opaque)) {
           first = false;
           continue;
         }
