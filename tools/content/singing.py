@@ -62,8 +62,8 @@ def _frames(x):
     idx = np.arange(n)[:, None] * hop + np.arange(size)[None, :]
     fr = padded[idx] * np.hanning(size)[None, :]
     energy = 10 * np.log10(np.maximum((fr * fr).mean(axis=1), 1e-10))
-    spec = np.fft.rfft(fr, 2 * size, axis=1)
-    ac = np.fft.irfft(np.abs(spec) ** 2, axis=1)[:, :size]
+    spectrum = np.fft.rfft(fr, 2 * size, axis=1)
+    ac = np.fft.irfft(np.abs(spectrum) ** 2, axis=1)[:, :size]
     lo, hi = int(sound.RATE / 600), int(sound.RATE / 70)
     peak = ac[:, lo:hi].max(axis=1) / np.maximum(ac[:, 0], 1e-12)
     voiced = (peak > 0.45) & (energy > energy.max() - 30)

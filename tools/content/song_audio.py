@@ -137,12 +137,12 @@ def voice_envelope(voice, n):
 
 def band_pass(x, lo, hi):
     """x filtered to lo..hi Hz with soft edges (an octave wide), by its spectrum; zero phase."""
-    spec = np.fft.rfft(x, axis=0)
+    spectrum = np.fft.rfft(x, axis=0)
     f = np.fft.rfftfreq(len(x), 1 / sound.RATE)
     octs = np.log2(np.maximum(f, 1) / lo), np.log2(np.maximum(f, 1) / hi)
     gain = np.clip(octs[0] + 0.5, 0, 1) * np.clip(0.5 - octs[1], 0, 1)
     gain = np.sin(gain * np.pi / 2) ** 2
-    return np.fft.irfft(spec * gain[:, None], len(x), axis=0)
+    return np.fft.irfft(spectrum * gain[:, None], len(x), axis=0)
 
 
 def make_room(band, voice):
